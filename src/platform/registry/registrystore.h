@@ -1,0 +1,60 @@
+// The "registry": typed values below a root and a key path, shared by all of
+// our processes. On Windows this is the real registry; on Linux a database.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+enum class RegistryRoot { CurrentUser, LocalMachine };
+
+enum class RegistryValueType { Binary, DWord };
+
+// Raised for a value read with the wrong type and for a backend failure
+// (database unreadable, disk full...). A missing value is not an error: the
+// read operations return an empty optional for it.
+class RegistryError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Key paths and value names are matched without regard to case; the spelling
+// of the first write is kept. Every write is atomic with respect to other
+// processes using the same store (the last writer wins).
+class RegistryStore {
+public:
+    virtual ~RegistryStore() = default;
+
+    // Creates the key (and its parents) if needed. False when the store cannot
+    // be written at all.
+    virtual bool createKey(RegistryRoot root, const QString &keyPath) = 0;
+    virtual bool keyExists(RegistryRoot root, const QString &keyPath) const = 0;
+
+    virtual std::optional<RegistryValueType> valueType(RegistryRoot root, const QString &keyPath,
+                                                       const QString &name) const = 0;
+    // The value's bytes; throws RegistryError when the value is not binary.
+    virtual std::optional<QByteArray> readBinary(RegistryRoot root, const QString &keyPath,
+                                                 const QString &name) const = 0;
+    // Throws RegistryError when the value is not a dword.
+    virtual std::optional<quint32> readDword(RegistryRoot root, const QString &keyPath,
+                                             const QString &name) const = 0;
+
+    // Create the key if needed and replace any old value of that name (whatever
+    // its type). Throw RegistryError when the write fails.
+    virtual void writeBinary(RegistryRoot root, const QString &keyPath, const QString &name,
+                             const QByteArray &data) = 0;
+    virtual void writeDword(RegistryRoot root, const QString &keyPath, const QString &name,
+                            quint32 value) = 0;
+
+    virtual bool deleteValue(RegistryRoot root, const QString &keyPath, const QString &name) = 0;
+    virtual QStringList valueNames(RegistryRoot root, const QString &keyPath) const = 0;
+};
+
+// The store of this platform for the current user, opened at its standard
+// place (Linux: $XDG_CONFIG_HOME/Vantorgmmouse/registry.sqlite3). Null when it
+// cannot be opened, with the reason in *error.
+std::unique_ptr<RegistryStore> openPlatformRegistry(QString *error);
