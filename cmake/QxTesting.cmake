@@ -1,18 +1,24 @@
-# qx_add_test(<name> LABEL <label> SOURCES <files...> LIBS <targets...>)
+# qx_add_test(<name> [QT_MAIN] LABEL <label> SOURCES <files...> LIBS <targets...>)
 # Builds one GoogleTest executable and registers each of its cases with CTest.
-# Every test runs with a private HOME and XDG folders so it never touches the
-# user's own data.
+# QT_MAIN: the cases run inside a QCoreApplication (event loops, sockets).
+# Every test process runs with a private HOME and XDG folders (tests/support)
+# so it never touches the user's own data.
 function(qx_add_test name)
-  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "QT_MAIN" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT ARG_LABEL)
     set(ARG_LABEL unit)
   endif()
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
-  add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main
-                                        qx_compile_options)
+  if(ARG_QT_MAIN)
+    add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/qtmain.cpp)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest Qt6::Core qx_compile_options)
+  else()
+    add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/plainmain.cpp)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest qx_compile_options)
+  endif()
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   target_compile_definitions(${name} PRIVATE
     QX_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
     QX_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")

@@ -1,0 +1,302 @@
+#include "windowmessenger.h"
+
+#include "runtimedir.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QPointer>
+#include <QTimer>
+#include <QtEndian>
+#include <cstring>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace WindowMessageFrame
+{
+
+namespace
+{
+constexpr char Magic[4] = {'Q', 'X', 'W', 'M'};
+constexpr quint8 Version = 1;
+
+void putHeader(QByteArray &out, Kind kind)
+{
+    out.append(Magic, 4);
+    out.append(static_cast<char>(Version));
+    out.append(static_cast<char>(kind));
+    out.append(2, '\0');
+}
+
+bool headerOk(const QByteArray &frame, Kind &kind)
+{
+    if (frame.size() < 8 || std::memcmp(frame.constData(), Magic, 4) != 0 ||
+        static_cast<quint8>(frame[4]) != Version || frame[6] != 0 || frame[7] != 0)
+        return false;
+    kind = static_cast<Kind>(static_cast<quint8>(frame[5]));
+    return true;
+}
+
+template <typename T> void putLE(QByteArray &out, T value)
+{
+    char raw[sizeof(T)];
+    qToLittleEndian(value, raw);
+    out.append(raw, sizeof(T));
+}
+
+template <typename T> T getLE(const QByteArray &frame, int offset)
+{
+    return qFromLittleEndian<T>(frame.constData() + offset);
+}
+} // namespace
+
+QByteArray encodeRequest(const Request &request)
+{
+    QByteArray out;
+    out.reserve(RequestSize);
+    putHeader(out, request.kind);
+    putLE<quint32>(out, request.message);
+    putLE<qint64>(out, request.wParam);
+    putLE<qint64>(out, request.lParam);
+    return out;
+}
+
+std::optional<Request> decodeRequest(const QByteArray &frame)
+{
+    Kind kind{};
+    if (frame.size() != RequestSize || !headerOk(frame, kind))
+        return std::nullopt;
+    if (kind != Kind::Send && kind != Kind::Post)
+        return std::nullopt;
+    return Request{kind, getLE<quint32>(frame, 8), getLE<qint64>(frame, 12),
+                   getLE<qint64>(frame, 20)};
+}
+
+QByteArray encodeReply(qint64 result)
+{
+    QByteArray out;
+    out.reserve(ReplySize);
+    putHeader(out, Kind::Reply);
+    putLE<qint64>(out, result);
+    return out;
+}
+
+std::optional<qint64> decodeReply(const QByteArray &frame)
+{
+    Kind kind{};
+    if (frame.size() != ReplySize || !headerOk(frame, kind) || kind != Kind::Reply)
+        return std::nullopt;
+    return getLE<qint64>(frame, 8);
+}
+
+bool isValidName(const QString &name)
+{
+    if (name.isEmpty() || name.size() > 64)
+        return false;
+    for (const QChar c : name) {
+        const bool ok = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
+                        (c >= u'0' && c <= u'9') || c == u'_' || c == u'-';
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+} // namespace WindowMessageFrame
+
+namespace
+{
+
+using namespace WindowMessageFrame;
+
+QString socketPath(const QString &name)
+{
+    if (!isValidName(name))
+        return {};
+    const QString folder = RuntimeDir::path();
+    if (folder.isEmpty())
+        return {};
+    return QDir(folder).filePath(name);
+}
+
+// Only processes of the same user may talk to us. The folder is private
+// already; the credential check keeps that true even if it were not.
+bool peerIsSameUser(const QLocalSocket *socket)
+{
+    struct ucred cred {
+    };
+    socklen_t length = sizeof cred;
+    const auto fd = static_cast<int>(socket->socketDescriptor());
+    if (fd < 0 || ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &length) != 0)
+        return false;
+    return cred.uid == ::geteuid();
+}
+
+std::unique_ptr<QLocalSocket> connectTo(const QString &target)
+{
+    const QString path = socketPath(target);
+    if (path.isEmpty())
+        return nullptr;
+    auto socket = std::make_unique<QLocalSocket>();
+    socket->connectToServer(path);
+    // Connecting to a local socket completes at once or fails at once.
+    if (!socket->waitForConnected(1000))
+        return nullptr;
+    return socket;
+}
+
+} // namespace
+
+WindowMessenger::WindowMessenger(QObject *parent) : QObject(parent) {}
+
+WindowMessenger::~WindowMessenger()
+{
+    close();
+}
+
+bool WindowMessenger::listen(const QString &className, const QString &caption,
+                             QSet<quint32> accepted, Handler handler, QString *error)
+{
+    close();
+    m_accepted = std::move(accepted);
+    m_handler = std::move(handler);
+    for (const QString &name : {className, caption}) {
+        if (name.isEmpty())
+            continue;
+        const QString path = socketPath(name);
+        if (path.isEmpty()) {
+            if (error)
+                *error = tr("Cannot create the message endpoint %1.").arg(name);
+            close();
+            return false;
+        }
+        auto server = std::make_unique<QLocalServer>();
+        server->setSocketOptions(QLocalServer::UserAccessOption);
+        if (!server->listen(path)) {
+            // A socket left behind by a process that died: nobody answers it.
+            if (!windowExists(name))
+                QLocalServer::removeServer(path);
+            if (!server->listen(path)) {
+                if (error)
+                    *error = tr("Cannot listen on %1: %2").arg(path, server->errorString());
+                close();
+                return false;
+            }
+        }
+        QLocalServer *raw = server.get();
+        connect(raw, &QLocalServer::newConnection, this, [this, raw] { acceptConnections(raw); });
+        m_servers.push_back(std::move(server));
+    }
+    return true;
+}
+
+void WindowMessenger::close()
+{
+    for (auto &server : m_servers) {
+        const QString path = server->fullServerName();
+        server->close();
+        QLocalServer::removeServer(path);
+    }
+    m_servers.clear();
+}
+
+bool WindowMessenger::isListening() const
+{
+    return !m_servers.empty();
+}
+
+void WindowMessenger::acceptConnections(QLocalServer *server)
+{
+    while (QLocalSocket *socket = server->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        if (!peerIsSameUser(socket)) {
+            socket->abort();
+            continue;
+        }
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readRequest(socket); });
+        // A client that never completes its frame is dropped.
+        QTimer::singleShot(5000, socket, [socket] { socket->abort(); });
+        if (socket->bytesAvailable() > 0)
+            readRequest(socket);
+    }
+}
+
+void WindowMessenger::readRequest(QLocalSocket *socket)
+{
+    if (socket->bytesAvailable() < RequestSize)
+        return;
+    const auto request = decodeRequest(socket->read(RequestSize));
+    if (!request || !m_accepted.contains(request->message) || !m_handler) {
+        socket->abort();
+        return;
+    }
+    // The handler may run a nested event loop (a send of its own); keep the
+    // socket alive through it.
+    QPointer<QLocalSocket> guard(socket);
+    const qint64 result = m_handler(request->message, request->wParam, request->lParam);
+    if (!guard)
+        return;
+    if (request->kind == Kind::Send) {
+        socket->write(encodeReply(result));
+        socket->flush();
+    }
+    socket->disconnectFromServer();
+}
+
+bool WindowMessenger::windowExists(const QString &name)
+{
+    return connectTo(name) != nullptr;
+}
+
+std::optional<qint64> WindowMessenger::send(const QString &target, quint32 message, qint64 wParam,
+                                            qint64 lParam, int timeoutMs)
+{
+    auto socket = connectTo(target);
+    if (!socket)
+        return std::nullopt;
+    socket->write(encodeRequest({Kind::Send, message, wParam, lParam}));
+    socket->flush();
+
+    std::optional<qint64> result;
+    QByteArray reply;
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    connect(socket.get(), &QLocalSocket::readyRead, &loop, [&] {
+        reply += socket->read(ReplySize - reply.size());
+        if (reply.size() == ReplySize) {
+            result = decodeReply(reply);
+            loop.quit();
+        }
+    });
+    connect(socket.get(), &QLocalSocket::disconnected, &loop, &QEventLoop::quit);
+    connect(socket.get(), &QLocalSocket::errorOccurred, &loop, &QEventLoop::quit);
+    timer.start(timeoutMs);
+    // Incoming messages of our own keep being served by this loop.
+    if (socket->state() == QLocalSocket::ConnectedState)
+        loop.exec();
+    return result;
+}
+
+bool WindowMessenger::post(const QString &target, quint32 message, qint64 wParam, qint64 lParam)
+{
+    auto socket = connectTo(target);
+    if (!socket)
+        return false;
+    socket->write(encodeRequest({Kind::Post, message, wParam, lParam}));
+    const bool written = socket->waitForBytesWritten(1000) || socket->bytesToWrite() == 0;
+    socket->disconnectFromServer();
+    return written;
+}
+
+void WindowMessenger::postToSelf(quint32 message, qint64 wParam, qint64 lParam)
+{
+    QTimer::singleShot(0, this, [this, message, wParam, lParam] {
+        if (m_handler && m_accepted.contains(message))
+            m_handler(message, wParam, lParam);
+    });
+}

@@ -1,0 +1,89 @@
+// Private window messages between our programs: number, wParam and lParam,
+// delivered to the program that registered a window class (or caption) name.
+// Linux transport: one local socket per name in the per-user runtime folder.
+#pragma once
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QLocalServer;
+class QLocalSocket;
+
+namespace WindowMessages
+{
+inline constexpr quint32 ProfilesChanged = 0x1B7B; // configuration -> monitor
+inline constexpr quint32 CloseConfig = 0x1B7C;     // monitor -> configuration
+inline constexpr quint32 LanguageChanged = 0x1B7D; // configuration -> monitor
+inline constexpr quint32 MacroRecorded = 0x1B7E;   // monitor -> configuration
+inline constexpr quint32 SwitchProfile = 0x1B80;   // monitor -> configuration
+inline constexpr quint32 DeviceEvent = 0x1D64;     // monitor -> itself
+} // namespace WindowMessages
+
+// Wire format, shared with the fuzz target.
+namespace WindowMessageFrame
+{
+inline constexpr int RequestSize = 28;
+inline constexpr int ReplySize = 16;
+enum class Kind : quint8 { Send = 1, Post = 2, Reply = 3 };
+struct Request {
+    Kind kind;
+    quint32 message;
+    qint64 wParam;
+    qint64 lParam;
+};
+QByteArray encodeRequest(const Request &request);
+std::optional<Request> decodeRequest(const QByteArray &frame);
+QByteArray encodeReply(qint64 result);
+std::optional<qint64> decodeReply(const QByteArray &frame);
+// Window names become socket file names: only letters, digits, '_' and '-'.
+bool isValidName(const QString &name);
+} // namespace WindowMessageFrame
+
+class WindowMessenger : public QObject
+{
+    Q_OBJECT
+public:
+    using Handler = std::function<qint64(quint32 message, qint64 wParam, qint64 lParam)>;
+
+    explicit WindowMessenger(QObject *parent = nullptr);
+    ~WindowMessenger() override;
+
+    // Receives messages addressed to the class name and to the caption (an
+    // alias). Only the listed message numbers are handed to the handler;
+    // others and malformed frames are dropped. Call after taking the
+    // program's InstanceLock, which makes removing a stale socket safe.
+    bool listen(const QString &className, const QString &caption, QSet<quint32> accepted,
+                Handler handler, QString *error = nullptr);
+    void close();
+    bool isListening() const;
+
+    // True when a program currently receives messages under that name.
+    static bool windowExists(const QString &name);
+
+    // Delivers the message and waits for the receiver's result, at most
+    // timeoutMs, while this thread keeps serving incoming messages (so two
+    // programs sending to each other cannot deadlock). Empty when there is no
+    // such window, it dropped the message or did not answer in time.
+    static std::optional<qint64> send(const QString &target, quint32 message, qint64 wParam,
+                                      qint64 lParam, int timeoutMs = 5000);
+    // Delivers the message without waiting for it to be handled. False when
+    // there is no such window.
+    static bool post(const QString &target, quint32 message, qint64 wParam, qint64 lParam);
+
+    // Queues a message to this messenger's own handler (runs from the event loop).
+    void postToSelf(quint32 message, qint64 wParam, qint64 lParam);
+
+private:
+    void acceptConnections(QLocalServer *server);
+    void readRequest(QLocalSocket *socket);
+
+    std::vector<std::unique_ptr<QLocalServer>> m_servers;
+    QSet<quint32> m_accepted;
+    Handler m_handler;
+};
