@@ -1,0 +1,155 @@
+#include "assignment.h"
+
+#include "catalogue.h"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace
+{
+
+constexpr Byte MacroFunctionType = 4;
+
+// FunctionType written for each catalogue row.
+// clang-format off
+constexpr Byte RowFunctionType[FunctionCatalogueCount] = {
+    1, 1, 1, 1, 1,              // Click .. Backward
+    8,                          // Single Key
+    3,                          // Combo Key
+    3, 3, 3, 3, 3, 3, 3, 3,     // Basic
+    3, 3, 3, 3, 3, 3,           // Advanced
+    10, 10, 10, 10, 10, 10, 10, // Media keys
+    11,                         // Mute(Microphone)
+    MacroFunctionType,          // Macro
+    0,                          // DPI Switch
+    MacroFunctionType,          // Macro Play
+    11,                         // Macro Record
+    0, 0,                       // DPI +, DPI -
+    1,                          // Profile Switch
+    10,                         // Disable
+};
+// clang-format on
+
+enum Row : Integer {
+    RowSingleKey = 5,
+    RowComboKey = 6,
+    RowFirstBasic = 7,
+    RowLastBasic = 14,
+    RowFirstAdvanced = 15,
+    RowLastAdvanced = 20,
+    RowFirstMedia = 21,
+    RowLastMedia = 27,
+    RowMicrophoneMute = 28,
+    RowMacro = 29,
+    RowMacroPlay = 31,
+    RowMacroRecord = 32,
+    RowDisable = 36,
+};
+
+// Unlike FindCatalogueRow, -1 when no row carries the command.
+Integer exactCatalogueRow(Integer menuCommand)
+{
+    for (const TFunctionCatalogueRow &row : FunctionCatalogue) {
+        if (row.MenuCommand == menuCommand)
+            return row.Row;
+    }
+    return -1;
+}
+
+// Distinct macro indexes on buttons 0..9, with `replacement` standing in for
+// the entry at `position`.
+int countDistinctMacros(const TMouseProfileInfo &profile, int position,
+                        const TBTNFUNCINFO *replacement)
+{
+    Word seen[MacroLimitButtons];
+    int distinct = 0;
+    for (int i = 0; i < MacroLimitButtons; ++i) {
+        const TBTNFUNCINFO &entry = (i == position && replacement != nullptr)
+                                        ? *replacement
+                                        : profile.ConfigInfo.ButtonFuncInfo[i];
+        if (entry.FunctionType != MacroFunctionType)
+            continue;
+        const Word index = entry.MacroKeyInfo.nMacroIndex;
+        if (std::find(seen, seen + distinct, index) == seen + distinct)
+            seen[distinct++] = index;
+    }
+    return distinct;
+}
+
+void setButtonMask(TBTNFUNCINFO &entry, int position)
+{
+    const auto &row = ButtonMaskTable[static_cast<std::size_t>(position)];
+    std::copy(row.begin() + 1, row.end(), entry.ButtonMask);
+}
+
+} // namespace
+
+int CountAssignedMacros(const TMouseProfileInfo &profile)
+{
+    return countDistinctMacros(profile, -1, nullptr);
+}
+
+AssignResult assignButtonFunction(TMouseProfileInfo &profile, int position, Integer menuCommand,
+                                  const CapturedKeys &captured)
+{
+    if (position < 0 || position >= ButtonEntryCount)
+        return AssignResult::InvalidPosition;
+
+    TBTNFUNCINFO work = profile.ConfigInfo.ButtonFuncInfo[position];
+    Integer row = -1;
+
+    const Integer macroItem = menuCommand - FirstMacroItemCommand;
+    if (macroItem >= 0 && macroItem < MacroListSlots) {
+        // Only macros the list holds have a menu item.
+        const int listed = std::min<int>(profile.MacroKeyInfoList.nMacroInfoCount, MacroListSlots);
+        if (macroItem >= listed)
+            return AssignResult::NoSuchMacro;
+        row = FindCatalogueRow(MacroMenuCommand);
+        work.MacroKeyInfo = profile.MacroKeyInfoList.MacroInfos[macroItem];
+        work.MacroKeyInfo.nMacroIndex = static_cast<Word>(macroItem);
+    } else {
+        row = exactCatalogueRow(menuCommand);
+        // "Macro" itself only opens its submenu.
+        if (row < 0 || row == RowMacro)
+            return AssignResult::UnknownCommand;
+        if (row == RowSingleKey) {
+            if (!captured.singleKey)
+                return AssignResult::NotConfirmed;
+            work.SingleKeyInfo = *captured.singleKey;
+        } else if (row == RowComboKey) {
+            if (!captured.comboKey)
+                return AssignResult::NotConfirmed;
+            work.ComboKeyInfo = *captured.comboKey;
+        } else if (row >= RowFirstBasic && row <= RowLastBasic) {
+            GetBasicComboKey(menuCommand - 801, work.ComboKeyInfo);
+        } else if (row >= RowFirstAdvanced && row <= RowLastAdvanced) {
+            GetAdvancedComboKey(menuCommand - 901, work.ComboKeyInfo);
+        } else if (row >= RowFirstMedia && row <= RowLastMedia) {
+            THID_CODE_INFO code{};
+            GetMediaHIDCode(menuCommand - 1001, code);
+            work.HIDCodeInfo = {code.nKeyValue1, code.nKeyValue2, 0};
+        } else if (row == RowMicrophoneMute || row == RowMacroRecord) {
+            setButtonMask(work, position);
+        } else if (row == RowMacroPlay) {
+            GetFirstMacro(profile, work.MacroKeyInfo);
+            work.MacroKeyInfo.nMacroIndex = 0;
+        } else if (row == RowDisable) {
+            work.HIDCodeInfo = {0, 0, 0};
+        }
+    }
+
+    const auto &catalogueRow = FunctionCatalogue[static_cast<std::size_t>(row)];
+    work.FunctionIndex = static_cast<Word>(row);
+    work.FunctionType = RowFunctionType[row];
+    work.DeviceFunction = catalogueRow.DeviceFunction;
+    work.MenuCommand = menuCommand;
+
+    // Every macro entry, "Macro Play" included, takes a slot in the mouse;
+    // a sixth one would make the device image impossible to write.
+    if (work.FunctionType == MacroFunctionType &&
+        countDistinctMacros(profile, position, &work) > MaxAssignedMacros)
+        return AssignResult::Refused5Macros;
+
+    profile.ConfigInfo.ButtonFuncInfo[position] = work;
+    return AssignResult::Assigned;
+}

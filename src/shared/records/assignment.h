@@ -1,0 +1,39 @@
+// Giving a button a function from the button menu: the one operation behind
+// the window's menu and the command-line tool. Plain C++.
+#pragma once
+
+#include "records.h"
+
+#include <optional>
+
+// The mouse holds five macro slots; buttons 0..9 may not use more distinct
+// macros than that.
+inline constexpr int MaxAssignedMacros = 5;
+inline constexpr int MacroLimitButtons = 10;
+
+enum class AssignResult {
+    Assigned,
+    NotConfirmed,    // "Single Key" / "Combo Key" without a captured key
+    Refused5Macros,  // would put more than five distinct macros on buttons 0..9
+    UnknownCommand,  // not an assignable item of the button menu
+    InvalidPosition, // no button entry at that position
+    NoSuchMacro,     // a macro item beyond the profile's macro list
+};
+
+// What the capture dialogs returned; empty when the dialog was cancelled.
+struct CapturedKeys {
+    std::optional<TSINGLEKEYINFO> singleKey; // for "Single Key" (command 6)
+    std::optional<TCOMBOKEYINFO> comboKey;   // for "Combo Key" (command 7)
+};
+
+// Assigns the function of menu command `menuCommand` to the button entry at
+// `position` (0..14). Commands: 1..7, 12..18, 801..808, 901..906, 1001..1008,
+// and 1102 + k for macro k of the profile's list. Only the fields the
+// function defines are written; the entry's other fields keep their values.
+// Unless the result is Assigned, the profile is left untouched.
+AssignResult assignButtonFunction(TMouseProfileInfo &profile, int position, Integer menuCommand,
+                                  const CapturedKeys &captured = {});
+
+// Over button entries 0..9 with FunctionType 4: the number of distinct
+// nMacroIndex values.
+int CountAssignedMacros(const TMouseProfileInfo &profile);
