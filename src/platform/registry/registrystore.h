@@ -17,7 +17,8 @@ enum class RegistryValueType { Binary, DWord };
 // Raised for a value read with the wrong type and for a backend failure
 // (database unreadable, disk full...). A missing value is not an error: the
 // read operations return an empty optional for it.
-class RegistryError : public std::runtime_error {
+class RegistryError : public std::runtime_error
+{
 public:
     using std::runtime_error::runtime_error;
 };
@@ -25,7 +26,8 @@ public:
 // Key paths and value names are matched without regard to case; the spelling
 // of the first write is kept. Every write is atomic with respect to other
 // processes using the same store (the last writer wins).
-class RegistryStore {
+class RegistryStore
+{
 public:
     virtual ~RegistryStore() = default;
 
@@ -56,5 +58,8 @@ public:
 
 // The store of this platform for the current user, opened at its standard
 // place (Linux: $XDG_CONFIG_HOME/Vantorgmmouse/registry.sqlite3). Null when it
-// cannot be opened, with the reason in *error.
-std::unique_ptr<RegistryStore> openPlatformRegistry(QString *error);
+// cannot be opened, with the reason in *error. A store that opened but had to
+// be repaired (a damaged database moved aside and a fresh one started) comes
+// back with the explanation in *warning, for the program to show; without a
+// warning pointer it goes to the Qt warning log.
+std::unique_ptr<RegistryStore> openPlatformRegistry(QString *error, QString *warning = nullptr);
