@@ -1,0 +1,537 @@
+#include "cli.h"
+
+#include "assignment.h"
+#include "profileedits.h"
+#include "profilefiles.h"
+#include "profilemanager.h"
+#include "profiletext.h"
+#include "registrystore.h"
+#include "uilanguage.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QTextStream>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace Cli {
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("qxctl", text);
+}
+
+QTextStream &out()
+{
+    static QTextStream stream(stdout);
+    return stream;
+}
+
+QTextStream &err()
+{
+    static QTextStream stream(stderr);
+    return stream;
+}
+
+int fail(ExitCode code, const QString &message)
+{
+    err() << QStringLiteral("qxctl: ") << message << Qt::endl;
+    return code;
+}
+
+int usage(const QString &message)
+{
+    return fail(UsageError, message + QLatin1Char('\n') + tr("Try 'qxctl --help'."));
+}
+
+// Each line is its own text: the language file holds one line per text.
+QString helpText()
+{
+    struct Line {
+        const char *syntax;
+        const char *meaning;
+    };
+    static const Line profileLines[] = {
+        {"show [--json]", QT_TRANSLATE_NOOP("qxctl", "the current profile in words")},
+        {"export FILE", QT_TRANSLATE_NOOP("qxctl", "save the current profile as a .pfd file")},
+        {"import FILE", QT_TRANSLATE_NOOP("qxctl", "make a .pfd file the current profile")},
+        {"restore", QT_TRANSLATE_NOOP("qxctl", "factory settings for the current profile")},
+        {"set dpi LEVEL X [Y]", QT_TRANSLATE_NOOP("qxctl", "DPI level 1..4, 50..8200 in steps of 50")},
+        {"set dpi-enable LEVEL on|off", QT_TRANSLATE_NOOP("qxctl", "turn a DPI level on or off")},
+        {"set link LEVEL on|off", QT_TRANSLATE_NOOP("qxctl", "link X and Y of a DPI level")},
+        {"set rate 125|250|500|1000", QT_TRANSLATE_NOOP("qxctl", "polling rate in Hz (all profiles)")},
+        {"set pointer 1..20", QT_TRANSLATE_NOOP("qxctl", "pointer speed")},
+        {"set accel 0..3", QT_TRANSLATE_NOOP("qxctl", "pointer acceleration")},
+        {"set scroll 1..10", QT_TRANSLATE_NOOP("qxctl", "wheel scroll lines")},
+        {"set dblclick 200..900", QT_TRANSLATE_NOOP("qxctl", "double-click time in ms")},
+        {"set led RRGGBB", QT_TRANSLATE_NOOP("qxctl", "LED colour")},
+        {"set brightness 0..3", QT_TRANSLATE_NOOP("qxctl", "LED brightness (0: off)")},
+        {"set breath 0..3", QT_TRANSLATE_NOOP("qxctl", "LED breathing speed (0: off)")},
+        {"set button POS ID [--key VK[:EXT]] [--combo MOD:VK1[:EXT1][,VK2[:EXT2]]]",
+         QT_TRANSLATE_NOOP("qxctl", "give button POS (0..8) the function of menu item ID")},
+        {"lang [CODE]", QT_TRANSLATE_NOOP("qxctl", "show or set the language")},
+    };
+    static const Line optionLines[] = {
+        {"--device SPEC", QT_TRANSLATE_NOOP("qxctl", "hid (default), sim or sim:SOCKET")},
+        {"-h, --help", QT_TRANSLATE_NOOP("qxctl", "this text")},
+        {"--version", QT_TRANSLATE_NOOP("qxctl", "the version")},
+    };
+    QString text = tr("Usage: qxctl [--device SPEC] COMMAND [ARGUMENTS]") + QStringLiteral("\n\n");
+    auto addLines = [&](const char *heading, const auto &lines) {
+        text += tr(heading) + QLatin1Char('\n');
+        for (const Line &line : lines) {
+            const QString syntax = QString::fromLatin1(line.syntax);
+            text += QStringLiteral("  ") + syntax;
+            text += syntax.size() < 30 ? QString(30 - syntax.size(), QLatin1Char(' '))
+                                       : QStringLiteral("\n") + QString(32, QLatin1Char(' '));
+            text += tr(line.meaning) + QLatin1Char('\n');
+        }
+        text += QLatin1Char('\n');
+    };
+    addLines(QT_TRANSLATE_NOOP("qxctl", "Commands:"), profileLines);
+    addLines(QT_TRANSLATE_NOOP("qxctl", "Options:"), optionLines);
+    text += tr("Exit codes: 0 success, 1 usage error, 2 no mouse, 3 refused input, 4 I/O error.");
+    return text;
+}
+
+// Decimal, or hexadecimal with 0x.
+std::optional<int> parseNumber(const QString &text)
+{
+    bool ok = false;
+    const int value = text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)
+                          ? text.mid(2).toInt(&ok, 16)
+                          : text.toInt(&ok, 10);
+    if (!ok)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<bool> parseOnOff(const QString &text)
+{
+    if (text == QLatin1String("on"))
+        return true;
+    if (text == QLatin1String("off"))
+        return false;
+    return std::nullopt;
+}
+
+// Everything a command works on: the registry, the profile manager and the
+// language component, set up as the programs do at start.
+struct Session {
+    std::unique_ptr<RegistryStore> registry;
+    std::unique_ptr<TuiLanguage> language;
+    std::unique_ptr<TDM> dm;
+
+    void applyStoredLanguage()
+    {
+        const QString code =
+            language->GetLanguageShortIDByIndex(dm->FAllProfileSettingInfo.CurrentLanguage);
+        language->setLang(code.isEmpty() ? QStringLiteral("en") : code);
+    }
+
+    // What the window's save does: every profile and both set records.
+    void save()
+    {
+        dm->SaveBackToCurrentProfileInfo();
+        dm->SaveBackAllProfileSettingInfo();
+        dm->SaveCurrentProfileInfoToRegistry();
+        dm->SaveBackAllProfileInfo();
+        dm->SaveBackAllProfileInfoToFile();
+        dm->SaveProfileGroupSettingInfoToRegistry();
+    }
+};
+
+std::unique_ptr<Session> openSession(int &code)
+{
+    auto session = std::make_unique<Session>();
+    session->language = std::make_unique<TuiLanguage>();
+    // New profiles are named in the user's language until the stored choice
+    // is known.
+    session->language->setAutoSelect(true);
+
+    QString error;
+    QString warning;
+    session->registry = openPlatformRegistry(&error, &warning);
+    if (!session->registry) {
+        code = fail(IoError, tr("Cannot open the settings store: %1").arg(error));
+        return nullptr;
+    }
+    if (!warning.isEmpty())
+        err() << QStringLiteral("qxctl: ") << warning << Qt::endl;
+    try {
+        session->dm = std::make_unique<TDM>(*session->registry);
+    } catch (const std::exception &e) {
+        code = fail(IoError, tr("Cannot load the profiles: %1").arg(QString::fromLocal8Bit(e.what())));
+        return nullptr;
+    }
+    session->applyStoredLanguage();
+    return session;
+}
+
+// Runs a command on an open session; storage failures become exit code 4.
+template <typename F>
+int withSession(F &&command)
+{
+    int code = Success;
+    auto session = openSession(code);
+    if (!session)
+        return code;
+    try {
+        return command(*session);
+    } catch (const std::exception &e) {
+        return fail(IoError, tr("Cannot save the profiles: %1").arg(QString::fromLocal8Bit(e.what())));
+    }
+}
+
+int refused(ProfileEdits::Result result)
+{
+    switch (result) {
+    case ProfileEdits::Result::Done:
+        return Success;
+    case ProfileEdits::Result::OutOfRange:
+        return fail(Refused, tr("The value is out of range."));
+    case ProfileEdits::Result::LastLevel:
+        return fail(Refused, tr("At least one DPI level must stay on."));
+    case ProfileEdits::Result::LinkedAxes:
+        return fail(Refused, tr("X and Y of this DPI level are linked; unlink them first "
+                                "(set link LEVEL off)."));
+    }
+    return Refused;
+}
+
+// --- show, export, import, restore ----------------------------------------
+
+int cmdShow(const QStringList &args)
+{
+    bool json = false;
+    for (const QString &a : args) {
+        if (a == QLatin1String("--json"))
+            json = true;
+        else
+            return usage(tr("Unknown argument: %1").arg(a));
+    }
+    return withSession([&](Session &s) {
+        if (json)
+            out() << QJsonDocument(ProfileText::toJson(*s.dm)).toJson(QJsonDocument::Indented);
+        else
+            out() << ProfileText::toText(*s.dm);
+        out().flush();
+        return int(Success);
+    });
+}
+
+// The file dialogs of a window, answered by a path given on the command line.
+class PathDialogs : public ProfileFileDialogs
+{
+public:
+    explicit PathDialogs(QString path) : m_path(std::move(path)) {}
+    QString openFile(const QString &) override { return m_path; }
+    QString saveFile(const QString &) override { return m_path; }
+    void showMessage(const QString &text) override { m_message = text; }
+    QString message() const { return m_message; }
+
+private:
+    QString m_path;
+    QString m_message;
+};
+
+int cmdExport(const QStringList &args)
+{
+    if (args.size() != 1)
+        return usage(tr("export takes one file name."));
+    const QString path = QFileInfo(args.first()).absoluteFilePath();
+    return withSession([&](Session &s) {
+        PathDialogs dialogs(path);
+        if (!ExportProfileFile(*s.dm, dialogs, QFileInfo(path).absolutePath()))
+            return fail(IoError, dialogs.message().isEmpty()
+                                     ? tr("Cannot write %1.").arg(path)
+                                     : dialogs.message());
+        return int(Success);
+    });
+}
+
+int cmdImport(const QStringList &args)
+{
+    if (args.size() != 1)
+        return usage(tr("import takes one file name."));
+    const QString path = QFileInfo(args.first()).absoluteFilePath();
+    if (!QFileInfo(path).isFile())
+        return fail(IoError, tr("No such file: %1").arg(path));
+    return withSession([&](Session &s) {
+        PathDialogs dialogs(path);
+        const int result = ImportProfileFile(*s.dm, dialogs, QFileInfo(path).absolutePath());
+        if (result == ProfileVersionIncorrect)
+            return fail(Refused, QCoreApplication::translate("Profiles", VersionIncorrectText));
+        if (result != ProfileImported)
+            return fail(IoError, tr("Cannot read %1.").arg(path));
+        return int(Success);
+    });
+}
+
+int cmdRestore(const QStringList &args)
+{
+    if (!args.isEmpty())
+        return usage(tr("restore takes no arguments."));
+    return withSession([&](Session &s) {
+        s.dm->RestoreCurrentProfileInfoToDefault();
+        s.save();
+        return int(Success);
+    });
+}
+
+// --- set --------------------------------------------------------------------
+
+// "VK[:EXT]": a virtual-key code (decimal or 0x..) and its extended flag.
+std::optional<std::pair<Word, Word>> parseKey(const QString &text)
+{
+    const QStringList parts = text.split(QLatin1Char(':'));
+    if (parts.size() > 2)
+        return std::nullopt;
+    const auto vk = parseNumber(parts[0]);
+    const auto ext = parts.size() == 2 ? parseNumber(parts[1]) : std::optional<int>(0);
+    if (!vk || !ext || *vk < 1 || *vk > 254)
+        return std::nullopt;
+    if (*ext != 0 && *ext != 1 && *ext != 0xE0 && *ext != 0xE1)
+        return std::nullopt;
+    return std::make_pair(static_cast<Word>(*vk), static_cast<Word>(*ext));
+}
+
+// "MOD:VK1[:EXT1][,VK2[:EXT2]]", MOD the modifier bits 1 Alt, 2 Ctrl, 4 Shift, 8 Win.
+std::optional<TCOMBOKEYINFO> parseCombo(const QString &text)
+{
+    const qsizetype colon = text.indexOf(QLatin1Char(':'));
+    if (colon < 0)
+        return std::nullopt;
+    const auto modifier = parseNumber(text.left(colon));
+    if (!modifier || *modifier < 0 || *modifier > 15)
+        return std::nullopt;
+    const QStringList keys = text.mid(colon + 1).split(QLatin1Char(','));
+    if (keys.isEmpty() || keys.size() > 2)
+        return std::nullopt;
+    TCOMBOKEYINFO combo{};
+    combo.nModifier = static_cast<Word>(*modifier);
+    const auto first = parseKey(keys[0]);
+    if (!first)
+        return std::nullopt;
+    combo.nKeyValue1 = first->first;
+    combo.nKey1Extended = first->second;
+    if (keys.size() == 2) {
+        const auto second = parseKey(keys[1]);
+        if (!second)
+            return std::nullopt;
+        combo.nKeyValue2 = second->first;
+        combo.nKey2Extended = second->second;
+    }
+    return combo;
+}
+
+int setButton(const QStringList &args)
+{
+    if (args.size() < 2)
+        return usage(tr("set button takes a position and a menu item ID."));
+    const auto pos = parseNumber(args[0]);
+    const auto id = parseNumber(args[1]);
+    if (!pos || !id)
+        return usage(tr("set button takes a position and a menu item ID."));
+    if (*pos < 0 || *pos > 8)
+        return fail(Refused, tr("The button position must be 0 to 8."));
+    CapturedKeys captured;
+    for (int i = 2; i < args.size(); ++i) {
+        const QString &a = args[i];
+        if ((a == QLatin1String("--key") || a == QLatin1String("--combo")) && i + 1 < args.size()) {
+            const QString value = args[++i];
+            if (a == QLatin1String("--key")) {
+                const auto key = parseKey(value);
+                if (!key)
+                    return fail(Refused, tr("Not a key: %1").arg(value));
+                captured.singleKey = TSINGLEKEYINFO{key->first, key->second};
+            } else {
+                const auto combo = parseCombo(value);
+                if (!combo)
+                    return fail(Refused, tr("Not a key combination: %1").arg(value));
+                captured.comboKey = *combo;
+            }
+        } else {
+            return usage(tr("Unknown argument: %1").arg(a));
+        }
+    }
+    return withSession([&](Session &s) {
+        switch (assignButtonFunction(s.dm->FCurrentProfileInfo, *pos, *id, captured)) {
+        case AssignResult::Assigned:
+            s.save();
+            return int(Success);
+        case AssignResult::NotConfirmed:
+            return fail(Refused, *id == 6 ? tr("\"Single Key\" needs --key.")
+                                          : tr("\"Combo Key\" needs --combo."));
+        case AssignResult::Refused5Macros:
+            return fail(Refused, QCoreApplication::translate(
+                                     "qxctl", "You can assign macros to buttons shall not exceed 5 ."));
+        case AssignResult::NoSuchMacro:
+            return fail(Refused, tr("The profile has no macro for item %1.").arg(*id));
+        case AssignResult::UnknownCommand:
+        case AssignResult::InvalidPosition:
+            break;
+        }
+        return fail(Refused, tr("%1 is not a function of the button menu.").arg(*id));
+    });
+}
+
+// set <what> with one or more integer arguments applied to the current profile.
+int setProfileValue(const QString &what, const QStringList &args)
+{
+    using namespace ProfileEdits;
+    auto number = [&](int i) { return i < args.size() ? parseNumber(args[i]) : std::nullopt; };
+    auto onOff = [&](int i) { return i < args.size() ? parseOnOff(args[i]) : std::nullopt; };
+
+    std::function<Result(Session &)> edit;
+    if (what == QLatin1String("dpi")) {
+        const auto level = number(0), x = number(1);
+        const auto y = args.size() > 2 ? number(2) : std::optional<int>();
+        if (!level || !x || (args.size() > 2 && !y) || args.size() > 3)
+            return usage(tr("set dpi takes LEVEL X [Y]."));
+        edit = [=](Session &s) { return setDpi(s.dm->FCurrentProfileInfo, *level - 1, *x, y); };
+    } else if (what == QLatin1String("dpi-enable") || what == QLatin1String("link")) {
+        const auto level = number(0);
+        const auto on = onOff(1);
+        if (!level || !on || args.size() != 2)
+            return usage(tr("set %1 takes LEVEL on|off.").arg(what));
+        const bool enable = what == QLatin1String("dpi-enable");
+        edit = [=](Session &s) {
+            return enable ? setDpiEnabled(s.dm->FCurrentProfileInfo, *level - 1, *on)
+                          : setLinkXY(s.dm->FCurrentProfileInfo, *level - 1, *on);
+        };
+    } else if (what == QLatin1String("rate")) {
+        const auto hz = number(0);
+        if (!hz || args.size() != 1)
+            return usage(tr("set rate takes 125, 250, 500 or 1000."));
+        edit = [=](Session &s) { return setReportRate(*s.dm, *hz); };
+    } else if (what == QLatin1String("led")) {
+        const QString hex = args.value(0);
+        bool ok = hex.size() == 6 && args.size() == 1;
+        const uint rgb = ok ? hex.toUInt(&ok, 16) : 0;
+        if (!ok)
+            return usage(tr("set led takes a colour as RRGGBB."));
+        edit = [=](Session &s) {
+            return setLedColor(s.dm->FCurrentProfileInfo, static_cast<Byte>(rgb >> 16),
+                               static_cast<Byte>(rgb >> 8), static_cast<Byte>(rgb));
+        };
+    } else {
+        using Setter = Result (*)(TMouseProfileInfo &, int);
+        const std::pair<const char *, Setter> setters[] = {
+            {"pointer", setPointerSpeed},   {"accel", setAcceleration},
+            {"scroll", setScrollLines},     {"dblclick", setDoubleClickTime},
+            {"brightness", setBrightness},  {"breath", setBreathing},
+        };
+        Setter setter = nullptr;
+        for (const auto &[name, fn] : setters)
+            if (what == QLatin1String(name))
+                setter = fn;
+        if (!setter)
+            return usage(tr("Unknown setting: %1").arg(what));
+        const auto value = number(0);
+        if (!value || args.size() != 1)
+            return usage(tr("set %1 takes one number.").arg(what));
+        edit = [=](Session &s) { return setter(s.dm->FCurrentProfileInfo, *value); };
+    }
+    return withSession([&](Session &s) {
+        const Result result = edit(s);
+        if (result != Result::Done)
+            return refused(result);
+        s.save();
+        return int(Success);
+    });
+}
+
+int cmdSet(const QStringList &args)
+{
+    if (args.isEmpty())
+        return usage(tr("set needs a setting."));
+    const QString what = args.first();
+    const QStringList rest = args.mid(1);
+    if (what == QLatin1String("button"))
+        return setButton(rest);
+    return setProfileValue(what, rest);
+}
+
+// --- lang -------------------------------------------------------------------
+
+int cmdLang(const QStringList &args)
+{
+    if (args.size() > 1)
+        return usage(tr("lang takes at most one language code."));
+    return withSession([&](Session &s) {
+        const QStringList codes = s.language->languageCodes();
+        if (args.isEmpty()) {
+            const int current = s.dm->FAllProfileSettingInfo.CurrentLanguage;
+            for (int i = 0; i < codes.size(); ++i)
+                out() << (i == current ? QStringLiteral("* ") : QStringLiteral("  ")) << codes[i]
+                      << QStringLiteral("  ") << TuiLanguage::GetLanguageLongNameByShortID(codes[i])
+                      << '\n';
+            out().flush();
+            return int(Success);
+        }
+        const int index = s.language->GetLanguageIndexByShortID(args.first().toUpper());
+        if (index < 0)
+            return fail(Refused, tr("Unknown language: %1 (available: %2)")
+                                     .arg(args.first(), codes.join(QStringLiteral(", "))));
+        s.dm->FAllProfileSettingInfo.CurrentLanguage = static_cast<Byte>(index);
+        s.dm->SaveBackAllProfileSettingInfo();
+        s.applyStoredLanguage();
+        return int(Success);
+    });
+}
+
+} // namespace
+
+int run(const QStringList &arguments)
+{
+    QStringList args;
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString &a = arguments[i];
+        if (a == QLatin1String("-h") || a == QLatin1String("--help")) {
+            // Help changes nothing on disk: it speaks the user's language.
+            TuiLanguage language;
+            language.setAutoSelect(true);
+            out() << helpText() << Qt::endl;
+            return Success;
+        }
+        if (a == QLatin1String("--version")) {
+            out() << QStringLiteral("qxctl ") << QCoreApplication::applicationVersion() << Qt::endl;
+            return Success;
+        }
+        if (a == QLatin1String("--device")) {
+            if (i + 1 >= arguments.size())
+                return usage(tr("--device needs a value."));
+            qputenv("QXMOUSE_DEVICE", arguments[++i].toLocal8Bit());
+            continue;
+        }
+        if (a.startsWith(QLatin1String("--device="))) {
+            qputenv("QXMOUSE_DEVICE", a.mid(9).toLocal8Bit());
+            continue;
+        }
+        args << a;
+    }
+    if (args.isEmpty())
+        return usage(tr("No command given."));
+    const QString command = args.takeFirst();
+    if (command == QLatin1String("show"))
+        return cmdShow(args);
+    if (command == QLatin1String("export"))
+        return cmdExport(args);
+    if (command == QLatin1String("import"))
+        return cmdImport(args);
+    if (command == QLatin1String("restore"))
+        return cmdRestore(args);
+    if (command == QLatin1String("set"))
+        return cmdSet(args);
+    if (command == QLatin1String("lang"))
+        return cmdLang(args);
+    return usage(tr("Unknown command: %1").arg(command));
+}
+
+} // namespace Cli

@@ -1,0 +1,58 @@
+// The edits a user makes to the current profile, with the rules and ranges of
+// the configuration window's controls. The window and qxctl both call these;
+// each returns what happened and changes nothing unless it is Done.
+#pragma once
+
+#include "records.h"
+
+#include <optional>
+
+class TDM;
+
+namespace ProfileEdits
+{
+
+enum class Result {
+    Done,
+    OutOfRange, // a value outside the control's range
+    LastLevel,  // switching off the only DPI level that is on
+    LinkedAxes, // different X and Y for a level whose axes are linked
+};
+
+inline constexpr int DpiLevels = 4;
+inline constexpr int MinCpi = 50;
+inline constexpr int MaxCpi = 8200;
+inline constexpr int CpiStep = 50;
+
+// A DPI track takes multiples of 50 only: the nearest one.
+int roundCpi(int value);
+
+// Sets level `level` (0..3). Without y, a level with linked axes gets x on
+// both axes and an unlinked one only its X value. Values are rounded to a
+// multiple of 50 and must lie within 50..8200.
+Result setDpi(TMouseProfileInfo &profile, int level, int x, std::optional<int> y = {});
+// Turns a level on or off; the last level that is on cannot be turned off.
+// The current level becomes the first level that is on.
+Result setDpiEnabled(TMouseProfileInfo &profile, int level, bool on);
+// "Link XY": the values are made equal only by the next setDpi.
+Result setLinkXY(TMouseProfileInfo &profile, int level, bool on);
+
+Result setPointerSpeed(TMouseProfileInfo &profile, int speed);           // 1..20
+Result setAcceleration(TMouseProfileInfo &profile, int level);           // 0..3
+Result setScrollLines(TMouseProfileInfo &profile, int lines);            // 1..10
+Result setDoubleClickTime(TMouseProfileInfo &profile, int milliseconds); // 200..900
+
+// LED: every change stores 0 in BREATH_SECOND, as the lighting page does.
+Result setLedColor(TMouseProfileInfo &profile, Byte r, Byte g, Byte b);
+Result setBrightness(TMouseProfileInfo &profile, int level); // 0..3
+Result setBreathing(TMouseProfileInfo &profile, int speed);  // 0..3
+
+// The five LED bytes of the preview command for the profile's colour.
+void ledPreviewBytes(const TMouseProfileInfo &profile, Byte out[5]);
+
+bool isValidReportRate(int hz); // 125, 250, 500, 1000
+// The polling rate is one value for all profiles: sets it in the current
+// profile and writes it into each of the five stored profiles.
+Result setReportRate(TDM &dm, int hz);
+
+} // namespace ProfileEdits

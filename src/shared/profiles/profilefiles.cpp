@@ -1,0 +1,80 @@
+#include "profilefiles.h"
+
+#include "profileerror.h"
+#include "profilemanager.h"
+#include "profilepaths.h"
+#include "uiprofile.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace
+{
+
+// The file's version field; 0 for a missing file or one shorter than the
+// field (whose bytes alone could otherwise spell 259: 03 01 00).
+Integer profileFileVersion(TDM &dm, const QString &path)
+{
+    auto record = std::make_unique<TMouseProfileInfo>(zeroedRecord<TMouseProfileInfo>());
+    TuiProfile temporary(dm.registry());
+    temporary.LoadStreamFromFile(path);
+    if (temporary.stream().size() < static_cast<qsizetype>(sizeof(Integer)))
+        return 0;
+    temporary.readRecord(*record);
+    return record->ProfileHeader.FFileVersion;
+}
+
+// Whether entries can be created in the folder. The probe gets a name of its
+// own, so an existing entry can neither fool the test nor be removed by it.
+bool folderIsWritable(const QString &folder)
+{
+    if (folder.isEmpty())
+        return false;
+    QTemporaryDir probe(ProfilePaths::withTrailingSeparator(folder) +
+                        QStringLiteral(".qx-write-test-XXXXXX"));
+    if (!probe.isValid())
+        return false;
+    if (!probe.remove())
+        throw ProfileStorageError("cannot remove " + probe.path().toStdString());
+    return true;
+}
+
+} // namespace
+
+int ImportProfileFile(TDM &dm, ProfileFileDialogs &dialogs, const QString &folder)
+{
+    const QString chosen = dialogs.openFile(ProfilePaths::withTrailingSeparator(folder));
+    if (chosen.isEmpty())
+        return ProfileImportCancelled;
+    const QString path = QFileInfo(chosen).absoluteFilePath();
+
+    // Checked before anything is read, so a huge file can neither exhaust
+    // memory nor end up in the registry.
+    const QFileInfo info(path);
+    if (info.isFile() && info.size() > MaxProfileFileSize)
+        return ProfileVersionIncorrect;
+    if (profileFileVersion(dm, path) != ProfileRecordVersion)
+        return ProfileVersionIncorrect;
+
+    dm.LoadCurrentProfileInfoFromFile(path);
+    dm.SaveCurrentProfileInfoToRegistry();
+    dm.SaveBackToProfileGroupSettingInfo();
+    dm.SaveProfileGroupSettingInfoToRegistry();
+    return ProfileImported;
+}
+
+bool ExportProfileFile(TDM &dm, ProfileFileDialogs &dialogs, const QString &folder)
+{
+    const QString chosen = dialogs.saveFile(ProfilePaths::withTrailingSeparator(folder));
+    if (chosen.isEmpty())
+        return false;
+    const QString path = QFileInfo(chosen).absoluteFilePath();
+
+    if (!folderIsWritable(ProfilePaths::folderPart(path))) {
+        dialogs.showMessage(QString::fromLatin1(NoPermissionMessage));
+        return false;
+    }
+    return dm.SaveCurrentProfileInfoToFile(path);
+}

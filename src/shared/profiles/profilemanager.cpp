@@ -1,0 +1,405 @@
+#include "profilemanager.h"
+
+#include "profiledefaults.h"
+#include "profileerror.h"
+#include "profilepaths.h"
+#include "programdata.h"
+#include "uilanguage.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <cstring>
+#include <string>
+
+namespace
+{
+
+QString fromWide(const std::u16string &text)
+{
+    return QString::fromStdU16String(text);
+}
+
+QString registryKeyPath()
+{
+    return QString::fromUtf16(ProfileDefaults::RegistryKeyPath);
+}
+
+// A stored profile-set record the manager can work with: complete, with its
+// memory location and the profiles it shows in range, and a value name and a
+// known place (registry or file) for every stored profile: a store without
+// them could never be loaded or saved.
+bool isUsableProfileSettingGroup(const QByteArray &stream)
+{
+    if (stream.size() < static_cast<qsizetype>(sizeof(TProfileSettingGroup)))
+        return false;
+    const auto group = ProfileDefaults::recordFromStream<TProfileSettingGroup>(stream);
+    if (!TDM::IsProfileGroupIndexInRange(group.CurrentProfileGroup))
+        return false;
+    for (const Integer profile : group.ProfileIndexOfProfileGroup) {
+        if (profile < 0 || profile >= StoredProfileCount)
+            return false;
+    }
+    for (const TPROFILESLOTINFO &slot : group.ProfileSettingList) {
+        if (readWide(slot.FileName).empty() || slot.StoreInFile > 1)
+            return false;
+    }
+    return true;
+}
+
+bool isUsableAllSettingInfo(const QByteArray &stream)
+{
+    return stream.size() >= static_cast<qsizetype>(sizeof(TALLGAMESINFO));
+}
+
+} // namespace
+
+TDM::TDM(RegistryStore &registry, QObject *parent) : TDM(registry, Environment{}, parent) {}
+
+TDM::TDM(RegistryStore &registry, Environment environment, QObject *parent)
+    : QObject(parent), m_registry(registry), m_environment(std::move(environment))
+{
+    if (!m_environment.osDefaultLang)
+        m_environment.osDefaultLang = [] {
+            return TuiLanguage::GetOSDefaultLang();
+        };
+    if (!m_environment.profileUid)
+        m_environment.profileUid = [] {
+            return MakeProfileUID();
+        };
+
+    std::memset(&FAllProfileSettingInfo, 0, sizeof FAllProfileSettingInfo);
+    std::memset(&FProfileSettingGroup, 0, sizeof FProfileSettingGroup);
+    std::memset(&FCurrentProfileInfo, 0, sizeof FCurrentProfileInfo);
+    std::memset(&FRecordMacroInfo, 0, sizeof FRecordMacroInfo);
+
+    uiProfileAllSettingInfo = makeStore(QStringLiteral("uiProfileAllSettingInfo"));
+    uiProfileGame1 = makeStore(QStringLiteral("uiProfileGame1"));
+    uiProfileGame2 = makeStore(QStringLiteral("uiProfileGame2"));
+    uiProfileGame3 = makeStore(QStringLiteral("uiProfileGame3"));
+    uiProfileGame4 = makeStore(QStringLiteral("uiProfileGame4"));
+    uiProfileGame5 = makeStore(QStringLiteral("uiProfileGame5"));
+    uiProfileSettingGroup = makeStore(QStringLiteral("uiProfileSettingGroup"));
+    uiProfileRecordMacroInfo = makeStore(QStringLiteral("uiProfileRecordMacroInfo"));
+
+    uiProfileAllSettingInfo->setOnRestoreToDefault(
+        [this](QByteArray &s) { uiProfileAllSettingInfoRestoreToDefault(s); });
+    for (TuiProfile *game :
+         {uiProfileGame1, uiProfileGame2, uiProfileGame3, uiProfileGame4, uiProfileGame5})
+        game->setOnRestoreToDefault([this](QByteArray &s) { uiProfileGame1RestoreToDefault(s); });
+    uiProfileSettingGroup->setOnRestoreToDefault(
+        [this](QByteArray &s) { uiProfileSettingGroupRestoreToDefault(s); });
+
+    DataModuleCreate();
+}
+
+TDM::~TDM() = default;
+
+TuiProfile *TDM::makeStore(const QString &objectName)
+{
+    auto *store = new TuiProfile(m_registry, this);
+    store->setObjectName(objectName);
+    return store;
+}
+
+// --- creation ----------------------------------------------------------------
+
+void TDM::DataModuleCreate()
+{
+    FProfileGroupIndex = 0;
+    InitProfileSettingGroup();
+    InitAllSettingInfo();
+    InitProfileStores();
+    MouseUsageAndPage = VantorMouseUsageAndPage;
+    ReadOtherConfig(FOtherConfig);
+}
+
+void TDM::InitProfileSettingGroup()
+{
+    uiProfileSettingGroup->setRootKey(RegistryRoot::CurrentUser);
+    uiProfileSettingGroup->setFileName(
+        QString::fromUtf16(ProfileDefaults::ProfileSettingGroupValueName));
+    uiProfileSettingGroup->setKeyPath(registryKeyPath());
+    uiProfileSettingGroup->writeRecord(zeroedRecord<TProfileSettingGroup>());
+    loadSettingGroupOrDefaults();
+}
+
+void TDM::InitAllSettingInfo()
+{
+    uiProfileAllSettingInfo->setRootKey(RegistryRoot::CurrentUser);
+    uiProfileAllSettingInfo->setFileName(
+        QString::fromUtf16(ProfileDefaults::AllSettingInfoValueName));
+    uiProfileAllSettingInfo->setKeyPath(registryKeyPath());
+    uiProfileAllSettingInfo->writeRecord(FAllProfileSettingInfo);
+    loadAllSettingInfoOrDefaults();
+
+    uiProfileRecordMacroInfo->setRootKey(RegistryRoot::CurrentUser);
+    uiProfileRecordMacroInfo->setFileName(
+        QString::fromUtf16(ProfileDefaults::RecordMacroInfoValueName));
+    uiProfileRecordMacroInfo->setKeyPath(registryKeyPath());
+    uiProfileRecordMacroInfo->writeRecord(FRecordMacroInfo);
+}
+
+void TDM::InitProfileStores()
+{
+    TuiProfile *games[StoredProfileCount] = {uiProfileGame1, uiProfileGame2, uiProfileGame3,
+                                             uiProfileGame4, uiProfileGame5};
+    for (int i = 0; i < StoredProfileCount; ++i) {
+        const TPROFILESLOTINFO &slot = FProfileSettingGroup.ProfileSettingList[i];
+        TuiProfile *store = games[i];
+        FProfileGroup[static_cast<std::size_t>(i)] = store;
+        store->setRootKey(RegistryRoot::CurrentUser);
+        store->setFileName(fromWide(readWide(slot.FileName)));
+        store->setFilePath(fromWide(readWide(slot.FilePath)));
+        store->setKeyPath(registryKeyPath());
+        store->writeRecord(zeroedRecord<TMouseProfileInfo>());
+
+        if (slot.StoreInFile == 0) {
+            if (!store->LoadStreamFromRegistry())
+                store->RestoreToDefault(); // saved on the next apply
+        } else {
+            const QString file =
+                ProfilePaths::withTrailingSeparator(fromWide(readWide(slot.FilePath))) +
+                fromWide(readWide(slot.FileName));
+            if (!QFileInfo(file).isFile()) {
+                store->RestoreToDefault();
+                store->SaveStreamToFile(file);
+            } else if (!store->LoadStreamFromFile()) {
+                store->RestoreToDefault();
+                store->SaveStreamToFile();
+            }
+        }
+    }
+    SwitchToProfileGroup(FProfileGroupIndex);
+}
+
+void TDM::loadSettingGroupOrDefaults()
+{
+    const bool loaded = uiProfileSettingGroup->LoadStreamFromRegistry();
+    if (!loaded || !isUsableProfileSettingGroup(uiProfileSettingGroup->stream())) {
+        // A damaged record is rebuilt from scratch, as on a first start.
+        if (loaded)
+            uiProfileSettingGroup->writeRecord(zeroedRecord<TProfileSettingGroup>());
+        uiProfileSettingGroup->RestoreToDefault();
+        uiProfileSettingGroup->SaveStreamToRegistry();
+    }
+    uiProfileSettingGroup->readRecord(FProfileSettingGroup);
+    takeProfileSettingGroupIndexes();
+}
+
+void TDM::loadAllSettingInfoOrDefaults()
+{
+    const bool loaded = uiProfileAllSettingInfo->LoadStreamFromRegistry();
+    if (!loaded || !isUsableAllSettingInfo(uiProfileAllSettingInfo->stream())) {
+        if (loaded)
+            uiProfileAllSettingInfo->writeRecord(zeroedRecord<TALLGAMESINFO>());
+        uiProfileAllSettingInfo->RestoreToDefault();
+        uiProfileAllSettingInfo->SaveStreamToRegistry();
+    }
+    uiProfileAllSettingInfo->readRecord(FAllProfileSettingInfo);
+}
+
+void TDM::takeProfileSettingGroupIndexes()
+{
+    // In range: the record was checked when it was loaded.
+    FProfileGroupIndex = FProfileSettingGroup.CurrentProfileGroup;
+    FProfileIndex = FProfileSettingGroup.ProfileIndexOfProfileGroup[FProfileGroupIndex];
+}
+
+QString TDM::GetProfileFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (documents.isEmpty())
+        throw ProfileStorageError("no documents folder");
+    // The documents folder may not exist yet on a fresh Linux account.
+    if (!QDir().mkpath(documents))
+        throw ProfileStorageError("cannot create the folder " + documents.toStdString());
+    const QString folder =
+        QDir::toNativeSeparators(ProfilePaths::withTrailingSeparator(documents) +
+                                 QString::fromUtf16(ProfileDefaults::ProfileFolderName));
+    if (!ProfilePaths::ensureFolderOneLevel(folder))
+        throw ProfileStorageError("cannot create the folder " + folder.toStdString());
+    return folder;
+}
+
+// --- defaults ----------------------------------------------------------------
+
+void TDM::uiProfileAllSettingInfoRestoreToDefault(QByteArray &AStream)
+{
+    ProfileDefaults::restoreAllSettingInfoStream(AStream, m_environment.osDefaultLang());
+}
+
+void TDM::uiProfileGame1RestoreToDefault(QByteArray &AStream)
+{
+    QString name = QCoreApplication::translate("Profiles", "User Recorded");
+    if (name.isEmpty())
+        name = QStringLiteral("User Recorded");
+    ProfileDefaults::restoreProfileStream(AStream, m_environment.profileUid(), name);
+}
+
+void TDM::uiProfileSettingGroupRestoreToDefault(QByteArray &AStream)
+{
+    ProfileDefaults::restoreProfileSettingGroupStream(AStream, GetProfileFolder());
+}
+
+// --- switching ---------------------------------------------------------------
+
+bool TDM::IsProfileGroupIndexInRange(Integer AProfileGroupIndex)
+{
+    return AProfileGroupIndex >= 0 && AProfileGroupIndex < 2;
+}
+
+bool TDM::SwitchToProfileGroup(Integer AProfileGroupIndex)
+{
+    if (!IsProfileGroupIndexInRange(AProfileGroupIndex))
+        return false;
+    FProfileSettingGroup.CurrentProfileGroup = AProfileGroupIndex;
+    FProfileGroupIndex = AProfileGroupIndex;
+    FProfileIndex = FProfileSettingGroup.ProfileIndexOfProfileGroup[AProfileGroupIndex];
+    SwitchToProfile(FProfileIndex);
+    return true;
+}
+
+bool TDM::SwitchToProfile(Integer AProfileIndex)
+{
+    if (AProfileIndex < 0 || AProfileIndex >= StoredProfileCount)
+        return false;
+    FProfileIndex = AProfileIndex;
+    FProfileGroup[static_cast<std::size_t>(AProfileIndex)]->readRecord(FCurrentProfileInfo);
+    FAllProfileSettingInfo.CurrentGame = static_cast<Word>(AProfileIndex);
+    return true;
+}
+
+TuiProfile *TDM::currentProfileStore() const
+{
+    // FProfileIndex is public; never index past the stores.
+    if (FProfileIndex < 0 || FProfileIndex >= StoredProfileCount)
+        throw ProfileStorageError("no stored profile " + std::to_string(FProfileIndex));
+    return FProfileGroup[static_cast<std::size_t>(FProfileIndex)];
+}
+
+// --- reading -------------------------------------------------------------------
+
+bool TDM::ReadProfileInfo(TMouseProfileInfo &AProfileInfo, Integer AProfileIndex) const
+{
+    if (AProfileIndex < 0 || AProfileIndex >= StoredProfileCount)
+        return false;
+    FProfileGroup[static_cast<std::size_t>(AProfileIndex)]->readRecord(AProfileInfo);
+    return true;
+}
+
+void TDM::LoadCurrentProfileInfoFromFile(const QString &AFile)
+{
+    TuiProfile *store = currentProfileStore();
+    store->LoadStreamFromFile(AFile);
+    store->readRecord(FCurrentProfileInfo);
+}
+
+void TDM::LoadCurrentProfileInfoFromRegistry()
+{
+    TuiProfile *store = currentProfileStore();
+    store->LoadStreamFromRegistry();
+    store->readRecord(FCurrentProfileInfo);
+}
+
+void TDM::LoadProfileGroupSettingInfoFromRegistry()
+{
+    loadSettingGroupOrDefaults();
+}
+
+void TDM::LoadAllProfileInfoFromRegistry()
+{
+    loadAllSettingInfoOrDefaults();
+}
+
+void TDM::LoadRecordMacroInfoFromRegistry()
+{
+    uiProfileRecordMacroInfo->LoadStreamFromRegistry();
+    uiProfileRecordMacroInfo->readRecord(FRecordMacroInfo);
+}
+
+// --- writing back and saving ---------------------------------------------------
+
+void TDM::SaveBackToCurrentProfileInfo()
+{
+    currentProfileStore()->writeRecord(FCurrentProfileInfo);
+}
+
+void TDM::SaveCurrentProfileInfoToRegistry()
+{
+    SaveBackToCurrentProfileInfo();
+    currentProfileStore()->SaveStreamToRegistry();
+}
+
+void TDM::SaveCurrentProfileInfoToFile()
+{
+    TuiProfile *store = currentProfileStore();
+    if (store->FilePath().isEmpty())
+        return;
+    store->SaveStreamToFile();
+}
+
+bool TDM::SaveCurrentProfileInfoToFile(const QString &AFile)
+{
+    return currentProfileStore()->SaveStreamToFile(AFile);
+}
+
+void TDM::SaveBackAllProfileInfo()
+{
+    for (int i = 0; i < StoredProfileCount; ++i)
+        FProfileGroup[static_cast<std::size_t>(i)]->SaveStreamToRegistry();
+}
+
+void TDM::SaveBackAllProfileInfoToRegistry()
+{
+    SaveBackAllProfileInfo();
+}
+
+void TDM::SaveBackAllProfileInfoToFile()
+{
+    for (int i = 0; i < StoredProfileCount; ++i)
+        FProfileGroup[static_cast<std::size_t>(i)]->SaveStreamToFile();
+}
+
+void TDM::SaveBackAllProfileSettingInfo()
+{
+    FAllProfileSettingInfo.CurrentGame = static_cast<Word>(FProfileIndex);
+    uiProfileAllSettingInfo->writeRecord(FAllProfileSettingInfo);
+    uiProfileAllSettingInfo->SaveStreamToRegistry();
+}
+
+void TDM::SaveBackToProfileGroupSettingInfo()
+{
+    uiProfileSettingGroup->writeRecord(FProfileSettingGroup);
+}
+
+void TDM::SaveProfileGroupSettingInfoToRegistry()
+{
+    uiProfileSettingGroup->writeRecord(FProfileSettingGroup);
+    uiProfileSettingGroup->SaveStreamToRegistry();
+}
+
+void TDM::SaveBackRecordMacroInfoToRegistry(const TMACROKEYINFO &ARecordMacroInfo)
+{
+    uiProfileRecordMacroInfo->writeRecord(ARecordMacroInfo);
+    uiProfileRecordMacroInfo->SaveStreamToRegistry();
+}
+
+void TDM::RestoreCurrentProfileInfoToDefault()
+{
+    TuiProfile *store = currentProfileStore();
+    store->RestoreToDefault();
+    store->readRecord(FCurrentProfileInfo);
+}
+
+// --- options -------------------------------------------------------------------
+
+void TDM::ReadOtherConfig(OtherConfigOptions &AOtherConfig) const
+{
+    const QString path = m_environment.configIniPath.has_value()
+                             ? *m_environment.configIniPath
+                             : ProgramData::locate(QStringLiteral("config.ini"));
+    AOtherConfig = OtherConfig::read(path);
+}

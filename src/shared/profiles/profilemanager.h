@@ -1,0 +1,131 @@
+// TDM: the profile manager each program creates once at start. It owns the
+// stores of the five stored profiles and of the set records, loads them from
+// the registry (falling back to the factory defaults), and offers the
+// switching and write-back operations the windows and the monitor use.
+#pragma once
+
+#include "otherconfig.h"
+#include "records.h"
+#include "registrystore.h"
+#include "uiprofile.h"
+#include "usageandpage.h"
+
+#include <QObject>
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <optional>
+
+class TDM : public QObject
+{
+    Q_OBJECT
+
+public:
+    // What the manager takes from the system; tests substitute their own.
+    struct Environment {
+        // The system's default language ID as four upper-case hex digits
+        // (GetOSDefaultLang when unset).
+        std::function<QString()> osDefaultLang;
+        // Time stamp of a new profile (MakeProfileUID when unset).
+        std::function<TProfileUIDData()> profileUid;
+        // config.ini to read (the program data's config.ini when unset).
+        std::optional<QString> configIniPath;
+    };
+
+    // Creates the stores and loads everything (DataModuleCreate). Throws
+    // ProfileStorageError when the profile folder cannot be created and
+    // RegistryError when the registry fails. The registry must outlive it.
+    explicit TDM(RegistryStore &registry, QObject *parent = nullptr);
+    TDM(RegistryStore &registry, Environment environment, QObject *parent = nullptr);
+    ~TDM() override;
+
+    TDM(const TDM &) = delete;
+    TDM &operator=(const TDM &) = delete;
+
+    // The profile folder (documents folder + "Gaming Mouse Vantor") without a
+    // trailing separator, created when missing.
+    static QString GetProfileFolder();
+
+    // --- switching ---------------------------------------------------------
+    bool SwitchToProfileGroup(Integer AProfileGroupIndex);
+    bool SwitchToProfile(Integer AProfileIndex);
+    static bool IsProfileGroupIndexInRange(Integer AProfileGroupIndex);
+
+    // --- reading into memory -----------------------------------------------
+    bool ReadProfileInfo(TMouseProfileInfo &AProfileInfo, Integer AProfileIndex) const;
+    // The file replaces the current profile's store (which keeps its value
+    // name) and FCurrentProfileInfo as far as the file reaches.
+    void LoadCurrentProfileInfoFromFile(const QString &AFile);
+    void LoadCurrentProfileInfoFromRegistry();
+    void LoadProfileGroupSettingInfoFromRegistry();
+    void LoadAllProfileInfoFromRegistry();
+    void LoadRecordMacroInfoFromRegistry();
+
+    // --- writing back and saving -------------------------------------------
+    void SaveBackToCurrentProfileInfo();
+    void SaveCurrentProfileInfoToRegistry();
+    // To the store's own file; nothing when the store has no folder.
+    void SaveCurrentProfileInfoToFile();
+    // To the given path; the store keeps its own folder and name. False when
+    // nothing was written.
+    bool SaveCurrentProfileInfoToFile(const QString &AFile);
+    void SaveBackAllProfileInfo();
+    void SaveBackAllProfileInfoToRegistry();
+    void SaveBackAllProfileInfoToFile();
+    void SaveBackAllProfileSettingInfo();
+    void SaveBackToProfileGroupSettingInfo();
+    void SaveProfileGroupSettingInfoToRegistry();
+    void SaveBackRecordMacroInfoToRegistry(const TMACROKEYINFO &ARecordMacroInfo);
+    void RestoreCurrentProfileInfoToDefault();
+
+    // --- options -------------------------------------------------------------
+    void ReadOtherConfig(OtherConfigOptions &AOtherConfig) const;
+
+    // The store of the current stored profile.
+    TuiProfile *currentProfileStore() const;
+    RegistryStore &registry() const { return m_registry; }
+
+    // --- data (edited directly by the windows) ------------------------------
+    TALLGAMESINFO FAllProfileSettingInfo;
+    // Entries 0..4 are uiProfileGame1..5; entry 5 stays empty.
+    std::array<TuiProfile *, 6> FProfileGroup{};
+    TProfileSettingGroup FProfileSettingGroup;
+    Integer FProfileGroupIndex = 0;
+    Integer FProfileIndex = 0;
+    TMouseProfileInfo FCurrentProfileInfo;
+    OtherConfigOptions FOtherConfig;
+    TMACROKEYINFO FRecordMacroInfo;
+
+    // The collection every device transfer addresses.
+    USAGE_AND_PAGE MouseUsageAndPage{0, 0};
+
+    // Stores, children of this object.
+    TuiProfile *uiProfileAllSettingInfo = nullptr;
+    TuiProfile *uiProfileGame1 = nullptr;
+    TuiProfile *uiProfileGame2 = nullptr;
+    TuiProfile *uiProfileGame3 = nullptr;
+    TuiProfile *uiProfileGame4 = nullptr;
+    TuiProfile *uiProfileGame5 = nullptr;
+    TuiProfile *uiProfileSettingGroup = nullptr;
+    TuiProfile *uiProfileRecordMacroInfo = nullptr;
+
+private:
+    void DataModuleCreate();
+    void InitProfileSettingGroup();
+    void InitAllSettingInfo();
+    void InitProfileStores();
+
+    // OnRestoreToDefault handlers of the stores.
+    void uiProfileAllSettingInfoRestoreToDefault(QByteArray &AStream);
+    void uiProfileGame1RestoreToDefault(QByteArray &AStream);
+    void uiProfileSettingGroupRestoreToDefault(QByteArray &AStream);
+
+    TuiProfile *makeStore(const QString &objectName);
+    void loadSettingGroupOrDefaults();
+    void loadAllSettingInfoOrDefaults();
+    void takeProfileSettingGroupIndexes();
+
+    RegistryStore &m_registry;
+    Environment m_environment;
+};
