@@ -17,9 +17,11 @@
 #include <memory>
 #include <optional>
 
-namespace Cli {
+namespace Cli
+{
 
-namespace {
+namespace
+{
 
 QString tr(const char *text)
 {
@@ -61,10 +63,12 @@ QString helpText()
         {"export FILE", QT_TRANSLATE_NOOP("qxctl", "save the current profile as a .pfd file")},
         {"import FILE", QT_TRANSLATE_NOOP("qxctl", "make a .pfd file the current profile")},
         {"restore", QT_TRANSLATE_NOOP("qxctl", "factory settings for the current profile")},
-        {"set dpi LEVEL X [Y]", QT_TRANSLATE_NOOP("qxctl", "DPI level 1..4, 50..8200 in steps of 50")},
+        {"set dpi LEVEL X [Y]",
+         QT_TRANSLATE_NOOP("qxctl", "DPI level 1..4, 50..8200 in steps of 50")},
         {"set dpi-enable LEVEL on|off", QT_TRANSLATE_NOOP("qxctl", "turn a DPI level on or off")},
         {"set link LEVEL on|off", QT_TRANSLATE_NOOP("qxctl", "link X and Y of a DPI level")},
-        {"set rate 125|250|500|1000", QT_TRANSLATE_NOOP("qxctl", "polling rate in Hz (all profiles)")},
+        {"set rate 125|250|500|1000",
+         QT_TRANSLATE_NOOP("qxctl", "polling rate in Hz (all profiles)")},
         {"set pointer 1..20", QT_TRANSLATE_NOOP("qxctl", "pointer speed")},
         {"set accel 0..3", QT_TRANSLATE_NOOP("qxctl", "pointer acceleration")},
         {"set scroll 1..10", QT_TRANSLATE_NOOP("qxctl", "wheel scroll lines")},
@@ -166,7 +170,8 @@ std::unique_ptr<Session> openSession(int &code)
     try {
         session->dm = std::make_unique<TDM>(*session->registry);
     } catch (const std::exception &e) {
-        code = fail(IoError, tr("Cannot load the profiles: %1").arg(QString::fromLocal8Bit(e.what())));
+        code =
+            fail(IoError, tr("Cannot load the profiles: %1").arg(QString::fromLocal8Bit(e.what())));
         return nullptr;
     }
     session->applyStoredLanguage();
@@ -174,8 +179,7 @@ std::unique_ptr<Session> openSession(int &code)
 }
 
 // Runs a command on an open session; storage failures become exit code 4.
-template <typename F>
-int withSession(F &&command)
+template <typename F> int withSession(F &&command)
 {
     int code = Success;
     auto session = openSession(code);
@@ -184,7 +188,8 @@ int withSession(F &&command)
     try {
         return command(*session);
     } catch (const std::exception &e) {
-        return fail(IoError, tr("Cannot save the profiles: %1").arg(QString::fromLocal8Bit(e.what())));
+        return fail(IoError,
+                    tr("Cannot save the profiles: %1").arg(QString::fromLocal8Bit(e.what())));
     }
 }
 
@@ -248,9 +253,8 @@ int cmdExport(const QStringList &args)
     return withSession([&](Session &s) {
         PathDialogs dialogs(path);
         if (!ExportProfileFile(*s.dm, dialogs, QFileInfo(path).absolutePath()))
-            return fail(IoError, dialogs.message().isEmpty()
-                                     ? tr("Cannot write %1.").arg(path)
-                                     : dialogs.message());
+            return fail(IoError, dialogs.message().isEmpty() ? tr("Cannot write %1.").arg(path)
+                                                             : dialogs.message());
         return int(Success);
     });
 }
@@ -369,8 +373,9 @@ int setButton(const QStringList &args)
             return fail(Refused, *id == 6 ? tr("\"Single Key\" needs --key.")
                                           : tr("\"Combo Key\" needs --combo."));
         case AssignResult::Refused5Macros:
-            return fail(Refused, QCoreApplication::translate(
-                                     "qxctl", "You can assign macros to buttons shall not exceed 5 ."));
+            return fail(Refused,
+                        QCoreApplication::translate(
+                            "qxctl", "You can assign macros to buttons shall not exceed 5 ."));
         case AssignResult::NoSuchMacro:
             return fail(Refused, tr("The profile has no macro for item %1.").arg(*id));
         case AssignResult::UnknownCommand:
@@ -385,8 +390,12 @@ int setButton(const QStringList &args)
 int setProfileValue(const QString &what, const QStringList &args)
 {
     using namespace ProfileEdits;
-    auto number = [&](int i) { return i < args.size() ? parseNumber(args[i]) : std::nullopt; };
-    auto onOff = [&](int i) { return i < args.size() ? parseOnOff(args[i]) : std::nullopt; };
+    auto number = [&](int i) {
+        return i < args.size() ? parseNumber(args[i]) : std::nullopt;
+    };
+    auto onOff = [&](int i) {
+        return i < args.size() ? parseOnOff(args[i]) : std::nullopt;
+    };
 
     std::function<Result(Session &)> edit;
     if (what == QLatin1String("dpi")) {
@@ -394,7 +403,9 @@ int setProfileValue(const QString &what, const QStringList &args)
         const auto y = args.size() > 2 ? number(2) : std::optional<int>();
         if (!level || !x || (args.size() > 2 && !y) || args.size() > 3)
             return usage(tr("set dpi takes LEVEL X [Y]."));
-        edit = [=](Session &s) { return setDpi(s.dm->FCurrentProfileInfo, *level - 1, *x, y); };
+        edit = [=](Session &s) {
+            return setDpi(s.dm->FCurrentProfileInfo, *level - 1, *x, y);
+        };
     } else if (what == QLatin1String("dpi-enable") || what == QLatin1String("link")) {
         const auto level = number(0);
         const auto on = onOff(1);
@@ -409,7 +420,9 @@ int setProfileValue(const QString &what, const QStringList &args)
         const auto hz = number(0);
         if (!hz || args.size() != 1)
             return usage(tr("set rate takes 125, 250, 500 or 1000."));
-        edit = [=](Session &s) { return setReportRate(*s.dm, *hz); };
+        edit = [=](Session &s) {
+            return setReportRate(*s.dm, *hz);
+        };
     } else if (what == QLatin1String("led")) {
         const QString hex = args.value(0);
         bool ok = hex.size() == 6 && args.size() == 1;
@@ -423,9 +436,9 @@ int setProfileValue(const QString &what, const QStringList &args)
     } else {
         using Setter = Result (*)(TMouseProfileInfo &, int);
         const std::pair<const char *, Setter> setters[] = {
-            {"pointer", setPointerSpeed},   {"accel", setAcceleration},
-            {"scroll", setScrollLines},     {"dblclick", setDoubleClickTime},
-            {"brightness", setBrightness},  {"breath", setBreathing},
+            {"pointer", setPointerSpeed},  {"accel", setAcceleration},
+            {"scroll", setScrollLines},    {"dblclick", setDoubleClickTime},
+            {"brightness", setBrightness}, {"breath", setBreathing},
         };
         Setter setter = nullptr;
         for (const auto &[name, fn] : setters)
@@ -436,7 +449,9 @@ int setProfileValue(const QString &what, const QStringList &args)
         const auto value = number(0);
         if (!value || args.size() != 1)
             return usage(tr("set %1 takes one number.").arg(what));
-        edit = [=](Session &s) { return setter(s.dm->FCurrentProfileInfo, *value); };
+        edit = [=](Session &s) {
+            return setter(s.dm->FCurrentProfileInfo, *value);
+        };
     }
     return withSession([&](Session &s) {
         const Result result = edit(s);

@@ -4,7 +4,8 @@
 
 #include <QStringList>
 
-namespace Cli {
+namespace Cli
+{
 
 enum ExitCode {
     Success = 0,

@@ -9,9 +9,11 @@
 #include <QJsonArray>
 #include <QTextStream>
 
-namespace ProfileText {
+namespace ProfileText
+{
 
-namespace {
+namespace
+{
 
 QString tr(const char *text, int n = -1)
 {
@@ -34,10 +36,9 @@ QString hexColor(const TLEDCONFIG &led)
         .toUpper();
 }
 
-const char *const LevelNames[] = {QT_TRANSLATE_NOOP("qxctl", "off"),
-                                  QT_TRANSLATE_NOOP("qxctl", "low"),
-                                  QT_TRANSLATE_NOOP("qxctl", "middle"),
-                                  QT_TRANSLATE_NOOP("qxctl", "high")};
+const char *const LevelNames[] = {
+    QT_TRANSLATE_NOOP("qxctl", "off"), QT_TRANSLATE_NOOP("qxctl", "low"),
+    QT_TRANSLATE_NOOP("qxctl", "middle"), QT_TRANSLATE_NOOP("qxctl", "high")};
 
 QString levelName(int level)
 {
@@ -55,7 +56,8 @@ int usedMacroCount(const TMouseProfileInfo &profile)
 
 QString comboText(const TCOMBOKEYINFO &combo)
 {
-    QString text = QString::fromStdString(ModifierToText(static_cast<std::uint8_t>(combo.nModifier)));
+    QString text =
+        QString::fromStdString(ModifierToText(static_cast<std::uint8_t>(combo.nModifier)));
     text += keyText(combo.nKeyValue1, combo.nKey1Extended);
     if (combo.nKeyValue2 != 0)
         text += QLatin1Char('+') + keyText(combo.nKeyValue2, combo.nKey2Extended);
@@ -147,7 +149,9 @@ QString toText(const TDM &dm)
     const TMOUSECONFIGINFO &c = p.ConfigInfo;
     QString out;
     QTextStream s(&out);
-    s << tr("Memory location: %1 (profile %2)").arg(dm.FProfileGroupIndex + 1).arg(dm.FProfileIndex + 1)
+    s << tr("Memory location: %1 (profile %2)")
+             .arg(dm.FProfileGroupIndex + 1)
+             .arg(dm.FProfileIndex + 1)
       << '\n';
     s << tr("Buttons:") << '\n';
     for (int pos = 0; pos < 9; ++pos)
@@ -176,7 +180,9 @@ QString toText(const TDM &dm)
         s << QStringLiteral("  ") << tr("(none)") << '\n';
     for (int k = 0; k < usedMacroCount(p); ++k) {
         const TMACROKEYINFO &m = p.MacroKeyInfoList.MacroInfos[k];
-        s << QStringLiteral("  %1  %2  ").arg(FirstMacroItemCommand + k).arg(TuiMacroClass::MacroName(m))
+        s << QStringLiteral("  %1  %2  ")
+                 .arg(FirstMacroItemCommand + k)
+                 .arg(TuiMacroClass::MacroName(m))
           << tr("%n action(s)", m.MacroListCount);
         if (m.nLoopCount > 0)
             s << QStringLiteral(", ") << tr("repeat %1").arg(m.nLoopCount);

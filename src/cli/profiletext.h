@@ -8,7 +8,8 @@
 
 class TDM;
 
-namespace ProfileText {
+namespace ProfileText
+{
 
 // Caption of the function on button position pos, translated: the catalogue
 // caption, the key of a single key, the keys of a combination, the macro name.

@@ -1,0 +1,319 @@
+// qxctl as a user runs it: a fresh HOME per test, the real settings store,
+// the shipped language file.
+#include "profiledefaults.h"
+#include "records.h"
+#include "registrystore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <initializer_list>
+
+namespace
+{
+
+const QString KeyPath = QStringLiteral("software\\Vantorgmmouse");
+
+struct Outcome {
+    int code;
+    QString out;
+    QString err;
+};
+
+class Qxctl : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_home.isValid());
+        qputenv("HOME", m_home.path().toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", (m_home.path() + QStringLiteral("/.config")).toLocal8Bit());
+        qputenv("LANG", "C.UTF-8");
+        qunsetenv("LC_ALL");
+        qunsetenv("LC_MESSAGES");
+    }
+
+    Outcome qxctl(const QStringList &args)
+    {
+        QProcess process;
+        process.start(QStringLiteral(QX_BIN_DIR "/qxctl"), args);
+        EXPECT_TRUE(process.waitForFinished(30000));
+        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+                QString::fromUtf8(process.readAllStandardError())};
+    }
+
+    Outcome qxctl(std::initializer_list<const char *> args) { return qxctl(toList(args)); }
+
+    static QStringList toList(std::initializer_list<const char *> args)
+    {
+        QStringList list;
+        for (const char *a : args)
+            list << QString::fromUtf8(a);
+        return list;
+    }
+
+    QJsonObject show()
+    {
+        const Outcome run = qxctl({QStringLiteral("show"), QStringLiteral("--json")});
+        EXPECT_EQ(run.code, 0) << run.err.toStdString();
+        return QJsonDocument::fromJson(run.out.toUtf8()).object();
+    }
+
+    std::optional<QByteArray> registryValue(const QString &name)
+    {
+        QString error;
+        auto store = openPlatformRegistry(&error);
+        if (!store)
+            return std::nullopt;
+        return store->readBinary(RegistryRoot::CurrentUser, KeyPath, name);
+    }
+
+    QString path(const QString &name) const { return m_home.filePath(name); }
+
+    static QByteArray readFile(const QString &file)
+    {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static void writeFile(const QString &file, const QByteArray &bytes)
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+
+    QTemporaryDir m_home;
+};
+
+TEST_F(Qxctl, FirstShowCreatesTheStoreAndFoldersAndPrintsTheFactoryProfile)
+{
+    const Outcome run = qxctl({QStringLiteral("show")});
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    for (const char *text : {"Click", "Right Click", "Macro Play", "Macro Record", "DPI Switch",
+                             "User Recorded", "125 Hz", "FF0000"})
+        EXPECT_TRUE(run.out.contains(QString::fromUtf8(text))) << text;
+
+    EXPECT_EQ(registryValue(QStringLiteral("PM3ProfileSettingGroup.pfd"))->size(), 30964);
+    EXPECT_EQ(registryValue(QStringLiteral("PM3PROFILE.pfd"))->size(), 30954);
+    for (int n = 1; n <= 5; ++n) {
+        EXPECT_FALSE(registryValue(QStringLiteral("PM3Profile%1.pfd").arg(n))) << n;
+        EXPECT_TRUE(
+            QDir(path(QStringLiteral("Documents/Gaming Mouse Vantor/PM3Profile%1_Macros").arg(n)))
+                .exists());
+    }
+    const QJsonObject profile = show();
+    EXPECT_EQ(profile[QStringLiteral("memoryLocation")].toInt(), 0);
+    EXPECT_EQ(profile[QStringLiteral("storedProfile")].toInt(), 0);
+}
+
+TEST_F(Qxctl, ExportOfAFreshProfileIsTheFactoryRecordAndMatchesTheStore)
+{
+    const QString file = path(QStringLiteral("fresh.pfd"));
+    ASSERT_EQ(qxctl({QStringLiteral("export"), file}).code, 0);
+    const QByteArray exported = readFile(file);
+    ASSERT_EQ(exported.size(), 109816);
+
+    // The factory record with the exported time stamp.
+    auto expected = zeroedRecord<TMouseProfileInfo>();
+    TProfileUIDData uid;
+    std::memcpy(&uid, exported.constData() + 64, sizeof uid);
+    ProfileDefaults::restoreProfile(expected, uid, QStringLiteral("User Recorded"));
+    EXPECT_EQ(std::memcmp(exported.constData(), &expected, sizeof expected), 0);
+
+    // After a save, the stored value and a new export are the same bytes.
+    ASSERT_EQ(qxctl({QStringLiteral("set"), QStringLiteral("pointer"), QStringLiteral("12")}).code,
+              0);
+    ASSERT_EQ(qxctl({QStringLiteral("export"), file}).code, 0);
+    EXPECT_EQ(registryValue(QStringLiteral("PM3Profile1.pfd")), readFile(file));
+}
+
+TEST_F(Qxctl, ImportRefusesWrongVersionsAndHugeFilesAndTakesAGoodOne)
+{
+    const QString good = path(QStringLiteral("good.pfd"));
+    ASSERT_EQ(qxctl({QStringLiteral("set"), QStringLiteral("scroll"), QStringLiteral("9")}).code,
+              0);
+    ASSERT_EQ(qxctl({QStringLiteral("export"), good}).code, 0);
+    ASSERT_EQ(qxctl({QStringLiteral("set"), QStringLiteral("scroll"), QStringLiteral("2")}).code,
+              0);
+    const auto before = registryValue(QStringLiteral("PM3Profile1.pfd"));
+
+    QByteArray wrong = readFile(good);
+    wrong[0] = 4;
+    writeFile(path(QStringLiteral("wrong.pfd")), wrong);
+    QByteArray huge = readFile(good);
+    huge.append(QByteArray(1024 * 1024, '\0'));
+    writeFile(path(QStringLiteral("huge.pfd")), huge);
+    for (const char *name : {"wrong.pfd", "huge.pfd"}) {
+        const Outcome run = qxctl({QStringLiteral("import"), path(QString::fromLatin1(name))});
+        EXPECT_EQ(run.code, 3) << name;
+        EXPECT_TRUE(run.err.contains(QStringLiteral("Gaming Mouse Profile Version Incorrect!")))
+            << run.err.toStdString();
+    }
+    EXPECT_EQ(registryValue(QStringLiteral("PM3Profile1.pfd")), before);
+    EXPECT_EQ(qxctl({QStringLiteral("import"), path(QStringLiteral("missing.pfd"))}).code, 4);
+
+    ASSERT_EQ(qxctl({QStringLiteral("import"), good}).code, 0);
+    EXPECT_EQ(show()[QStringLiteral("scrollLines")].toInt(), 9);
+    EXPECT_EQ(registryValue(QStringLiteral("PM3Profile1.pfd")), readFile(good));
+}
+
+TEST_F(Qxctl, SettingsKeepTheirRangesAndRefusedValuesChangeNothing)
+{
+    struct Case {
+        std::initializer_list<const char *> args;
+        int code;
+        const char *field;
+        int expected;
+    };
+    const Case cases[] = {
+        {{"set", "pointer", "20"}, 0, "pointerSpeed", 20},
+        {{"set", "pointer", "21"}, 3, "pointerSpeed", 20},
+        {{"set", "accel", "3"}, 0, "acceleration", 3},
+        {{"set", "accel", "-1"}, 3, "acceleration", 3},
+        {{"set", "scroll", "0"}, 3, "scrollLines", 3},
+        {{"set", "dblclick", "200"}, 0, "doubleClickTime", 200},
+        {{"set", "dblclick", "901"}, 3, "doubleClickTime", 200},
+        {{"set", "rate", "1000"}, 0, "pollingRate", 1000},
+        {{"set", "rate", "300"}, 3, "pollingRate", 1000},
+        {{"set", "pointer", "x"}, 1, "pointerSpeed", 20},
+        {{"set", "volume", "3"}, 1, "pointerSpeed", 20},
+    };
+    for (const auto &c : cases) {
+        const QString line = toList(c.args).join(QLatin1Char(' '));
+        const Outcome run = qxctl(c.args);
+        EXPECT_EQ(run.code, c.code) << line.toStdString();
+        if (c.code != 0) {
+            EXPECT_FALSE(run.err.isEmpty());
+        }
+        EXPECT_EQ(show()[QString::fromLatin1(c.field)].toInt(), c.expected) << line.toStdString();
+    }
+    // The rate is one value for every profile.
+    ASSERT_EQ(qxctl({QStringLiteral("set"), QStringLiteral("rate"), QStringLiteral("250")}).code,
+              0);
+    for (int n = 1; n <= 5; ++n) {
+        const auto stored = registryValue(QStringLiteral("PM3Profile%1.pfd").arg(n));
+        ASSERT_TRUE(stored) << n;
+        EXPECT_EQ(static_cast<uchar>(stored->at(72556)) +
+                      256 * static_cast<uchar>(stored->at(72557)),
+                  250)
+            << n;
+    }
+}
+
+TEST_F(Qxctl, DpiLedAndButtons)
+{
+    EXPECT_EQ(qxctl({"set", "dpi", "2", "1630"}).code, 0);
+    EXPECT_EQ(qxctl({"set", "dpi", "2", "1600", "800"}).code, 3); // linked
+    EXPECT_EQ(qxctl({"set", "link", "2", "off"}).code, 0);
+    EXPECT_EQ(qxctl({"set", "dpi", "2", "1600", "800"}).code, 0);
+    EXPECT_EQ(qxctl({"set", "dpi-enable", "1", "off"}).code, 0);
+    EXPECT_EQ(qxctl({"set", "led", "ff6b01"}).code, 0);
+    EXPECT_EQ(qxctl({"set", "led", "red"}).code, 1);
+    EXPECT_EQ(qxctl({"set", "button", "2", "906"}).code, 0);
+    EXPECT_EQ(qxctl({"set", "button", "4", "7", "--combo", "2:0x43,0x56"}).code, 0);
+    EXPECT_EQ(qxctl({"set", "button", "5", "6"}).code, 3); // no key captured
+    EXPECT_EQ(qxctl({"set", "button", "5", "6", "--key", "0x41:1"}).code, 0);
+    EXPECT_EQ(qxctl({"set", "button", "9", "1"}).code, 3);
+    EXPECT_EQ(qxctl({"set", "button", "1", "1101"}).code, 3);
+
+    const QJsonObject p = show();
+    const QJsonObject level2 = p[QStringLiteral("dpiLevels")].toArray()[1].toObject();
+    EXPECT_EQ(level2[QStringLiteral("x")].toInt(), 1600);
+    EXPECT_EQ(level2[QStringLiteral("y")].toInt(), 800);
+    EXPECT_FALSE(
+        p[QStringLiteral("dpiLevels")].toArray()[0].toObject()[QStringLiteral("enabled")].toBool());
+    EXPECT_EQ(p[QStringLiteral("currentDpiLevel")].toInt(), 2);
+    EXPECT_EQ(p[QStringLiteral("led")].toObject()[QStringLiteral("color")].toString(),
+              QStringLiteral("FF6B01"));
+    const QJsonArray buttons = p[QStringLiteral("buttons")].toArray();
+    EXPECT_EQ(buttons[2].toObject()[QStringLiteral("function")].toString(),
+              QStringLiteral("Lock PC"));
+    EXPECT_EQ(buttons[4].toObject()[QStringLiteral("function")].toString(),
+              QStringLiteral("Combo Key: Ctrl+C+V"));
+    EXPECT_EQ(buttons[5].toObject()[QStringLiteral("function")].toString(),
+              QStringLiteral("Single Key: UNDEFINED_041"));
+}
+
+TEST_F(Qxctl, SixthDistinctMacroIsRefusedWithTheWarning)
+{
+    // A profile with six macros, imported, then assigned to six buttons.
+    auto profile = zeroedRecord<TMouseProfileInfo>();
+    ProfileDefaults::restoreProfile(profile, TProfileUIDData{}, QStringLiteral("User Recorded"));
+    profile.MacroKeyInfoList.nMacroInfoCount = 6;
+    for (int k = 0; k < 6; ++k) {
+        auto &m = profile.MacroKeyInfoList.MacroInfos[k];
+        m.nMacroIndex = static_cast<Word>(k);
+        m.MacroListCount = 1;
+        m.MacroList[0].nKeyType = 6;
+        m.MacroList[0].DELAY_L = 10;
+        writeWide(m.szMacroName, std::u16string(u"M") + char16_t(u'0' + k));
+    }
+    const QString file = path(QStringLiteral("six.pfd"));
+    writeFile(file, QByteArray(reinterpret_cast<const char *>(&profile), sizeof profile));
+    ASSERT_EQ(qxctl({QStringLiteral("import"), file}).code, 0);
+
+    // Button 6 already plays macro 0; 1102 (macro 0) adds nothing new.
+    for (int pos = 0; pos < 5; ++pos)
+        ASSERT_EQ(qxctl({QStringLiteral("set"), QStringLiteral("button"), QString::number(pos),
+                         QString::number(1102 + pos)})
+                      .code,
+                  0)
+            << pos;
+    const Outcome refused = qxctl({QStringLiteral("set"), QStringLiteral("button"),
+                                   QStringLiteral("7"), QStringLiteral("1107")});
+    EXPECT_EQ(refused.code, 3);
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("shall not exceed 5")));
+    EXPECT_EQ(show()[QStringLiteral("buttons")]
+                  .toArray()[7]
+                  .toObject()[QStringLiteral("function")]
+                  .toString(),
+              QStringLiteral("Macro Record"));
+    EXPECT_EQ(qxctl({QStringLiteral("set"), QStringLiteral("button"), QStringLiteral("8"),
+                     QStringLiteral("1103")})
+                  .code,
+              0);
+}
+
+TEST_F(Qxctl, LanguageIsStoredAndUsed)
+{
+    Outcome run = qxctl({QStringLiteral("lang")});
+    ASSERT_EQ(run.code, 0);
+    EXPECT_TRUE(run.out.contains(QStringLiteral("* 0409")));
+    EXPECT_EQ(qxctl({QStringLiteral("lang"), QStringLiteral("0804")}).code, 0);
+    EXPECT_EQ(static_cast<uchar>(registryValue(QStringLiteral("PM3PROFILE.pfd"))->at(30952)), 1);
+    run = qxctl({QStringLiteral("show")});
+    EXPECT_TRUE(run.out.contains(QStringLiteral("录制宏"))) << run.out.toStdString();
+    run = qxctl({QStringLiteral("set"), QStringLiteral("pointer"), QStringLiteral("99")});
+    EXPECT_EQ(run.code, 3);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("数值超出范围"))) << run.err.toStdString();
+    EXPECT_EQ(qxctl({QStringLiteral("lang"), QStringLiteral("0404")}).code, 0);
+    EXPECT_TRUE(qxctl({QStringLiteral("show")}).out.contains(QStringLiteral("錄製巨集")));
+    EXPECT_EQ(qxctl({QStringLiteral("lang"), QStringLiteral("klingon")}).code, 3);
+}
+
+TEST_F(Qxctl, UsageAndStoreErrors)
+{
+    EXPECT_EQ(qxctl({}).code, 1);
+    EXPECT_EQ(qxctl({QStringLiteral("frobnicate")}).code, 1);
+    Outcome run = qxctl({QStringLiteral("--help")});
+    EXPECT_EQ(run.code, 0);
+    EXPECT_TRUE(run.out.contains(QStringLiteral("set dpi LEVEL X [Y]")));
+    EXPECT_EQ(qxctl({QStringLiteral("--version")}).code, 0);
+
+    // The config folder is a file: the store cannot be opened.
+    writeFile(path(QStringLiteral("blocker")), "x");
+    qputenv("XDG_CONFIG_HOME", path(QStringLiteral("blocker")).toLocal8Bit());
+    run = qxctl({QStringLiteral("show")});
+    EXPECT_EQ(run.code, 4);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("settings store"))) << run.err.toStdString();
+}
+
+} // namespace
