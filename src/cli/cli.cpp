@@ -1,5 +1,8 @@
 #include "cli.h"
 
+#include "clisession.h"
+#include "devicecommands.h"
+
 #include "assignment.h"
 #include "profileedits.h"
 #include "profilefiles.h"
@@ -22,34 +25,6 @@ namespace Cli
 
 namespace
 {
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("qxctl", text);
-}
-
-QTextStream &out()
-{
-    static QTextStream stream(stdout);
-    return stream;
-}
-
-QTextStream &err()
-{
-    static QTextStream stream(stderr);
-    return stream;
-}
-
-int fail(ExitCode code, const QString &message)
-{
-    err() << QStringLiteral("qxctl: ") << message << Qt::endl;
-    return code;
-}
-
-int usage(const QString &message)
-{
-    return fail(UsageError, message + QLatin1Char('\n') + tr("Try 'qxctl --help'."));
-}
 
 // Each line is its own text: the language file holds one line per text.
 QString helpText()
@@ -79,6 +54,14 @@ QString helpText()
         {"set button POS ID [--key VK[:EXT]] [--combo MOD:VK1[:EXT1][,VK2[:EXT2]]]",
          QT_TRANSLATE_NOOP("qxctl", "give button POS (0..8) the function of menu item ID")},
         {"lang [CODE]", QT_TRANSLATE_NOOP("qxctl", "show or set the language")},
+        {"devices", QT_TRANSLATE_NOOP("qxctl", "the mouse's HID collections")},
+        {"apply",
+         QT_TRANSLATE_NOOP("qxctl", "save all profiles and write profiles 1 and 2 into the mouse")},
+        {"switch 0|1", QT_TRANSLATE_NOOP("qxctl", "switch the mouse to memory location 0 or 1")},
+        {"encode FILE.pfd [--location 0|1]",
+         QT_TRANSLATE_NOOP("qxctl", "the blocks apply would write for that profile")},
+        {"dump [--location 0|1]",
+         QT_TRANSLATE_NOOP("qxctl", "read a memory location back from the mouse")},
     };
     static const Line optionLines[] = {
         {"--device SPEC", QT_TRANSLATE_NOOP("qxctl", "hid (default), sim or sim:SOCKET")},
@@ -103,18 +86,6 @@ QString helpText()
     return text;
 }
 
-// Decimal, or hexadecimal with 0x.
-std::optional<int> parseNumber(const QString &text)
-{
-    bool ok = false;
-    const int value = text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)
-                          ? text.mid(2).toInt(&ok, 16)
-                          : text.toInt(&ok, 10);
-    if (!ok)
-        return std::nullopt;
-    return value;
-}
-
 std::optional<bool> parseOnOff(const QString &text)
 {
     if (text == QLatin1String("on"))
@@ -122,75 +93,6 @@ std::optional<bool> parseOnOff(const QString &text)
     if (text == QLatin1String("off"))
         return false;
     return std::nullopt;
-}
-
-// Everything a command works on: the registry, the profile manager and the
-// language component, set up as the programs do at start.
-struct Session {
-    std::unique_ptr<RegistryStore> registry;
-    std::unique_ptr<TuiLanguage> language;
-    std::unique_ptr<TDM> dm;
-
-    void applyStoredLanguage()
-    {
-        const QString code =
-            language->GetLanguageShortIDByIndex(dm->FAllProfileSettingInfo.CurrentLanguage);
-        language->setLang(code.isEmpty() ? QStringLiteral("en") : code);
-    }
-
-    // What the window's save does: every profile and both set records.
-    void save()
-    {
-        dm->SaveBackToCurrentProfileInfo();
-        dm->SaveBackAllProfileSettingInfo();
-        dm->SaveCurrentProfileInfoToRegistry();
-        dm->SaveBackAllProfileInfo();
-        dm->SaveBackAllProfileInfoToFile();
-        dm->SaveProfileGroupSettingInfoToRegistry();
-    }
-};
-
-std::unique_ptr<Session> openSession(int &code)
-{
-    auto session = std::make_unique<Session>();
-    session->language = std::make_unique<TuiLanguage>();
-    // New profiles are named in the user's language until the stored choice
-    // is known.
-    session->language->setAutoSelect(true);
-
-    QString error;
-    QString warning;
-    session->registry = openPlatformRegistry(&error, &warning);
-    if (!session->registry) {
-        code = fail(IoError, tr("Cannot open the settings store: %1").arg(error));
-        return nullptr;
-    }
-    if (!warning.isEmpty())
-        err() << QStringLiteral("qxctl: ") << warning << Qt::endl;
-    try {
-        session->dm = std::make_unique<TDM>(*session->registry);
-    } catch (const std::exception &e) {
-        code =
-            fail(IoError, tr("Cannot load the profiles: %1").arg(QString::fromLocal8Bit(e.what())));
-        return nullptr;
-    }
-    session->applyStoredLanguage();
-    return session;
-}
-
-// Runs a command on an open session; storage failures become exit code 4.
-template <typename F> int withSession(F &&command)
-{
-    int code = Success;
-    auto session = openSession(code);
-    if (!session)
-        return code;
-    try {
-        return command(*session);
-    } catch (const std::exception &e) {
-        return fail(IoError,
-                    tr("Cannot save the profiles: %1").arg(QString::fromLocal8Bit(e.what())));
-    }
 }
 
 int refused(ProfileEdits::Result result)
@@ -546,6 +448,16 @@ int run(const QStringList &arguments)
         return cmdSet(args);
     if (command == QLatin1String("lang"))
         return cmdLang(args);
+    if (command == QLatin1String("devices"))
+        return cmdDevices(args);
+    if (command == QLatin1String("apply"))
+        return cmdApply(args);
+    if (command == QLatin1String("switch"))
+        return cmdSwitch(args);
+    if (command == QLatin1String("encode"))
+        return cmdEncode(args);
+    if (command == QLatin1String("dump"))
+        return cmdDump(args);
     return usage(tr("Unknown command: %1").arg(command));
 }
 

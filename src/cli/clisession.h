@@ -1,0 +1,58 @@
+// What every qxctl command shares: output, error reporting and a session
+// with the settings store, the profile manager and the language.
+#pragma once
+
+#include "cli.h"
+#include "profilemanager.h"
+#include "registrystore.h"
+#include "uilanguage.h"
+
+#include <QString>
+#include <QTextStream>
+
+#include <exception>
+#include <memory>
+#include <optional>
+
+namespace Cli
+{
+
+QString tr(const char *text);
+QTextStream &out();
+QTextStream &err();
+// Prints "qxctl: message" on stderr and returns code.
+int fail(ExitCode code, const QString &message);
+int usage(const QString &message);
+// Decimal, or hexadecimal with 0x.
+std::optional<int> parseNumber(const QString &text);
+
+// Everything a command works on: the registry, the profile manager and the
+// language component, set up as the programs do at start.
+struct Session {
+    std::unique_ptr<RegistryStore> registry;
+    std::unique_ptr<TuiLanguage> language;
+    std::unique_ptr<TDM> dm;
+
+    void applyStoredLanguage();
+    // What the window's save does: every profile and both set records.
+    void save();
+};
+
+std::unique_ptr<Session> openSession(int &code);
+
+// Runs a command on an open session; storage failures become exit code 4.
+template <typename F> int withSession(F &&command)
+{
+    int code = Success;
+    auto session = openSession(code);
+    if (!session)
+        return code;
+    try {
+        return command(*session);
+    } catch (const std::exception &e) {
+        return fail(IoError,
+                    tr("Cannot save the profiles: %1").arg(QString::fromLocal8Bit(e.what())));
+    }
+}
+
+} // namespace Cli

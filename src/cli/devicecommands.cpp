@@ -1,0 +1,308 @@
+#include "devicecommands.h"
+
+#include "applypointer.h"
+#include "applysequence.h"
+#include "clisession.h"
+#include "deviceimage.h"
+#include "devicelink.h"
+#include "hidbackend.h"
+#include "pointersettings.h"
+#include "profiledefaults.h"
+#include "profilefiles.h"
+#include "tuihiddata.h"
+#include "tuithread.h"
+#include "windowmessenger.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QThread>
+
+#include <cstring>
+
+namespace Cli
+{
+
+namespace
+{
+
+const QString MonitorWindow = QStringLiteral("TQXMonMain");
+const QString RateChangedValue = QStringLiteral("ReportRateChanged");
+
+QString registryKey()
+{
+    return QString::fromUtf16(ProfileDefaults::RegistryKeyPath);
+}
+
+QString hexBytes(std::span<const std::uint8_t> bytes)
+{
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(bytes.data()),
+                                          static_cast<qsizetype>(bytes.size()))
+                                   .toHex());
+}
+
+void printBlock(const DeviceMemoryBlock &block)
+{
+    out() << block.address << ' ' << hexBytes(block.bytes) << '\n';
+}
+
+// The HID backend of QXMOUSE_DEVICE / --device, as TuiHIDData takes it.
+std::shared_ptr<HidBackend> openBackend(int &code)
+{
+    QString error;
+    std::shared_ptr<HidBackend> backend = createHidBackend(hidBackendSpec(), &error);
+    if (!backend)
+        code = fail(IoError, tr("Cannot reach the mouse: %1").arg(error));
+    return backend;
+}
+
+// "--location 0|1" among the arguments; 0 when absent. Other arguments are
+// collected into rest.
+std::optional<int> takeLocation(const QStringList &args, QStringList &rest)
+{
+    int location = 0;
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--location") && i + 1 < args.size()) {
+            const auto value = parseNumber(args[++i]);
+            if (!value || (*value != 0 && *value != 1))
+                return std::nullopt;
+            location = *value;
+        } else {
+            rest << args[i];
+        }
+    }
+    return location;
+}
+
+// What qxctl does where the window shows dialogs and a progress bar.
+class CliApplyHost : public ApplyHost
+{
+public:
+    void showWarning(const QString &, const QString &text) override { m_warning = text; }
+    void startProgress(int) override {}
+    void blockWritten(int, int) override {}
+    void processEvents() override { QCoreApplication::processEvents(); }
+    void sleepMs(int ms) override { QThread::msleep(static_cast<unsigned long>(ms)); }
+    void startPointerSettings(const TPointerSettingsCache &settings) override
+    {
+        QString why;
+        std::shared_ptr<PointerSettingsAdapter> adapter = createPointerSettingsAdapter(&why);
+        if (!adapter || !startApplyPointerSettings(settings, std::move(adapter)))
+            err() << QStringLiteral("qxctl: ") << why << Qt::endl;
+    }
+    void notifyMonitor(std::int64_t wParam, std::int64_t lParam) override
+    {
+        WindowMessenger::send(MonitorWindow, WindowMessages::ProfilesChanged, wParam, lParam);
+    }
+    QString warning() const { return m_warning; }
+
+private:
+    QString m_warning;
+};
+
+} // namespace
+
+int cmdDevices(const QStringList &args)
+{
+    if (!args.isEmpty())
+        return usage(tr("devices takes no arguments."));
+    int code = Success;
+    auto backend = openBackend(code);
+    if (!backend)
+        return code;
+    std::vector<HidCollectionInfo> all;
+    if (const HidResult listed = backend->enumerate(all))
+        return fail(IoError, tr("Cannot list the HID devices: %1").arg(hidErrorText(listed)));
+    TuiHIDData hid(backend);
+    int found = 0;
+    for (const HidCollectionInfo &info : all) {
+        if (info.usagePage != VantorMouseUsageAndPage.UsagePage ||
+            info.usage != VantorMouseUsageAndPage.Usage ||
+            !TuiHIDData::passesFilter(hid.hidDeviceList(), info.hardwareIds))
+            continue;
+        ++found;
+        out() << info.path << '\n';
+        out() << QStringLiteral("  ") << tr("hardware IDs:") << ' '
+              << info.hardwareIds.join(QStringLiteral(", ")) << '\n';
+        out() << QStringLiteral("  ") << tr("usage page / usage:")
+              << QStringLiteral(" 0x%1 / 0x%2\n")
+                     .arg(info.usagePage, 4, 16, QLatin1Char('0'))
+                     .arg(info.usage, 4, 16, QLatin1Char('0'));
+        out() << QStringLiteral("  ") << tr("report lengths (input, output, feature):")
+              << QStringLiteral(" %1, %2, %3\n")
+                     .arg(info.inputReportLength)
+                     .arg(info.outputReportLength)
+                     .arg(info.featureReportLength);
+    }
+    out().flush();
+    if (found == 0)
+        return fail(NoMouse, tr("No mouse found."));
+    return Success;
+}
+
+int cmdApply(const QStringList &args)
+{
+    if (!args.isEmpty())
+        return usage(tr("apply takes no arguments."));
+    return withSession([&](Session &s) {
+        int code = Success;
+        auto backend = openBackend(code);
+        if (!backend)
+            return code;
+        TuiHIDData hid(backend);
+        RegistryStore &registry = *s.registry;
+        ApplyState state;
+        state.PointerSettingsCache = pointerSettingsOf(s.dm->FCurrentProfileInfo);
+        // A polling-rate change made by an earlier qxctl run ends this apply
+        // the way the window's own change does.
+        state.ReportRateChanged =
+            registry.readDword(RegistryRoot::CurrentUser, registryKey(), RateChangedValue)
+                .value_or(0) != 0;
+        CliApplyHost host;
+        const ApplyOutcome outcome = ApplySettings(*s.dm, hid, host, state);
+        // The pointer settings' worker finishes before the program ends.
+        TuiThread::waitForAll(5000);
+        switch (outcome.result) {
+        case ApplyResult::Written:
+            registry.deleteValue(RegistryRoot::CurrentUser, registryKey(), RateChangedValue);
+            return int(Success);
+        case ApplyResult::NoMouse:
+            return fail(NoMouse, host.warning());
+        case ApplyResult::EncodingError:
+            return fail(Refused, outcome.detail);
+        case ApplyResult::DeviceError:
+            break;
+        }
+        return fail(IoError, outcome.detail);
+    });
+}
+
+int cmdSwitch(const QStringList &args)
+{
+    const auto group = args.size() == 1 ? parseNumber(args.first()) : std::nullopt;
+    if (!group)
+        return usage(tr("switch takes the memory location, 0 or 1."));
+    if (*group != 0 && *group != 1)
+        return fail(Refused, tr("The memory location must be 0 or 1."));
+    return withSession([&](Session &s) {
+        // What the window's profile buttons do.
+        s.dm->SwitchToProfileGroup(*group);
+        s.dm->SaveProfileGroupSettingInfoToRegistry();
+        s.dm->SaveBackAllProfileSettingInfo();
+
+        int code = Success;
+        auto backend = openBackend(code);
+        if (!backend)
+            return code;
+        TuiHIDData hid(backend);
+        const bool present = DeviceLink::IsMousePresent(hid);
+        if (present) {
+            const std::uint8_t location = static_cast<std::uint8_t>(*group);
+            DeviceLink::WriteDeviceMemory(hid, std::span(&location, 1), 64);
+            DeviceLink::SendModeCommand(
+                hid, 1, static_cast<std::uint8_t>(s.dm->FAllProfileSettingInfo.CurrentGame));
+        }
+        // "ProfileID" is written only into an existing key, as the window does.
+        if (s.registry->keyExists(RegistryRoot::CurrentUser, registryKey()))
+            s.registry->writeDword(RegistryRoot::CurrentUser, registryKey(),
+                                   QStringLiteral("ProfileID"), static_cast<quint32>(*group));
+        WindowMessenger::send(MonitorWindow, WindowMessages::ProfilesChanged, 1, *group);
+        if (!present)
+            return fail(NoMouse, tr("No mouse found: only the stored choice changed."));
+        return int(Success);
+    });
+}
+
+int cmdEncode(const QStringList &args)
+{
+    QStringList rest;
+    const auto location = takeLocation(args, rest);
+    if (!location || rest.size() != 1)
+        return usage(tr("encode takes a .pfd file and --location 0|1."));
+    QFile file(rest.first());
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(IoError, tr("Cannot read %1.").arg(rest.first()));
+    if (file.size() > MaxProfileFileSize)
+        return fail(Refused, QCoreApplication::translate("Profiles", VersionIncorrectText));
+    const QByteArray bytes = file.read(sizeof(TMouseProfileInfo));
+    auto profile = zeroedRecord<TMouseProfileInfo>();
+    std::memcpy(&profile, bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    if (bytes.size() < 4 || profile.ProfileHeader.FFileVersion != ProfileRecordVersion)
+        return fail(Refused, QCoreApplication::translate("Profiles", VersionIncorrectText));
+
+    const auto blocks = encodeMemoryLocation(profile, *location);
+    if (!blocks)
+        return fail(Refused, tr("The profile cannot be encoded: %1")
+                                 .arg(QString::fromStdString(blocks.error().message)));
+    for (const DeviceMemoryBlock &block : *blocks)
+        printBlock(block);
+    out().flush();
+    return Success;
+}
+
+int cmdDump(const QStringList &args)
+{
+    QStringList rest;
+    const auto location = takeLocation(args, rest);
+    if (!location || !rest.isEmpty())
+        return usage(tr("dump takes --location 0|1."));
+    int code = Success;
+    auto backend = openBackend(code);
+    if (!backend)
+        return code;
+    TuiHIDData hid(backend);
+    if (!DeviceLink::IsMousePresent(hid))
+        return fail(NoMouse, tr("No mouse found."));
+
+    const std::uint16_t base = *location == 0 ? 0 : 2304;
+    // Reads in 32-byte steps, as the window's reads are.
+    auto read = [&](std::uint16_t address, std::size_t length, DeviceMemoryBlock &block) {
+        block.address = address;
+        block.bytes.assign(length, 0);
+        for (std::size_t offset = 0; offset < length; offset += 32) {
+            const std::size_t n = std::min<std::size_t>(32, length - offset);
+            if (const std::uint32_t c =
+                    DeviceLink::ReadDeviceMemory(hid, std::span(block.bytes.data() + offset, n),
+                                                 static_cast<std::uint16_t>(address + offset)))
+                return c;
+        }
+        return std::uint32_t{0};
+    };
+    std::vector<DeviceMemoryBlock> blocks;
+    DeviceMemoryBlock table;
+    if (const std::uint32_t c = read(static_cast<std::uint16_t>(144 + base), 65, table))
+        return fail(IoError, tr("Cannot read the mouse's memory: %1").arg(hidErrorText(c)));
+    blocks.push_back(table);
+    // The used macro macroSlots follow from the button table's macro entries.
+    std::vector<std::pair<int, int>> macroSlots; // slot, length
+    for (int i = 0; i < 10; ++i) {
+        const std::uint8_t *entry = table.bytes.data() + 1 + 4 * i;
+        if (entry[0] != 17 || entry[1] > 4)
+            continue;
+        const int length = entry[2] + 256 * entry[3];
+        if (length > 0 && length <= 384 &&
+            std::none_of(macroSlots.begin(), macroSlots.end(),
+                         [&](auto s) { return s.first == entry[1]; }))
+            macroSlots.emplace_back(entry[1], length);
+    }
+    std::sort(macroSlots.begin(), macroSlots.end());
+    for (const auto &[slot, length] : macroSlots) {
+        DeviceMemoryBlock macro;
+        if (const std::uint32_t c = read(static_cast<std::uint16_t>(209 + base + 384 * slot),
+                                         static_cast<std::size_t>(length), macro))
+            return fail(IoError, tr("Cannot read the mouse's memory: %1").arg(hidErrorText(c)));
+        blocks.push_back(macro);
+    }
+    DeviceMemoryBlock led, settings;
+    if (const std::uint32_t c = read(static_cast<std::uint16_t>(2177 + base), 6, led))
+        return fail(IoError, tr("Cannot read the mouse's memory: %1").arg(hidErrorText(c)));
+    blocks.push_back(led);
+    if (const std::uint32_t c = read(static_cast<std::uint16_t>(72 + base), 32, settings))
+        return fail(IoError, tr("Cannot read the mouse's memory: %1").arg(hidErrorText(c)));
+    blocks.push_back(settings);
+    for (const DeviceMemoryBlock &block : blocks)
+        printBlock(block);
+    out().flush();
+    return Success;
+}
+
+} // namespace Cli

@@ -1,0 +1,89 @@
+#include "hidbackend.h"
+
+#include <QCoreApplication>
+#include <QtGlobal>
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <climits>
+
+QString hidErrorText(HidResult code)
+{
+    if (code == HidError::Success)
+        return QCoreApplication::translate("HidBackend", "Success");
+    const int number = code <= static_cast<HidResult>(INT_MAX) ? static_cast<int>(code) : -1;
+    return QCoreApplication::translate("HidBackend", "Error %1: %2")
+        .arg(code)
+        .arg(number >= 0 ? qt_error_string(number)
+                         : QCoreApplication::translate("HidBackend", "Unknown error"));
+}
+
+HidStopSignal::HidStopSignal() : m_fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+HidStopSignal::~HidStopSignal()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+void HidStopSignal::raise()
+{
+    if (m_fd < 0)
+        return;
+    const quint64 one = 1;
+    // Fails only when the counter is about to overflow, i.e. already raised.
+    [[maybe_unused]] const ssize_t written = ::write(m_fd, &one, sizeof one);
+}
+
+void HidStopSignal::reset()
+{
+    if (m_fd < 0)
+        return;
+    quint64 count = 0;
+    // Non-blocking: drains a raised signal, returns EAGAIN otherwise.
+    [[maybe_unused]] const ssize_t got = ::read(m_fd, &count, sizeof count);
+}
+
+bool HidStopSignal::isRaised() const
+{
+    if (m_fd < 0)
+        return true; // an unusable signal must end its readers
+    pollfd p{m_fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
+}
+
+QString hidBackendSpec(const QString &deviceOption)
+{
+    if (!deviceOption.isEmpty())
+        return deviceOption;
+    const QString fromEnvironment = qEnvironmentVariable("QXMOUSE_DEVICE");
+    if (!fromEnvironment.isEmpty())
+        return fromEnvironment;
+    return QStringLiteral("hid");
+}
+
+std::unique_ptr<HidBackend> createHidBackend(const QString &spec, QString *error)
+{
+    const QString trimmed = spec.trimmed();
+    if (trimmed.isEmpty() || trimmed == QLatin1String("hid"))
+        return createHidrawBackend(error);
+    if (trimmed == QLatin1String("sim"))
+        return createSimHidBackend(QString(), error);
+    if (trimmed.startsWith(QLatin1String("sim:"))) {
+        const QString socket = trimmed.mid(4);
+        if (socket.isEmpty()) {
+            if (error)
+                *error = QCoreApplication::translate("HidBackend",
+                                                     "The device \"sim:\" needs a socket path.");
+            return nullptr;
+        }
+        return createSimHidBackend(socket, error);
+    }
+    if (error)
+        *error = QCoreApplication::translate(
+                     "HidBackend", "Unknown device \"%1\" (use hid, sim or sim:<socket>).")
+                     .arg(spec);
+    return nullptr;
+}

@@ -1,0 +1,151 @@
+// HID access adapter: finds the HID top-level collections of the machine and
+// moves reports to and from one of them. Backends: hidraw (real hardware on
+// Linux), sim (the qxmouse-sim daemon), and fakes for tests. The device-link
+// component (TuiHIDData) works only through this interface.
+//
+// Conventions shared by every backend:
+// - Report buffers start with the report ID byte, payload after it, exactly
+//   like the Windows HID class driver: a device without report IDs uses 0 as
+//   the first byte, which the backend strips on the way out and prepends on
+//   the way in.
+// - Results are 32-bit codes, 0 = success. On Linux they are errno values:
+//   EPIPE a stalled or refused transfer, ENODEV a removed device, ETIMEDOUT a
+//   device that does not answer, EINVAL a buffer the collection cannot take,
+//   EACCES/EPERM no permission to open the node.
+// - Nothing blocks without a bound: transfers end after the kernel's (or the
+//   backend's) timeout; readInputReport() waits for data, the stop signal or
+//   the loss of the device, never in a sleep loop.
+// - A HidBackend is used from one thread at a time. Each HidDevice is used
+//   by one thread at a time; several HidDevice objects may be open on the
+//   same collection at once (transfers on the main thread, a reader on its
+//   own thread).
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+using HidResult = std::uint32_t;
+
+namespace HidError
+{
+constexpr HidResult Success = 0;
+constexpr HidResult Refused = EPIPE;          // stalled or refused transfer
+constexpr HidResult DeviceGone = ENODEV;      // device removed, or none present
+constexpr HidResult TimedOut = ETIMEDOUT;     // device did not answer in time
+constexpr HidResult InvalidArgument = EINVAL; // buffer the collection cannot take
+constexpr HidResult NotFound = ENOENT;        // no such path
+} // namespace HidError
+
+// Readable (translated) text for a result code, e.g. for qxctl and logs.
+QString hidErrorText(HidResult code);
+
+// One top-level collection as the Windows HID class presents it. A hidraw
+// node that carries several top-level collections yields one entry per
+// collection, all with the same path.
+struct HidCollectionInfo {
+    QString path;            // what HidBackend::open() takes
+    QStringList hardwareIds; // most specific first; hardwareIds.first() is the device ID
+    std::uint16_t usagePage = 0;
+    std::uint16_t usage = 0;
+    // Longest report of each kind in this collection, report ID byte
+    // included (0 when the collection has none of that kind), as in HIDP_CAPS.
+    std::uint32_t inputReportLength = 0;
+    std::uint32_t outputReportLength = 0;
+    std::uint32_t featureReportLength = 0;
+};
+
+// A manual-reset stop signal that readers wait on beside the device. Raised
+// stays raised until reset(); raising twice is the same as once.
+class HidStopSignal
+{
+public:
+    HidStopSignal();
+    ~HidStopSignal();
+    HidStopSignal(const HidStopSignal &) = delete;
+    HidStopSignal &operator=(const HidStopSignal &) = delete;
+
+    bool isValid() const { return m_fd >= 0; }
+    void raise();
+    void reset();
+    bool isRaised() const;
+    // Readable (POLLIN) while raised. Owned by the signal; do not read it.
+    int fd() const { return m_fd; }
+
+private:
+    int m_fd = -1;
+};
+
+enum class HidReadStatus {
+    Data,       // one input report is in the buffer (size bytes, report ID first)
+    Stopped,    // the stop signal was raised (or is invalid)
+    DeviceGone, // the device was removed; the reader should end
+    Error,      // any other failure (error holds the code); the caller may retry
+};
+
+struct HidReadResult {
+    HidReadStatus status = HidReadStatus::Error;
+    std::size_t size = 0;                // bytes in the buffer for Data, report ID included
+    HidResult error = HidError::Success; // for DeviceGone and Error
+};
+
+// One open collection. Closed by its destructor.
+class HidDevice
+{
+public:
+    virtual ~HidDevice() = default;
+
+    // Sends report[0] as the report ID and the rest as payload.
+    virtual HidResult setFeatureReport(std::span<const std::uint8_t> report) = 0;
+    // report[0] holds the report ID to ask for; on success report is filled
+    // from the start (report ID first) and *received (if given) holds the
+    // number of bytes the device returned, report ID included.
+    virtual HidResult getFeatureReport(std::span<std::uint8_t> report,
+                                       std::size_t *received = nullptr) = 0;
+    // Sends report[0] as the report ID and the rest as payload.
+    virtual HidResult writeOutputReport(std::span<const std::uint8_t> report) = 0;
+    // Waits for one input report, the stop signal or the loss of the device.
+    // The report lands at the start of buffer, report ID first; a report longer
+    // than the buffer is truncated to it. A raised stop signal wins over
+    // pending data.
+    virtual HidReadResult readInputReport(std::span<std::uint8_t> buffer,
+                                          const HidStopSignal &stop) = 0;
+};
+
+class HidBackend
+{
+public:
+    virtual ~HidBackend() = default;
+
+    // Short name for diagnostics: "hidraw", "sim", "fake".
+    virtual QString name() const = 0;
+    // All present top-level collections, in a stable order. A failure to list
+    // at all gives a non-zero code and leaves collections empty; collections
+    // that cannot be inspected are skipped silently.
+    virtual HidResult enumerate(std::vector<HidCollectionInfo> &collections) = 0;
+    // Opens a path from enumerate() for reading and writing, shared with
+    // other openers. Null with *error set on failure.
+    virtual std::unique_ptr<HidDevice> open(const QString &path, HidResult *error) = 0;
+};
+
+// Backend choice, made in one place. spec: "hid" (or empty) = hidraw,
+// "sim" = simulator on its default socket, "sim:<socket>" = simulator on that
+// socket. Null with *error set (translated) for an unknown spec or a backend
+// that cannot start.
+std::unique_ptr<HidBackend> createHidBackend(const QString &spec, QString *error);
+
+// The spec a program uses: its --device option when given (non-empty), else
+// the QXMOUSE_DEVICE environment variable, else "hid".
+QString hidBackendSpec(const QString &deviceOption = QString());
+
+// Implemented by the simulator backend. socketPath empty = its default socket.
+std::unique_ptr<HidBackend> createSimHidBackend(const QString &socketPath, QString *error);
+
+// Implemented by the hidraw backend.
+std::unique_ptr<HidBackend> createHidrawBackend(QString *error);

@@ -1,0 +1,33 @@
+// The desktop's pointer settings: acceleration, pointer speed, wheel scroll
+// lines and double-click time. Each call reports whether the desktop took
+// the value. Implementations are called from worker threads (the pointer
+// settings of an apply are given on one) and must be thread-safe.
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class PointerSettingsAdapter
+{
+public:
+    virtual ~PointerSettingsAdapter() = default;
+
+    // Short name of the backend, for messages.
+    virtual QString name() const = 0;
+
+    // Two speed thresholds and the acceleration factor (0, 1 or 2; 0 = off).
+    virtual bool setMouseAcceleration(int threshold1, int threshold2, int acceleration) = 0;
+    // Pointer speed, 1 (slowest) to 20.
+    virtual bool setMouseSpeed(int speed) = 0;
+    // Lines scrolled per wheel notch.
+    virtual bool setWheelScrollLines(int lines) = 0;
+    // Longest time between the two clicks of a double click.
+    virtual bool setDoubleClickTime(int ms) = 0;
+};
+
+// The one place where the backend of this desktop is chosen. Null when this
+// desktop's pointer settings cannot be changed; *why (if given) then holds a
+// translated explanation to show the user once. Callers skip the pointer
+// settings in that case and keep everything else working.
+std::unique_ptr<PointerSettingsAdapter> createPointerSettingsAdapter(QString *why);

@@ -1,0 +1,375 @@
+#include "tuihiddata.h"
+
+#include "hidbackend.h"
+#include "programdata.h"
+
+#include <QFile>
+#include <QMetaObject>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+static_assert(TuiHIDData::NoCollectionHandled == ENODEV);
+
+namespace
+{
+
+constexpr int MaxFilterEntries = 101;
+constexpr qint64 MaxIniSize = 1024 * 1024;
+// ReportID plus the whole payload: the most a THidReallyData can hold.
+constexpr std::uint32_t MaxReportBytes = 65536;
+// A backend that fails every read without blocking would make the reader
+// spin; after this many failures in a row the device counts as lost.
+constexpr int MaxConsecutiveReadErrors = 8;
+
+// The report buffer as the device sees it: ReportID, then the payload.
+std::uint8_t *reportBytes(THidReallyData &data)
+{
+    return reinterpret_cast<std::uint8_t *>(&data);
+}
+
+const std::uint8_t *reportBytes(const THidReallyData &data)
+{
+    return reinterpret_cast<const std::uint8_t *>(&data);
+}
+
+QString decodeIni(const QByteArray &raw)
+{
+    if (raw.startsWith("\xFF\xFE")) {
+        QStringDecoder utf16(QStringDecoder::Utf16LE);
+        return utf16(raw.mid(2));
+    }
+    if (raw.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(raw.mid(3));
+    return QString::fromUtf8(raw);
+}
+
+QString unquote(QString value)
+{
+    if (value.size() >= 2 &&
+        (value.front() == QLatin1Char('"') || value.front() == QLatin1Char('\'')) &&
+        value.back() == value.front())
+        value = value.mid(1, value.size() - 2);
+    return value;
+}
+
+// Keys (lower-cased) and raw values of the first section of that name.
+std::map<QString, QString> iniSection(const QByteArray &content, const QString &section)
+{
+    std::map<QString, QString> values;
+    const QString text = decodeIni(content);
+    bool inSection = false;
+    bool seenSection = false;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (const QString &rawLine : lines) {
+        const QString line = rawLine.trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
+            continue;
+        if (line.startsWith(QLatin1Char('['))) {
+            if (inSection)
+                break; // a later section of the same name is not read
+            const qsizetype close = line.indexOf(QLatin1Char(']'));
+            const QString name = line.mid(1, close < 0 ? -1 : close - 1).trimmed();
+            inSection = !seenSection && name.compare(section, Qt::CaseInsensitive) == 0;
+            seenSection = seenSection || inSection;
+            continue;
+        }
+        if (!inSection)
+            continue;
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (equals <= 0)
+            continue;
+        const QString key = line.left(equals).trimmed().toLower();
+        // The first occurrence of a key counts.
+        values.try_emplace(key, unquote(line.mid(equals + 1).trimmed()));
+    }
+    return values;
+}
+
+} // namespace
+
+// ---- TuiHidDeviceReadThread ------------------------------------------------
+
+TuiHidDeviceReadThread::TuiHidDeviceReadThread(TuiHIDData *hidData, HidBackend &backend,
+                                               const QString &devicePath, const QString &deviceId,
+                                               std::uint32_t inputReportLength,
+                                               std::shared_ptr<HidStopSignal> stop,
+                                               quint64 generation)
+    : FHIDData(hidData), FDeviceID(deviceId), FDevicePath(devicePath),
+      FInputReportLength(inputReportLength), FReport(inputReportLength), m_stop(std::move(stop)),
+      m_generation(generation)
+{
+    HidResult error = HidError::Success;
+    // A reader whose open failed still runs and ends at once, silently.
+    m_device = backend.open(devicePath, &error);
+}
+
+TuiHidDeviceReadThread::~TuiHidDeviceReadThread()
+{
+    wait();
+}
+
+void TuiHidDeviceReadThread::run()
+{
+    if (!m_device || FReport.empty())
+        return;
+    int errorsInARow = 0;
+    for (;;) {
+        std::fill(FReport.begin(), FReport.end(), std::uint8_t{0});
+        const HidReadResult result = m_device->readInputReport(FReport, *m_stop);
+        if (result.status == HidReadStatus::Stopped)
+            return;
+        if (result.status == HidReadStatus::Error && ++errorsInARow < MaxConsecutiveReadErrors)
+            continue; // one failed read is not the end of the device
+        if (result.status != HidReadStatus::Data) {
+            qDebug("ERROR_DEVICE_NOT_CONNECTED++++++++++++++++");
+            emit FHIDData->OnDeviceNotConnected(FDeviceID, FDevicePath);
+            return;
+        }
+        errorsInARow = 0;
+        if (result.size > 0)
+            deliver(result.size);
+    }
+}
+
+void TuiHidDeviceReadThread::deliver(std::size_t bytesRead)
+{
+    const quint8 reportId = FReport[0];
+    // A copy: the reader's buffer is reused at once, the copy may wait in
+    // the main thread's queue.
+    const QByteArray data(reinterpret_cast<const char *>(FReport.data() + 1),
+                          static_cast<qsizetype>(bytesRead - 1));
+    if (FHIDData->FastOnData()) {
+        emit FHIDData->OnData(FDeviceID, FDevicePath, reportId, data);
+        return;
+    }
+    TuiHIDData *target = FHIDData;
+    QMetaObject::invokeMethod(
+        target,
+        [target, generation = m_generation, id = FDeviceID, path = FDevicePath, reportId, data] {
+            target->deliverQueued(generation, id, path, reportId, data);
+        },
+        Qt::QueuedConnection);
+}
+
+// ---- TuiHIDData ------------------------------------------------------------
+
+TuiHIDData::TuiHIDData(std::shared_ptr<HidBackend> backend, QObject *owner)
+    : TuiHIDData(std::move(backend), ProgramData::locate(QStringLiteral("config.ini")), owner)
+{
+}
+
+TuiHIDData::TuiHIDData(std::shared_ptr<HidBackend> backend, const QString &configIniPath,
+                       QObject *owner)
+    : QObject(owner), m_backend(std::move(backend)),
+      FHidDeviceList(readHidDeviceList(configIniPath)), m_stop(std::make_shared<HidStopSignal>())
+{
+}
+
+TuiHIDData::~TuiHIDData()
+{
+    HidStopRead();
+}
+
+QStringList TuiHIDData::readHidDeviceList(const QString &iniPath)
+{
+    if (iniPath.isEmpty())
+        return {};
+    QFile file(iniPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return parseHidDeviceList(file.read(MaxIniSize));
+}
+
+QStringList TuiHIDData::parseHidDeviceList(const QByteArray &iniContent)
+{
+    const std::map<QString, QString> section =
+        iniSection(iniContent, QStringLiteral("IncludeHIDDeviceList"));
+    QStringList list;
+    for (int n = 1; n <= MaxFilterEntries; ++n) {
+        const auto it = section.find(QStringLiteral("id%1").arg(n));
+        if (it == section.end() || it->second.isEmpty())
+            break;
+        list << it->second;
+    }
+    return list;
+}
+
+bool TuiHIDData::passesFilter(const QStringList &filter, const QStringList &hardwareIds)
+{
+    if (filter.isEmpty())
+        return true;
+    for (const QString &entry : filter)
+        if (hardwareIds.contains(entry, Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+std::vector<HidCollectionInfo> TuiHIDData::enumerate(std::uint32_t *listError) const
+{
+    std::vector<HidCollectionInfo> all;
+    *listError = m_backend ? m_backend->enumerate(all) : HidError::DeviceGone;
+    if (*listError != HidError::Success)
+        all.clear();
+    return all;
+}
+
+std::vector<TuiHIDData::Match> TuiHIDData::matching(const std::vector<HidCollectionInfo> &all,
+                                                    USAGE_AND_PAGE usageAndPage) const
+{
+    std::vector<Match> result;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const HidCollectionInfo &info = all[i];
+        if (!passesFilter(FHidDeviceList, info.hardwareIds))
+            continue;
+        if (info.usagePage != usageAndPage.UsagePage || info.usage != usageAndPage.Usage)
+            continue;
+        result.push_back({static_cast<std::uint32_t>(i + 1), &info});
+    }
+    return result;
+}
+
+bool TuiHIDData::IsDeviceExist(const THIDDataParam &ReportData)
+{
+    std::uint32_t listError = 0;
+    const auto all = enumerate(&listError);
+    for (const Match &match : matching(all, ReportData.UsageAndPage)) {
+        HidResult error = HidError::Success;
+        if (m_backend->open(match.info->path, &error))
+            return true;
+    }
+    return false;
+}
+
+std::uint32_t TuiHIDData::HidFindAndSetFeatureReport(THIDDataParam &ReportData)
+{
+    const std::uint32_t size = ReportData.Data.DATASIZE;
+    if (size == 0 || size > MaxReportBytes)
+        return HidError::InvalidArgument; // nothing sensible to send
+    std::uint32_t listError = 0;
+    const auto all = enumerate(&listError);
+    if (listError != HidError::Success)
+        return listError;
+    std::uint32_t result = NoCollectionHandled;
+    for (const Match &match : matching(all, ReportData.UsageAndPage)) {
+        if (match.info->featureReportLength < size)
+            continue;
+        HidResult error = HidError::Success;
+        const auto device = m_backend->open(match.info->path, &error);
+        if (!device)
+            continue;
+        ReportData.DeviceHandle = match.position;
+        result = device->setFeatureReport(
+            std::span<const std::uint8_t>(reportBytes(ReportData.Data), size));
+    }
+    return result;
+}
+
+std::uint32_t TuiHIDData::HidFindAndGetFeatureReport(THIDDataParam &ReportData)
+{
+    const std::uint32_t size = ReportData.Data.DATASIZE;
+    if (size == 0 || size > MaxReportBytes)
+        return HidError::InvalidArgument;
+    std::uint32_t listError = 0;
+    const auto all = enumerate(&listError);
+    if (listError != HidError::Success)
+        return listError;
+    std::uint32_t result = NoCollectionHandled;
+    std::vector<std::uint8_t> buffer(size);
+    for (const Match &match : matching(all, ReportData.UsageAndPage)) {
+        if (match.info->featureReportLength < size)
+            continue;
+        HidResult error = HidError::Success;
+        const auto device = m_backend->open(match.info->path, &error);
+        if (!device)
+            continue;
+        std::fill(buffer.begin(), buffer.end(), std::uint8_t{0});
+        buffer[0] = ReportData.Data.ReportID;
+        result = device->getFeatureReport(buffer);
+        if (result == HidError::Success)
+            std::memcpy(reportBytes(ReportData.Data), buffer.data(), size);
+    }
+    return result;
+}
+
+bool TuiHIDData::HidFindAndWriteDevice(const THIDDataParam &ReportData)
+{
+    const std::uint32_t payload = ReportData.Data.DATASIZE;
+    if (payload >= MaxReportBytes)
+        return false;
+    const std::uint32_t size = payload + 1; // ReportID travels in front
+    std::uint32_t listError = 0;
+    const auto all = enumerate(&listError);
+    bool written = false;
+    for (const Match &match : matching(all, ReportData.UsageAndPage)) {
+        // The collection's length counts the ID byte as well.
+        if (match.info->outputReportLength < size)
+            continue;
+        HidResult error = HidError::Success;
+        const auto device = m_backend->open(match.info->path, &error);
+        if (!device)
+            continue;
+        if (device->writeOutputReport(std::span<const std::uint8_t>(reportBytes(ReportData.Data),
+                                                                    size)) == HidError::Success)
+            written = true;
+    }
+    return written;
+}
+
+void TuiHIDData::HidFindAndReadDevice(USAGE_AND_PAGE UsageAndPage, const QString &HIDID)
+{
+    Q_UNUSED(HIDID);
+    reapFinishedReaders();
+    std::uint32_t listError = 0;
+    const auto all = enumerate(&listError);
+    for (const Match &match : matching(all, UsageAndPage)) {
+        // A collection without input reports would give a reader nothing
+        // to wait for.
+        if (match.info->inputReportLength == 0)
+            continue;
+        const QString deviceId =
+            match.info->hardwareIds.isEmpty() ? QString() : match.info->hardwareIds.first();
+        auto reader = std::make_unique<TuiHidDeviceReadThread>(
+            this, *m_backend, match.info->path, deviceId, match.info->inputReportLength, m_stop,
+            m_generation);
+        reader->start();
+        m_readers.push_back(std::move(reader));
+    }
+}
+
+void TuiHIDData::HidStopRead()
+{
+    // Every reader started so far watches this signal; it stays raised, so
+    // none can miss it, and later readers get a fresh one.
+    m_stop->raise();
+    for (auto &reader : m_readers)
+        reader->wait();
+    m_readers.clear();
+    m_stop = std::make_shared<HidStopSignal>();
+    ++m_generation;
+}
+
+int TuiHIDData::runningReaders() const
+{
+    return static_cast<int>(
+        std::count_if(m_readers.begin(), m_readers.end(),
+                      [](const auto &reader) { return !reader->isFinished(); }));
+}
+
+void TuiHIDData::reapFinishedReaders()
+{
+    m_readers.erase(std::remove_if(m_readers.begin(), m_readers.end(),
+                                   [](const auto &reader) { return reader->isFinished(); }),
+                    m_readers.end());
+}
+
+void TuiHIDData::deliverQueued(quint64 generation, const QString &deviceId,
+                               const QString &devicePath, quint8 reportId, const QByteArray &data)
+{
+    // Reports read before HidStopRead but not yet handed over are dropped.
+    if (generation != m_generation)
+        return;
+    emit OnData(deviceId, devicePath, reportId, data);
+}

@@ -1,0 +1,291 @@
+#include "siminprocessbackend.h"
+
+#include "simhidbackend.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+
+namespace
+{
+
+const QString BasePath = QStringLiteral("inprocess-sim");
+constexpr std::size_t InputQueueLimit = 64; // like hidraw's own queue
+
+} // namespace
+
+struct InProcessSimMouse::Endpoint {
+    SimProtocol::Collection collection;
+    std::uint64_t plugGeneration;
+    std::deque<SimInputReport> input;
+    int wakeFd = -1;
+
+    ~Endpoint()
+    {
+        if (wakeFd >= 0)
+            ::close(wakeFd);
+    }
+    void wake() const
+    {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = ::write(wakeFd, &one, sizeof one);
+    }
+    void drainWake() const
+    {
+        std::uint64_t count = 0;
+        [[maybe_unused]] const ssize_t n = ::read(wakeFd, &count, sizeof count);
+    }
+};
+
+InProcessSimMouse::InProcessSimMouse(std::chrono::microseconds latency) : m_latency(latency) {}
+
+InProcessSimMouse::~InProcessSimMouse() = default;
+
+SimPressOutcome InProcessSimMouse::press(int button)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_plugged) {
+        SimPressOutcome refused;
+        refused.button = button;
+        return refused;
+    }
+    SimPressOutcome outcome = m_model.press(button);
+    for (const auto &weak : m_endpoints) {
+        const auto endpoint = weak.lock();
+        if (!endpoint || endpoint->collection != SimProtocol::Collection::Vendor ||
+            endpoint->plugGeneration != m_plugGeneration)
+            continue;
+        for (const SimInputReport &report : outcome.reports) {
+            if (endpoint->input.size() == InputQueueLimit)
+                endpoint->input.pop_front();
+            endpoint->input.push_back(report);
+        }
+        if (!outcome.reports.empty())
+            endpoint->wake();
+    }
+    return outcome;
+}
+
+void InProcessSimMouse::unplug()
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_plugged)
+        return;
+    m_plugged = false;
+    ++m_plugGeneration;
+    m_model.dropPendingReadReply();
+    for (const auto &weak : m_endpoints)
+        if (const auto endpoint = weak.lock())
+            endpoint->wake();
+    m_changed.notify_all();
+}
+
+void InProcessSimMouse::plug()
+{
+    std::lock_guard lock(m_mutex);
+    m_plugged = true;
+}
+
+bool InProcessSimMouse::isPlugged() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_plugged;
+}
+
+std::size_t InProcessSimMouse::transfersInFlight() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_inFlight;
+}
+
+bool InProcessSimMouse::waitForTransfersInFlight(std::size_t count, std::chrono::milliseconds bound)
+{
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, bound, [&] { return m_inFlight == count; });
+}
+
+class InProcessSimDevice : public HidDevice
+{
+public:
+    InProcessSimDevice(std::shared_ptr<InProcessSimMouse> mouse,
+                       std::shared_ptr<InProcessSimMouse::Endpoint> endpoint)
+        : m_mouse(std::move(mouse)), m_endpoint(std::move(endpoint))
+    {
+    }
+    ~InProcessSimDevice() override
+    {
+        std::lock_guard lock(m_mouse->m_mutex);
+        std::erase_if(m_mouse->m_endpoints, [&](const auto &weak) {
+            const auto e = weak.lock();
+            return !e || e == m_endpoint;
+        });
+    }
+
+    HidResult setFeatureReport(std::span<const std::uint8_t> report) override
+    {
+        if (report.empty() || report.size() > SimProtocol::MaxReportSize)
+            return HidError::InvalidArgument;
+        std::unique_lock lock(m_mouse->m_mutex);
+        if (const HidResult waited = waitOutLatency(lock); waited != HidError::Success)
+            return waited;
+        if (m_endpoint->collection != SimProtocol::Collection::Vendor)
+            return HidError::Refused;
+        return m_mouse->m_model.setFeatureReport(report).code;
+    }
+
+    HidResult getFeatureReport(std::span<std::uint8_t> report, std::size_t *received) override
+    {
+        if (received)
+            *received = 0;
+        if (report.empty() || report.size() > SimProtocol::MaxReportSize)
+            return HidError::InvalidArgument;
+        std::unique_lock lock(m_mouse->m_mutex);
+        if (const HidResult waited = waitOutLatency(lock); waited != HidError::Success)
+            return waited;
+        if (m_endpoint->collection != SimProtocol::Collection::Vendor)
+            return HidError::Refused;
+        std::vector<std::uint8_t> reply;
+        const SimOutcome outcome =
+            m_mouse->m_model.getFeatureReport(report[0], report.size(), reply);
+        if (!outcome.ok())
+            return outcome.code;
+        const std::size_t n = std::min(report.size(), reply.size());
+        std::memcpy(report.data(), reply.data(), n);
+        if (received)
+            *received = n;
+        return HidError::Success;
+    }
+
+    HidResult writeOutputReport(std::span<const std::uint8_t> report) override
+    {
+        if (report.empty())
+            return HidError::InvalidArgument;
+        std::unique_lock lock(m_mouse->m_mutex);
+        if (const HidResult waited = waitOutLatency(lock); waited != HidError::Success)
+            return waited;
+        return HidError::Refused; // the mouse has no output report
+    }
+
+    HidReadResult readInputReport(std::span<std::uint8_t> buffer,
+                                  const HidStopSignal &stop) override
+    {
+        HidReadResult result;
+        for (;;) {
+            if (!stop.isValid() || stop.isRaised()) {
+                result.status = HidReadStatus::Stopped;
+                return result;
+            }
+            {
+                std::lock_guard lock(m_mouse->m_mutex);
+                if (!m_endpoint->input.empty()) {
+                    const SimInputReport report = m_endpoint->input.front();
+                    m_endpoint->input.pop_front();
+                    const std::size_t n = std::min(buffer.size(), report.size());
+                    std::memcpy(buffer.data(), report.data(), n);
+                    result.status = HidReadStatus::Data;
+                    result.size = n;
+                    return result;
+                }
+                if (isGone()) {
+                    result.status = HidReadStatus::DeviceGone;
+                    result.error = HidError::DeviceGone;
+                    return result;
+                }
+            }
+            pollfd fds[2] = {{stop.fd(), POLLIN, 0}, {m_endpoint->wakeFd, POLLIN, 0}};
+            if (::poll(fds, 2, -1) < 0 && errno != EINTR) {
+                result.error = static_cast<HidResult>(errno);
+                return result;
+            }
+            if (fds[1].revents & POLLIN)
+                m_endpoint->drainWake();
+        }
+    }
+
+private:
+    // Called with the lock held.
+    bool isGone() const
+    {
+        return !m_mouse->m_plugged || m_endpoint->plugGeneration != m_mouse->m_plugGeneration;
+    }
+
+    HidResult waitOutLatency(std::unique_lock<std::mutex> &lock)
+    {
+        if (isGone())
+            return HidError::DeviceGone;
+        if (m_mouse->m_latency > std::chrono::microseconds::zero()) {
+            const auto due = std::chrono::steady_clock::now() + m_mouse->m_latency;
+            ++m_mouse->m_inFlight;
+            m_mouse->m_changed.notify_all();
+            m_mouse->m_changed.wait_until(lock, due, [&] { return isGone(); });
+            --m_mouse->m_inFlight;
+            m_mouse->m_changed.notify_all();
+            if (isGone())
+                return HidError::DeviceGone;
+        }
+        return HidError::Success;
+    }
+
+    std::shared_ptr<InProcessSimMouse> m_mouse;
+    std::shared_ptr<InProcessSimMouse::Endpoint> m_endpoint;
+};
+
+class InProcessSimBackend : public HidBackend
+{
+public:
+    explicit InProcessSimBackend(std::shared_ptr<InProcessSimMouse> mouse)
+        : m_mouse(std::move(mouse))
+    {
+    }
+
+    QString name() const override { return QStringLiteral("sim"); }
+
+    HidResult enumerate(std::vector<HidCollectionInfo> &collections) override
+    {
+        collections.clear();
+        if (m_mouse->isPlugged())
+            collections = simHidCollections(BasePath);
+        return HidError::Success;
+    }
+
+    std::unique_ptr<HidDevice> open(const QString &path, HidResult *error) override
+    {
+        const auto collection = simCollectionOfPath(path, BasePath);
+        HidResult code = HidError::Success;
+        std::shared_ptr<InProcessSimMouse::Endpoint> endpoint;
+        if (!collection) {
+            code = HidError::NotFound;
+        } else {
+            std::lock_guard lock(m_mouse->m_mutex);
+            if (!m_mouse->m_plugged) {
+                code = HidError::DeviceGone;
+            } else {
+                endpoint = std::make_shared<InProcessSimMouse::Endpoint>();
+                endpoint->collection = *collection;
+                endpoint->plugGeneration = m_mouse->m_plugGeneration;
+                endpoint->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+                if (endpoint->wakeFd < 0)
+                    code = static_cast<HidResult>(errno);
+                else
+                    m_mouse->m_endpoints.push_back(endpoint);
+            }
+        }
+        if (error)
+            *error = code;
+        if (code != HidError::Success)
+            return nullptr;
+        return std::make_unique<InProcessSimDevice>(m_mouse, std::move(endpoint));
+    }
+
+private:
+    std::shared_ptr<InProcessSimMouse> m_mouse;
+};
+
+std::unique_ptr<HidBackend> createInProcessSimBackend(std::shared_ptr<InProcessSimMouse> mouse)
+{
+    return std::make_unique<InProcessSimBackend>(std::move(mouse));
+}

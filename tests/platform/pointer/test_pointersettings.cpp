@@ -1,0 +1,69 @@
+// The pointer settings adapter: no desktop backend yet (said so, not faked),
+// and the recording backend keeps every call of every thread.
+#include "pointersettings.h"
+#include "recordingpointersettings.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+using Setting = RecordingPointerSettings::Setting;
+
+TEST(PointerSettings, NoBackendForThisDesktopIsExplained)
+{
+    QString why;
+    EXPECT_EQ(createPointerSettingsAdapter(&why), nullptr);
+    EXPECT_EQ(why, QStringLiteral("Pointer settings of this desktop are not supported yet"));
+    EXPECT_EQ(createPointerSettingsAdapter(nullptr), nullptr);
+}
+
+TEST(RecordingPointerSettings, KeepsEveryCallOfConcurrentThreadsInTheirOrder)
+{
+    RecordingPointerSettings adapter;
+    constexpr int Threads = 4;
+    constexpr int CallsEach = 200;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < Threads; ++t) {
+        threads.emplace_back([&adapter, t] {
+            for (int i = 0; i < CallsEach; ++i)
+                adapter.setMouseAcceleration(t, i, 0);
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+
+    const auto calls = adapter.calls();
+    ASSERT_EQ(calls.size(), static_cast<std::size_t>(Threads * CallsEach));
+    std::vector<int> next(Threads, 0);
+    for (const auto &call : calls) {
+        ASSERT_EQ(call.setting, Setting::Acceleration);
+        const int t = call.values[0];
+        ASSERT_GE(t, 0);
+        ASSERT_LT(t, Threads);
+        EXPECT_EQ(call.values[1], next[static_cast<std::size_t>(t)]++);
+    }
+}
+
+TEST(RecordingPointerSettings, RefusesOnlyTheSettingMadeToFail)
+{
+    RecordingPointerSettings adapter;
+    adapter.failSetting(Setting::DoubleClickTime);
+    EXPECT_FALSE(adapter.setDoubleClickTime(500));
+    EXPECT_TRUE(adapter.setMouseSpeed(10));
+    EXPECT_TRUE(adapter.setWheelScrollLines(3));
+    EXPECT_TRUE(adapter.setMouseAcceleration(4, 6, 2));
+    const std::vector<RecordingPointerSettings::Call> expected = {
+        {Setting::DoubleClickTime, {500, 0, 0}},
+        {Setting::Speed, {10, 0, 0}},
+        {Setting::WheelScrollLines, {3, 0, 0}},
+        {Setting::Acceleration, {4, 6, 2}}};
+    EXPECT_EQ(adapter.calls(), expected);
+    adapter.clear();
+    EXPECT_TRUE(adapter.calls().empty());
+}
+
+} // namespace

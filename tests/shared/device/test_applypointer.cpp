@@ -1,0 +1,77 @@
+// The pointer settings of an apply: the acceleration table, the order of the
+// three settings, refused levels, and the hand-over to a worker thread.
+#include "applypointer.h"
+
+#include "recordingpointersettings.h"
+#include "tuithread.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <vector>
+
+namespace
+{
+
+using Call = RecordingPointerSettings::Call;
+using Setting = RecordingPointerSettings::Setting;
+
+std::vector<Call> expectedCalls(int t1, int t2, int acc, int speed, int lines)
+{
+    return {{Setting::Acceleration, {t1, t2, acc}},
+            {Setting::Speed, {speed, 0, 0}},
+            {Setting::WheelScrollLines, {lines, 0, 0}}};
+}
+
+struct LevelCase {
+    Integer level;
+    int threshold1, threshold2, acceleration;
+};
+
+TEST(ApplyPointerSettings, EachLevelSetsItsValuesThenSpeedThenLines)
+{
+    const LevelCase cases[] = {{0, 0, 0, 0}, {1, 7, 0, 1}, {2, 4, 6, 2}, {3, 4, 0, 1}};
+    for (const LevelCase &c : cases) {
+        SCOPED_TRACE(c.level);
+        RecordingPointerSettings adapter;
+        const TPointerSettingsCache settings{12, 5, c.level};
+        EXPECT_TRUE(ApplyPointerSettings(settings, adapter));
+        EXPECT_EQ(adapter.calls(),
+                  expectedCalls(c.threshold1, c.threshold2, c.acceleration, 12, 5));
+    }
+}
+
+TEST(ApplyPointerSettings, LevelOutsideTheTableSetsNothing)
+{
+    for (const Integer level : {4, -1, INT_MAX, INT_MIN}) {
+        SCOPED_TRACE(level);
+        RecordingPointerSettings adapter;
+        EXPECT_FALSE(ApplyPointerSettings({10, 3, level}, adapter));
+        EXPECT_TRUE(adapter.calls().empty());
+    }
+}
+
+TEST(ApplyPointerSettings, RefusedSettingDoesNotStopTheOthers)
+{
+    for (const Setting refused :
+         {Setting::Acceleration, Setting::Speed, Setting::WheelScrollLines}) {
+        RecordingPointerSettings adapter;
+        adapter.failSetting(refused);
+        EXPECT_FALSE(ApplyPointerSettings({20, 10, 2}, adapter));
+        EXPECT_EQ(adapter.calls(), expectedCalls(4, 6, 2, 20, 10));
+    }
+}
+
+TEST(ApplyPointerSettings, WorkerThreadGetsACopyOfTheSettings)
+{
+    auto adapter = std::make_shared<RecordingPointerSettings>();
+    TPointerSettingsCache settings{7, 2, 3};
+    ASSERT_TRUE(startApplyPointerSettings(settings, adapter));
+    settings = {1, 1, 0}; // the window keeps editing its cache
+    ASSERT_TRUE(TuiThread::waitForAll(-1));
+    EXPECT_EQ(adapter->calls(), expectedCalls(4, 0, 1, 7, 2));
+
+    EXPECT_FALSE(startApplyPointerSettings(settings, nullptr));
+}
+
+} // namespace

@@ -1,0 +1,338 @@
+// The apply sequence against the simulated mouse in this process: the exact
+// transfers, the memory they leave, and what happens without a mouse, with a
+// profile that cannot be encoded and with a mouse pulled out part way.
+#include "applysequence.h"
+#include "memoryregistrystore.h"
+#include "profilemanager.h"
+#include "siminprocessbackend.h"
+#include "tuihiddata.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+const QString KeyPath = QStringLiteral("software\\Vantorgmmouse");
+
+class RecordingHost : public ApplyHost
+{
+public:
+    void showWarning(const QString &title, const QString &text) override
+    {
+        warnings.push_back(title + QStringLiteral(": ") + text);
+    }
+    void startProgress(int intervalMs) override { progress.push_back(intervalMs); }
+    void blockWritten(int, int) override
+    {
+        ++blocks;
+        if (onBlock)
+            onBlock(blocks);
+    }
+    void processEvents() override { ++eventRuns; }
+    void sleepMs(int ms) override { sleeps.push_back(ms); }
+    void startPointerSettings(const TPointerSettingsCache &settings) override
+    {
+        pointer.push_back(settings);
+    }
+    void notifyMonitor(std::int64_t wParam, std::int64_t lParam) override
+    {
+        notified.emplace_back(wParam, lParam);
+    }
+    void disableApply() override { ++disabled; }
+
+    std::vector<QString> warnings;
+    std::vector<int> progress;
+    std::vector<int> sleeps;
+    std::vector<TPointerSettingsCache> pointer;
+    std::vector<std::pair<std::int64_t, std::int64_t>> notified;
+    int blocks = 0;
+    int eventRuns = 0;
+    int disabled = 0;
+    std::function<void(int)> onBlock;
+};
+
+std::string hex(const std::vector<std::uint8_t> &bytes, std::size_t from, std::size_t n)
+{
+    return simHex(std::span(bytes).subspan(from, n));
+}
+
+// The command part of a set report: ID, code, header bytes, then data.
+struct Sent {
+    std::string text;
+};
+
+class ApplySequence : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        qputenv("HOME", home.path().toLocal8Bit());
+        TDM::Environment env;
+        env.osDefaultLang = [] {
+            return QStringLiteral("0409");
+        };
+        env.profileUid = [] {
+            TProfileUIDData uid{};
+            uid.DataTime = 45000.5;
+            return uid;
+        };
+        env.configIniPath = home.filePath(QStringLiteral("config.ini"));
+        dm = std::make_unique<TDM>(registry, env);
+        hid = std::make_unique<TuiHIDData>(createInProcessSimBackend(mouse),
+                                           home.filePath(QStringLiteral("config.ini")));
+        state.PointerSettingsCache = pointerSettingsOf(dm->FCurrentProfileInfo);
+    }
+
+    std::vector<std::string> setLines()
+    {
+        return mouse->withModel([](SimMouseModel &m) {
+            std::vector<std::string> lines;
+            for (const SimLogEntry &e : m.log())
+                if (e.kind == SimLogKind::Set)
+                    lines.push_back(simHex(e.bytes));
+            return lines;
+        });
+    }
+
+    // Command code and header bytes 1..6 of each report the host set, with
+    // the data of writes: enough to compare the order and content of a
+    // sequence without the zero padding.
+    std::vector<std::string> commands()
+    {
+        std::vector<std::string> out;
+        for (const std::string &line : setLines()) {
+            const std::string header = line.substr(2, 14);
+            if (header.substr(0, 2) == "02") {
+                const int length = std::stoi(line.substr(8, 2), nullptr, 16) +
+                                   256 * std::stoi(line.substr(10, 2), nullptr, 16);
+                out.push_back(header + " " + line.substr(16, static_cast<std::size_t>(2 * length)));
+            } else {
+                out.push_back(header);
+            }
+        }
+        return out;
+    }
+
+    std::vector<std::uint8_t> memory()
+    {
+        return mouse->withModel([](SimMouseModel &m) {
+            return std::vector<std::uint8_t>(m.memory().begin(), m.memory().end());
+        });
+    }
+
+    QTemporaryDir home;
+    MemoryRegistryStore registry;
+    std::unique_ptr<TDM> dm;
+    std::shared_ptr<InProcessSimMouse> mouse = std::make_shared<InProcessSimMouse>();
+    std::unique_ptr<TuiHIDData> hid;
+    RecordingHost host;
+    ApplyState state;
+};
+
+const std::string DefaultButtonTable = "0a"
+                                       "01000000"
+                                       "02000000"
+                                       "03000000"
+                                       "1000e000"
+                                       "1000e200"
+                                       "1000e100"
+                                       "11001500"
+                                       "08000000"
+                                       "13800000"
+                                       "0d000000" +
+                                       std::string(48, '0');
+const std::string DefaultMacroSlot = "810101060100010101060200810101060100010101";
+
+TEST_F(ApplySequence, FactoryProfilesGoOutInTheDocumentedOrder)
+{
+    const ApplyOutcome outcome = ApplySettings(*dm, *hid, host, state);
+    ASSERT_TRUE(outcome.ok()) << outcome.detail.toStdString();
+
+    const std::vector<std::string> got = commands();
+    const std::vector<std::string> expected = {
+        "06000000000000", // update phase 0
+        "0210000800fafa", // time stamp at 16 (data checked below)
+        "0340000100fafa",
+        "0340000100fafa", // location in use: two exchanges
+        "0348002000fafa",
+        "0348002000fafa",    // its settings block
+        "0245000100fafa 08", // polling code 8 at 69
+        "0348002000fafa",
+        "0348002000fafa", // location 0: current level
+        "0290004100fafa " + DefaultButtonTable,
+        "02d1001500fafa " + DefaultMacroSlot,
+        "0281080600fafa 00ffff020200",
+        "0248002000fafa 040001141401282801505001a4a4" + std::string(36, '0'),
+        "0348092000fafa",
+        "0348092000fafa", // location 1 at 2376
+        "0290094100fafa " + DefaultButtonTable,
+        "02d1091500fafa " + DefaultMacroSlot,
+        "0281110600fafa 00ffff020200",
+        "0248092000fafa 040001141401282801505001a4a4" + std::string(36, '0'),
+        "0240000100fafa 00", // the stored profile in use
+        "06010000000000",    // update phase 1
+        "01010000000000",    // mode 1, value 0
+    };
+    ASSERT_EQ(got.size(), expected.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        if (i == 1) {
+            EXPECT_EQ(got[i].substr(0, 14), expected[i]) << i;
+        } else {
+            EXPECT_EQ(got[i], expected[i]) << i;
+        }
+    }
+
+    const auto mem = memory();
+    EXPECT_EQ(hex(mem, 144, 65), DefaultButtonTable);
+    EXPECT_EQ(hex(mem, 2448, 65), DefaultButtonTable);
+    EXPECT_EQ(hex(mem, 209, 21), DefaultMacroSlot);
+    EXPECT_EQ(hex(mem, 2513, 21), DefaultMacroSlot);
+    EXPECT_EQ(mem[64], 0);
+    EXPECT_EQ(mem[69], 8);
+
+    EXPECT_EQ(host.sleeps, (std::vector<int>{100, 100, 100}));
+    EXPECT_EQ(host.progress, (std::vector<int>{100}));
+    ASSERT_EQ(host.notified.size(), 1u);
+    EXPECT_EQ(host.notified[0], std::make_pair(std::int64_t{1}, std::int64_t{0}));
+    ASSERT_EQ(host.pointer.size(), 1u);
+    EXPECT_EQ(host.pointer[0].PointerSpeed, 10);
+    EXPECT_EQ(host.pointer[0].WheelScrollLines, 3);
+    EXPECT_TRUE(host.warnings.empty());
+
+    // Saved to the registry: all five profiles and the current one's level
+    // as read from the mouse (0 on a fresh mouse).
+    for (int n = 1; n <= 5; ++n) {
+        EXPECT_TRUE(registry.readBinary(RegistryRoot::CurrentUser, KeyPath,
+                                        QStringLiteral("PM3Profile%1.pfd").arg(n)))
+            << n;
+    }
+    EXPECT_EQ(dm->FCurrentProfileInfo.ConfigInfo.CurrentCPIIndex, 0);
+}
+
+TEST_F(ApplySequence, APollingRateChangeEndsWithModeZeroOnce)
+{
+    state.ReportRateChanged = true;
+    state.DriverModeRecord[1] = 3;
+    ASSERT_TRUE(ApplySettings(*dm, *hid, host, state).ok());
+    EXPECT_EQ(commands().back(), "01000300000000");
+    EXPECT_EQ(host.progress, (std::vector<int>{200}));
+    EXPECT_EQ(host.disabled, 1);
+    EXPECT_FALSE(state.ReportRateChanged);
+    ASSERT_EQ(host.notified.size(), 1u);
+    EXPECT_EQ(host.notified[0].first, 0);
+
+    mouse->withModel([](SimMouseModel &m) {
+        m.clearLog();
+        return 0;
+    });
+    ASSERT_TRUE(ApplySettings(*dm, *hid, host, state).ok());
+    EXPECT_EQ(commands().back(), "01010000000000");
+    EXPECT_EQ(host.progress.back(), 100);
+}
+
+TEST_F(ApplySequence, WithoutAMouseEverythingIsSavedAndNothingSent)
+{
+    mouse->unplug();
+    const ApplyOutcome outcome = ApplySettings(*dm, *hid, host, state);
+    EXPECT_EQ(outcome.result, ApplyResult::NoMouse);
+    ASSERT_EQ(host.warnings.size(), 1u);
+    EXPECT_EQ(host.warnings[0].toStdString(),
+              "Warning: Please connect your mouse device before apply new settings!");
+    EXPECT_TRUE(setLines().empty());
+    EXPECT_TRUE(host.notified.empty());
+    for (int n = 1; n <= 5; ++n) {
+        EXPECT_TRUE(registry.readBinary(RegistryRoot::CurrentUser, KeyPath,
+                                        QStringLiteral("PM3Profile%1.pfd").arg(n)))
+            << n;
+    }
+    EXPECT_TRUE(QFile::exists(
+        QDir(home.path())
+            .filePath(QStringLiteral("Documents/Gaming Mouse Vantor/PM3Profile5.pfd"))));
+}
+
+TEST_F(ApplySequence, AProfileThatCannotBeEncodedWritesNothing)
+{
+    // Stored profile 1 gets a DPI value that does not fit its byte.
+    auto second = zeroedRecord<TMouseProfileInfo>();
+    ASSERT_TRUE(dm->ReadProfileInfo(second, 1));
+    second.ConfigInfo.CPIState[0].CPIX = 12800;
+    dm->FProfileGroup[1]->writeRecord(second);
+
+    const ApplyOutcome outcome = ApplySettings(*dm, *hid, host, state);
+    EXPECT_EQ(outcome.result, ApplyResult::EncodingError);
+    EXPECT_FALSE(outcome.detail.isEmpty());
+    EXPECT_TRUE(setLines().empty());
+    EXPECT_TRUE(host.notified.empty());
+}
+
+TEST_F(ApplySequence, AMousePulledOutPartWayEndsTheSequenceWithAnError)
+{
+    host.onBlock = [&](int blocks) {
+        if (blocks == 2)
+            mouse->unplug();
+    };
+    const ApplyOutcome outcome = ApplySettings(*dm, *hid, host, state);
+    EXPECT_EQ(outcome.result, ApplyResult::DeviceError);
+    EXPECT_NE(outcome.code, 0u);
+    EXPECT_TRUE(host.notified.empty());
+    // Nothing after the failure: no phase 1, no mode command.
+    for (const std::string &c : commands())
+        EXPECT_NE(c.substr(0, 2), "01") << c;
+}
+
+TEST_F(ApplySequence, AProfileWithoutMacrosWritesNoMacroSlot)
+{
+    for (int i = 0; i < 2; ++i) {
+        auto stored = zeroedRecord<TMouseProfileInfo>();
+        ASSERT_TRUE(dm->ReadProfileInfo(stored, i));
+        stored.ConfigInfo.ButtonFuncInfo[6].FunctionType = 1;
+        stored.ConfigInfo.ButtonFuncInfo[6].DeviceFunction = 3;
+        dm->FProfileGroup[static_cast<std::size_t>(i)]->writeRecord(stored);
+    }
+    dm->SwitchToProfileGroup(0);
+    ASSERT_TRUE(ApplySettings(*dm, *hid, host, state).ok());
+    for (const std::string &c : commands()) {
+        const int address =
+            std::stoi(c.substr(4, 2), nullptr, 16) * 256 + std::stoi(c.substr(2, 2), nullptr, 16);
+        if (c.substr(0, 2) == "02") {
+            EXPECT_FALSE((address >= 209 && address < 2177) || (address >= 2513 && address < 4481))
+                << c;
+        }
+    }
+}
+
+TEST_F(ApplySequence, TheMonitorsPartialWriteOnlyTouchesButtonsAndMacros)
+{
+    const TMouseProfileInfo &profile = dm->FCurrentProfileInfo;
+    ASSERT_TRUE(WriteRecordedMacro(profile, 1, *hid, host).ok());
+    EXPECT_EQ(commands(), (std::vector<std::string>{
+                              "06000000000000",
+                              "0290094100fafa " + DefaultButtonTable,
+                              "02d1091500fafa " + DefaultMacroSlot,
+                              "06010000000000",
+                          }));
+
+    mouse->withModel([](SimMouseModel &m) {
+        m.clearLog();
+        return 0;
+    });
+    ASSERT_TRUE(WriteRecordedMacro(profile, 2, *hid, host).ok());
+    EXPECT_EQ(commands(), (std::vector<std::string>{"06000000000000", "06010000000000"}));
+
+    auto empty = profile;
+    empty.MacroKeyInfoList.MacroInfos[0].MacroListCount = 0;
+    mouse->withModel([](SimMouseModel &m) {
+        m.clearLog();
+        return 0;
+    });
+    ASSERT_TRUE(WriteRecordedMacro(empty, 0, *hid, host).ok());
+    EXPECT_EQ(commands(), (std::vector<std::string>{"06000000000000", "06010000000000"}));
+}
+
+} // namespace
