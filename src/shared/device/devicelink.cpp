@@ -13,13 +13,15 @@ namespace DeviceLink
 namespace
 {
 
-// The request record holds a 64 KiB buffer: never on the stack.
+// The request record holds a 64 KiB buffer: never on the stack, and not
+// cleared, since only the first DATASIZE bytes are ever sent or filled.
 std::unique_ptr<THIDDataParam> makeRequest(USAGE_AND_PAGE usage)
 {
-    auto request = std::make_unique<THIDDataParam>();
+    std::unique_ptr<THIDDataParam> request(new THIDDataParam);
     request->UsageAndPage = usage;
     request->DeviceHandle = 0;
-    std::memset(&request->Data, 0, sizeof request->Data);
+    request->Data.ReportID = 0;
+    request->Data.DATASIZE = 0;
     return request;
 }
 

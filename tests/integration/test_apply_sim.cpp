@@ -1,0 +1,205 @@
+// qxctl against a qxmouse-sim daemon, both started as a user would: the
+// transfers of an apply, the memory they leave, switching, reading back, and
+// a mouse that vanishes part way.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+struct Outcome {
+    int code;
+    QString out;
+    QString err;
+};
+
+const QString Bin = QStringLiteral(QX_BIN_DIR);
+
+class ApplyAgainstSim : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        qputenv("HOME", m_dir.path().toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral(".config")).toLocal8Bit());
+        qputenv("LANG", "C.UTF-8");
+        m_socket = m_dir.filePath(QStringLiteral("sim.sock"));
+        qputenv("QXMOUSE_DEVICE", (QStringLiteral("sim:") + m_socket).toLocal8Bit());
+    }
+
+    void TearDown() override
+    {
+        if (m_daemon.state() != QProcess::NotRunning) {
+            sim({QStringLiteral("stop")});
+            if (!m_daemon.waitForFinished(10000))
+                m_daemon.kill();
+        }
+    }
+
+    void startDaemon(int latencyUs = 0)
+    {
+        m_daemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_daemon.start(Bin + QStringLiteral("/qxmouse-sim"),
+                       {QStringLiteral("serve"), QStringLiteral("--socket"), m_socket,
+                        QStringLiteral("--latency-us"), QString::number(latencyUs)});
+        ASSERT_TRUE(m_daemon.waitForReadyRead(10000)) << "qxmouse-sim did not start";
+        ASSERT_TRUE(m_daemon.readLine().startsWith("serving"));
+    }
+
+    static Outcome run(const QString &program, const QStringList &args)
+    {
+        QProcess process;
+        process.start(Bin + QLatin1Char('/') + program, args);
+        EXPECT_TRUE(process.waitForFinished(60000)) << program.toStdString();
+        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+                QString::fromUtf8(process.readAllStandardError())};
+    }
+    Outcome qxctl(const QStringList &args) { return run(QStringLiteral("qxctl"), args); }
+    Outcome sim(QStringList args)
+    {
+        args << QStringLiteral("--socket") << m_socket;
+        return run(QStringLiteral("qxmouse-sim"), args);
+    }
+
+    QStringList logLines()
+    {
+        return sim({QStringLiteral("log")}).out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    QByteArray memory()
+    {
+        return QByteArray::fromHex(sim({QStringLiteral("dump")}).out.trimmed().toLatin1());
+    }
+
+    QTemporaryDir m_dir;
+    QString m_socket;
+    QProcess m_daemon;
+};
+
+const QByteArray DefaultButtonTable =
+    QByteArray::fromHex("0a010000000200000003000000100"
+                        "0e0001000e2001000e1001100150008000000138000000d000000") +
+    QByteArray(24, '\0');
+const QByteArray DefaultMacroSlot =
+    QByteArray::fromHex("810101060100010101060200810101060100010101");
+
+TEST_F(ApplyAgainstSim, ApplyWritesBothLocationsInOrderAndDumpReadsThemBack)
+{
+    startDaemon();
+    ASSERT_EQ(qxctl({QStringLiteral("devices")}).code, 0);
+    const Outcome apply = qxctl({QStringLiteral("apply")});
+    ASSERT_EQ(apply.code, 0) << apply.err.toStdString();
+
+    // The host's reports in order: phase 0 first, then the writes, the
+    // location in use, phase 1 and the mode command last.
+    QStringList sets;
+    for (const QString &line : logLines())
+        if (line.startsWith(QStringLiteral("set ")))
+            sets << line.mid(4, 16); // ID, code, header bytes
+    ASSERT_GE(sets.size(), 20);
+    EXPECT_EQ(sets.first(), QStringLiteral("0206000000000000"));
+    EXPECT_EQ(sets[sets.size() - 3], QStringLiteral("020240000100fafa"));
+    EXPECT_EQ(sets[sets.size() - 2], QStringLiteral("0206010000000000"));
+    EXPECT_EQ(sets.last(), QStringLiteral("0201010000000000"));
+    const QStringList writes = {
+        QStringLiteral("020210000800fafa"), QStringLiteral("020245000100fafa"),
+        QStringLiteral("040290004100fafa"), QStringLiteral("0302d1001500fafa"),
+        QStringLiteral("020281080600fafa"), QStringLiteral("030248002000fafa"),
+        QStringLiteral("040290094100fafa"), QStringLiteral("0302d1091500fafa"),
+        QStringLiteral("020281110600fafa"), QStringLiteral("030248092000fafa")};
+    qsizetype at = 0;
+    for (const QString &w : writes) {
+        const qsizetype found = sets.indexOf(w, at);
+        EXPECT_GT(found, at - 1) << "write " << w.toStdString() << " missing or out of order";
+        at = found + 1;
+    }
+
+    const QByteArray mem = memory();
+    ASSERT_EQ(mem.size(), 8192);
+    for (int base : {0, 2304}) {
+        EXPECT_EQ(mem.mid(144 + base, 65), DefaultButtonTable) << base;
+        EXPECT_EQ(mem.mid(209 + base, 21), DefaultMacroSlot) << base;
+        EXPECT_EQ(mem.mid(2177 + base, 6), QByteArray::fromHex("00ffff020200")) << base;
+        EXPECT_EQ(mem.mid(72 + base, 14), QByteArray::fromHex("040001141401282801505001a4a4"))
+            << base;
+    }
+    EXPECT_EQ(mem[64], 0);
+    EXPECT_EQ(mem[69], 8);
+    EXPECT_TRUE(sim({QStringLiteral("state")}).out.contains(QStringLiteral("update_phase=1")));
+
+    // What apply wrote is what encode says it writes, and what dump reads.
+    const QString pfd = m_dir.filePath(QStringLiteral("p.pfd"));
+    ASSERT_EQ(qxctl({QStringLiteral("export"), pfd}).code, 0);
+    for (const char *location : {"0", "1"}) {
+        const Outcome encoded = qxctl({QStringLiteral("encode"), pfd, QStringLiteral("--location"),
+                                       QString::fromLatin1(location)});
+        const Outcome dumped = qxctl(
+            {QStringLiteral("dump"), QStringLiteral("--location"), QString::fromLatin1(location)});
+        ASSERT_EQ(encoded.code, 0);
+        ASSERT_EQ(dumped.code, 0) << dumped.err.toStdString();
+        // The settings block carries the level read from the mouse (0 here),
+        // the file the profile's own (1): compare everything else.
+        QStringList e = encoded.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QStringList d = dumped.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        ASSERT_EQ(e.size(), d.size());
+        for (qsizetype i = 0; i + 1 < e.size(); ++i)
+            EXPECT_EQ(e[i], d[i]);
+    }
+}
+
+TEST_F(ApplyAgainstSim, SwitchSetsTheLocationAndTheModeCommand)
+{
+    startDaemon();
+    ASSERT_EQ(qxctl({QStringLiteral("switch"), QStringLiteral("1")}).code, 0);
+    EXPECT_EQ(memory()[64], 1);
+    const QString state = sim({QStringLiteral("state")}).out;
+    EXPECT_TRUE(state.contains(QStringLiteral("location=1"))) << state.toStdString();
+    EXPECT_TRUE(state.contains(QStringLiteral("mode=0101"))) << state.toStdString();
+    EXPECT_TRUE(qxctl({QStringLiteral("show")}).out.contains(QStringLiteral("Memory location: 2")));
+}
+
+TEST_F(ApplyAgainstSim, WithoutAMouseApplyExitsTwoAndSavesTheProfiles)
+{
+    const Outcome apply = qxctl({QStringLiteral("apply")});
+    EXPECT_EQ(apply.code, 2);
+    EXPECT_TRUE(apply.err.contains(
+        QStringLiteral("Please connect your mouse device before apply new settings!")));
+    for (int n = 1; n <= 5; ++n)
+        EXPECT_TRUE(QFile::exists(m_dir.filePath(
+            QStringLiteral("Documents/Gaming Mouse Vantor/PM3Profile%1.pfd").arg(n))));
+}
+
+TEST_F(ApplyAgainstSim, PullingTheMouseOutDuringApplyEndsItWithAnError)
+{
+    // Slow transfers leave room to pull the mouse out part way.
+    startDaemon(20000);
+    QProcess apply;
+    apply.start(Bin + QStringLiteral("/qxctl"), {QStringLiteral("apply")});
+    ASSERT_TRUE(apply.waitForStarted());
+    // Wait until the button table of location 0 has gone out.
+    bool seen = false;
+    for (int i = 0; i < 600 && !seen; ++i) {
+        for (const QString &line : logLines())
+            seen = seen || line.startsWith(QStringLiteral("set 040290004100fafa"));
+        if (!seen)
+            QThread::msleep(20);
+    }
+    ASSERT_TRUE(seen);
+    ASSERT_EQ(sim({QStringLiteral("unplug")}).code, 0);
+    ASSERT_TRUE(apply.waitForFinished(60000)) << "apply hung after the mouse was pulled out";
+    EXPECT_EQ(apply.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(apply.exitCode(), 4) << apply.readAllStandardError().toStdString();
+    // Nothing was sent after the failure: no phase 1, no mode command.
+    ASSERT_EQ(sim({QStringLiteral("plug")}).code, 0);
+    for (const QString &line : logLines()) {
+        EXPECT_FALSE(line.startsWith(QStringLiteral("set 02060100"))) << line.toStdString();
+        EXPECT_FALSE(line.startsWith(QStringLiteral("set 0201"))) << line.toStdString();
+    }
+}
+
+} // namespace
