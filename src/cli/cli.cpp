@@ -4,6 +4,7 @@
 #include "devicecommands.h"
 
 #include "assignment.h"
+#include "profiledefaults.h"
 #include "profileedits.h"
 #include "profilefiles.h"
 #include "profilemanager.h"
@@ -323,7 +324,14 @@ int setProfileValue(const QString &what, const QStringList &args)
         if (!hz || args.size() != 1)
             return usage(tr("set rate takes 125, 250, 500 or 1000."));
         edit = [=](Session &s) {
-            return setReportRate(*s.dm, *hz);
+            const bool changed = s.dm->FCurrentProfileInfo.ConfigInfo.ReportRate != *hz;
+            const Result result = setReportRate(*s.dm, *hz);
+            // The next apply ends with the mode command of a rate change.
+            if (result == Result::Done && changed)
+                s.registry->writeDword(RegistryRoot::CurrentUser,
+                                       QString::fromUtf16(ProfileDefaults::RegistryKeyPath),
+                                       QStringLiteral("ReportRateChanged"), 1);
+            return result;
         };
     } else if (what == QLatin1String("led")) {
         const QString hex = args.value(0);

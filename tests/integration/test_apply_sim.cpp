@@ -163,6 +163,32 @@ TEST_F(ApplyAgainstSim, SwitchSetsTheLocationAndTheModeCommand)
     EXPECT_TRUE(qxctl({QStringLiteral("show")}).out.contains(QStringLiteral("Memory location: 2")));
 }
 
+TEST_F(ApplyAgainstSim, TheApplyAfterARateChangeEndsWithModeZeroOnce)
+{
+    startDaemon();
+    auto lastSet = [this] {
+        QString last;
+        for (const QString &line : logLines())
+            if (line.startsWith(QStringLiteral("set ")))
+                last = line.mid(4, 8);
+        return last;
+    };
+    ASSERT_EQ(qxctl({QStringLiteral("set"), QStringLiteral("rate"), QStringLiteral("500")}).code,
+              0);
+    ASSERT_EQ(qxctl({QStringLiteral("apply")}).code, 0);
+    EXPECT_EQ(lastSet(), QStringLiteral("02010000"));
+    EXPECT_EQ(memory()[69], 2);
+    ASSERT_EQ(sim({QStringLiteral("clear-log")}).code, 0);
+    ASSERT_EQ(qxctl({QStringLiteral("apply")}).code, 0);
+    EXPECT_EQ(lastSet(), QStringLiteral("02010100"));
+    // Setting the same rate again is no change.
+    ASSERT_EQ(qxctl({QStringLiteral("set"), QStringLiteral("rate"), QStringLiteral("500")}).code,
+              0);
+    ASSERT_EQ(sim({QStringLiteral("clear-log")}).code, 0);
+    ASSERT_EQ(qxctl({QStringLiteral("apply")}).code, 0);
+    EXPECT_EQ(lastSet(), QStringLiteral("02010100"));
+}
+
 TEST_F(ApplyAgainstSim, WithoutAMouseApplyExitsTwoAndSavesTheProfiles)
 {
     const Outcome apply = qxctl({QStringLiteral("apply")});
