@@ -1,0 +1,63 @@
+// The process-wide hook library: one loaded copy shared by every hook
+// component of the process. Each component that loaded it successfully holds
+// one reference; the library is unloaded when the last one lets go, so one
+// component going away never pulls the entry points from under another.
+#pragma once
+
+#include "uihookabi.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace HookLibrary
+{
+
+enum class LoadResult {
+    Loaded,
+    LibraryMissing,    // the file could not be loaded
+    EntryPointMissing, // loaded, but one of the four entry points is absent
+};
+
+// Name of the environment variable that names the library file to load
+// instead of searching for it (tests point it at a fake).
+inline constexpr const char *OverrideVariable = "QX_UIHOOK_LIBRARY";
+
+// Takes one reference on the library, loading it on first use. name is the
+// library's Windows name ("uiHook.dll"); on other systems the platform's
+// file name is derived from it. A failed load takes no reference.
+LoadResult LoadHookLibrary(const QString &name);
+// Drops one reference; the last one disables any hook still registered and
+// unloads the library. Does nothing when no reference is held.
+void FreeHookLibrary();
+
+bool isLoaded();
+int referenceCount();
+// The file the library was loaded from; empty when not loaded.
+QString loadedPath();
+// Why the last load failed (loader message), for diagnostics.
+QString lastError();
+
+// "uiHook.dll" -> "libuiHook.so" (unchanged on Windows).
+QString platformFileName(const QString &name);
+// Where the library is looked for, in order: the override variable alone
+// when set; else next to the executable, the suite's library folder, and
+// finally the bare file name for the system's own search.
+QStringList searchPaths(const QString &name);
+
+// The entry points. Each does nothing when the library is not loaded.
+void enableKeyboardHook(HookCallback callback, void *context);
+void disableKeyboardHook();
+void enableMouseHook(HookCallback callback, void *context);
+void disableMouseHook();
+// The context of the callback registered now through this loader; null when
+// none. Lets a component that goes away withdraw its own registration.
+void *keyboardHookContext();
+void *mouseHookContext();
+
+// True while the key is down as the system sees it. False when the library
+// lacks the optional "GetHookKeyState" entry point or is not loaded.
+bool keyState(std::uint32_t vkCode);
+// Any further symbol of the loaded library; null when absent or not loaded.
+void *resolve(const char *symbol);
+
+} // namespace HookLibrary
