@@ -64,26 +64,41 @@ QString hidBackendSpec(const QString &deviceOption)
     return QStringLiteral("hid");
 }
 
-std::unique_ptr<HidBackend> createHidBackend(const QString &spec, QString *error)
+bool parseHidBackendSpec(const QString &spec, HidBackendChoice *choice, QString *error)
 {
     const QString trimmed = spec.trimmed();
-    if (trimmed.isEmpty() || trimmed == QLatin1String("hid"))
-        return createHidrawBackend(error);
-    if (trimmed == QLatin1String("sim"))
-        return createSimHidBackend(QString(), error);
-    if (trimmed.startsWith(QLatin1String("sim:"))) {
-        const QString socket = trimmed.mid(4);
-        if (socket.isEmpty()) {
+    HidBackendChoice parsed;
+    if (trimmed.isEmpty() || trimmed == QLatin1String("hid")) {
+        parsed.kind = HidBackendChoice::Kind::Hidraw;
+    } else if (trimmed == QLatin1String("sim")) {
+        parsed.kind = HidBackendChoice::Kind::Sim;
+    } else if (trimmed.startsWith(QLatin1String("sim:"))) {
+        parsed.kind = HidBackendChoice::Kind::Sim;
+        parsed.socketPath = trimmed.mid(4);
+        if (parsed.socketPath.isEmpty()) {
             if (error)
                 *error = QCoreApplication::translate("HidBackend",
                                                      "The device \"sim:\" needs a socket path.");
-            return nullptr;
+            return false;
         }
-        return createSimHidBackend(socket, error);
+    } else {
+        if (error)
+            *error = QCoreApplication::translate(
+                         "HidBackend", "Unknown device \"%1\" (use hid, sim or sim:<socket>).")
+                         .arg(spec);
+        return false;
     }
-    if (error)
-        *error = QCoreApplication::translate(
-                     "HidBackend", "Unknown device \"%1\" (use hid, sim or sim:<socket>).")
-                     .arg(spec);
-    return nullptr;
+    if (choice)
+        *choice = parsed;
+    return true;
+}
+
+std::unique_ptr<HidBackend> createHidBackend(const QString &spec, QString *error)
+{
+    HidBackendChoice choice;
+    if (!parseHidBackendSpec(spec, &choice, error))
+        return nullptr;
+    if (choice.kind == HidBackendChoice::Kind::Sim)
+        return createSimHidBackend(choice.socketPath, error);
+    return createHidrawBackend(error);
 }

@@ -21,6 +21,8 @@
 //   own thread).
 #pragma once
 
+#include "hiddescriptor.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -59,6 +61,10 @@ struct HidCollectionInfo {
     std::uint32_t inputReportLength = 0;
     std::uint32_t outputReportLength = 0;
     std::uint32_t featureReportLength = 0;
+    // Button fields of the input reports, from the report descriptor; what
+    // HidP_GetUsagesEx would read on Windows. Empty when the backend does
+    // not know the descriptor: then no report has a usage on.
+    std::vector<HidButtonField> inputButtons;
 };
 
 // A manual-reset stop signal that readers wait on beside the device. Raised
@@ -105,7 +111,9 @@ public:
     virtual HidResult setFeatureReport(std::span<const std::uint8_t> report) = 0;
     // report[0] holds the report ID to ask for; on success report is filled
     // from the start (report ID first) and *received (if given) holds the
-    // number of bytes the device returned, report ID included.
+    // number of bytes the device returned, report ID included. The hidraw
+    // backend fails a reply shorter than report with EPROTO when received is
+    // not given: the caller could not tell it from a whole one.
     virtual HidResult getFeatureReport(std::span<std::uint8_t> report,
                                        std::size_t *received = nullptr) = 0;
     // Sends report[0] as the report ID and the rest as payload.
@@ -134,10 +142,19 @@ public:
     virtual std::unique_ptr<HidDevice> open(const QString &path, HidResult *error) = 0;
 };
 
-// Backend choice, made in one place. spec: "hid" (or empty) = hidraw,
-// "sim" = simulator on its default socket, "sim:<socket>" = simulator on that
-// socket. Null with *error set (translated) for an unknown spec or a backend
-// that cannot start.
+// What a backend spec names: "hid" (or empty) = hidraw, "sim" = simulator on
+// its default socket (socketPath empty), "sim:<socket>" = simulator on that
+// socket. The device-arrival source is chosen from the same spec.
+struct HidBackendChoice {
+    enum class Kind { Hidraw, Sim };
+    Kind kind = Kind::Hidraw;
+    QString socketPath; // Sim only; empty = the default socket
+};
+// False with *error set (translated) for a spec that names no backend.
+bool parseHidBackendSpec(const QString &spec, HidBackendChoice *choice, QString *error);
+
+// Backend choice, made in one place (see parseHidBackendSpec). Null with
+// *error set (translated) for an unknown spec or a backend that cannot start.
 std::unique_ptr<HidBackend> createHidBackend(const QString &spec, QString *error);
 
 // The spec a program uses: its --device option when given (non-empty), else

@@ -34,6 +34,32 @@ HidResult lastError()
     return e > 0 ? static_cast<HidResult>(e) : static_cast<HidResult>(EIO);
 }
 
+// How long a failed transfer waits for its node to hang up before the
+// failure is taken as the device's own answer.
+constexpr int RemovalGraceMs = 100;
+
+// A transfer cut off by the removal of its device does not fail with ENODEV:
+// the kernel gives the waiting call EIO (UHID; USB gives EPROTO, ESHUTDOWN
+// and the like) and takes the node away a moment later. The node hangs up
+// once it is gone, so a failure followed by a hang-up is a removal.
+HidResult transferError(int fd)
+{
+    const HidResult error = lastError();
+    // Errors about the call itself, not the device.
+    if (error == HidError::DeviceGone || error == HidError::InvalidArgument ||
+        error == static_cast<HidResult>(ENOTTY))
+        return error;
+    // No events asked: only a hang-up (or error) ends the wait early.
+    pollfd p{fd, 0, 0};
+    int ready;
+    do {
+        ready = ::poll(&p, 1, RemovalGraceMs);
+    } while (ready < 0 && errno == EINTR);
+    if (ready > 0 && (p.revents & (POLLHUP | POLLERR)))
+        return HidError::DeviceGone;
+    return error;
+}
+
 unsigned long featureRequest(bool set, std::size_t size)
 {
     return set ? static_cast<unsigned long>(HIDIOCSFEATURE(size))
@@ -56,7 +82,7 @@ public:
         do {
             rc = ::ioctl(m_fd, featureRequest(true, report.size()), data);
         } while (rc < 0 && errno == EINTR);
-        return rc < 0 ? lastError() : HidError::Success;
+        return rc < 0 ? transferError(m_fd) : HidError::Success;
     }
 
     HidResult getFeatureReport(std::span<std::uint8_t> report, std::size_t *received) override
@@ -70,9 +96,15 @@ public:
             rc = ::ioctl(m_fd, featureRequest(false, report.size()), report.data());
         } while (rc < 0 && errno == EINTR);
         if (rc < 0)
-            return lastError();
+            return transferError(m_fd);
+        const std::size_t got = std::min(static_cast<std::size_t>(rc), report.size());
+        // The kernel hands over whatever the device sent, even a report
+        // shorter than asked. A caller that does not take the count would
+        // see the rest of its buffer as if the device had sent it.
+        if (!received && got < report.size())
+            return static_cast<HidResult>(EPROTO);
         if (received)
-            *received = std::min(static_cast<std::size_t>(rc), report.size());
+            *received = got;
         return HidError::Success;
     }
 
@@ -254,6 +286,7 @@ HidResult HidrawBackend::enumerate(std::vector<HidCollectionInfo> &collections)
             info.inputReportLength = c.inputReportLength;
             info.outputReportLength = c.outputReportLength;
             info.featureReportLength = c.featureReportLength;
+            info.inputButtons = c.inputButtons;
             collections.push_back(std::move(info));
         }
     }

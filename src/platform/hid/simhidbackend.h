@@ -13,6 +13,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace SimProtocol
@@ -43,8 +44,17 @@ QString simDefaultSocketPath(QString *error = nullptr);
 std::unique_ptr<HidBackend> createSimHidBackend(const QString &socketPath,
                                                 const SimHidOptions &options, QString *error);
 
+// The report descriptor of each USB interface of the simulated mouse, as the
+// device would hand it over: interface 0 the boot mouse, interface 1 the
+// keyboard (report 1) and the vendor collection (feature reports 2..6, input
+// report 7 with the button mask as 24 one-bit vendor usages 1..24, input
+// report 8 with the profile toggle as 7 vendor value bytes). Empty for any
+// other interface.
+std::span<const std::uint8_t> simReportDescriptor(int interfaceNumber);
+
 // The collections as enumerate() lists them; their paths are base followed by
-// "#mouse", "#keyboard" and "#vendor".
+// "#mouse", "#keyboard" and "#vendor". Their input button fields come from
+// simReportDescriptor().
 std::vector<HidCollectionInfo> simHidCollections(const QString &base);
 // The collection a path names, if it is one of base's.
 std::optional<SimProtocol::Collection> simCollectionOfPath(const QString &path,

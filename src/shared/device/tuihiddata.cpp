@@ -4,10 +4,14 @@
 #include "programdata.h"
 
 #include <QFile>
+#include <QMetaMethod>
 #include <QMetaObject>
 #include <QStringDecoder>
 
+#include <poll.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <map>
 
@@ -93,17 +97,19 @@ std::map<QString, QString> iniSection(const QByteArray &content, const QString &
 // ---- TuiHidDeviceReadThread ------------------------------------------------
 
 TuiHidDeviceReadThread::TuiHidDeviceReadThread(TuiHIDData *hidData, HidBackend &backend,
-                                               const QString &devicePath, const QString &deviceId,
-                                               std::uint32_t inputReportLength,
+                                               const HidCollectionInfo &collection,
                                                std::shared_ptr<HidStopSignal> stop,
                                                quint64 generation)
-    : FHIDData(hidData), FDeviceID(deviceId), FDevicePath(devicePath),
-      FInputReportLength(inputReportLength), FReport(inputReportLength), m_stop(std::move(stop)),
-      m_generation(generation)
+    : FHIDData(hidData),
+      FDeviceID(collection.hardwareIds.isEmpty() ? QString() : collection.hardwareIds.first()),
+      FDevicePath(collection.path), FInputReportLength(collection.inputReportLength),
+      FReport(collection.inputReportLength),
+      m_buttons(std::make_shared<const std::vector<HidButtonField>>(collection.inputButtons)),
+      m_stop(std::move(stop)), m_taken(std::make_shared<HidStopSignal>()), m_generation(generation)
 {
     HidResult error = HidError::Success;
     // A reader whose open failed still runs and ends at once, silently.
-    m_device = backend.open(devicePath, &error);
+    m_device = backend.open(collection.path, &error);
 }
 
 TuiHidDeviceReadThread::~TuiHidDeviceReadThread()
@@ -113,7 +119,9 @@ TuiHidDeviceReadThread::~TuiHidDeviceReadThread()
 
 void TuiHidDeviceReadThread::run()
 {
-    if (!m_device || FReport.empty())
+    // Without its hand-over signal a reader could not wait for the
+    // component's thread; it ends like one whose open failed.
+    if (!m_device || FReport.empty() || !m_taken->isValid())
         return;
     int errorsInARow = 0;
     for (;;) {
@@ -129,29 +137,57 @@ void TuiHidDeviceReadThread::run()
             return;
         }
         errorsInARow = 0;
-        if (result.size > 0)
-            deliver(result.size);
+        if (result.size > 0 && !deliver(std::min(result.size, FReport.size())))
+            return;
     }
 }
 
-void TuiHidDeviceReadThread::deliver(std::size_t bytesRead)
+bool TuiHidDeviceReadThread::deliver(std::size_t bytesRead)
 {
-    const quint8 reportId = FReport[0];
-    // A copy: the reader's buffer is reused at once, the copy may wait in
-    // the main thread's queue.
-    const QByteArray data(reinterpret_cast<const char *>(FReport.data() + 1),
-                          static_cast<qsizetype>(bytesRead - 1));
+    // A copy for the handlers: a receiver may keep the data beyond the call.
+    const QByteArray report(reinterpret_cast<const char *>(FReport.data()),
+                            static_cast<qsizetype>(FReport.size()));
     if (FHIDData->FastOnData()) {
-        emit FHIDData->OnData(FDeviceID, FDevicePath, reportId, data);
-        return;
+        FHIDData->emitReport(FDeviceID, FDevicePath, report, bytesRead, *m_buttons, nullptr);
+        return true;
     }
+    return handOverAndWait(report, bytesRead);
+}
+
+bool TuiHidDeviceReadThread::handOverAndWait(const QByteArray &report, std::size_t bytesRead)
+{
+    m_taken->reset();
+    ++FHIDData->m_waitingReaders;
     TuiHIDData *target = FHIDData;
+    // The call holds shared copies of what it needs: after a stop it may run
+    // (and be dropped) when this reader is long gone.
     QMetaObject::invokeMethod(
         target,
-        [target, generation = m_generation, id = FDeviceID, path = FDevicePath, reportId, data] {
-            target->deliverQueued(generation, id, path, reportId, data);
+        [target, taken = m_taken, buttons = m_buttons, generation = m_generation, id = FDeviceID,
+         path = FDevicePath, report, bytesRead] {
+            target->emitReport(id, path, report, bytesRead, *buttons, &generation);
+            taken->raise();
         },
         Qt::QueuedConnection);
+
+    // Blocks in poll() without a time-out: either the component's thread
+    // has run the handlers or HidStopRead raised the stop signal.
+    bool stopped = false;
+    for (;;) {
+        pollfd fds[2] = {{m_stop->fd(), POLLIN, 0}, {m_taken->fd(), POLLIN, 0}};
+        const int ready = ::poll(fds, 2, -1);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready < 0 || fds[0].revents != 0) {
+            // Stopped, or a wait we cannot do: end rather than spin.
+            stopped = true;
+            break;
+        }
+        if (fds[1].revents != 0)
+            break;
+    }
+    --FHIDData->m_waitingReaders;
+    return !stopped;
 }
 
 // ---- TuiHIDData ------------------------------------------------------------
@@ -329,11 +365,8 @@ void TuiHIDData::HidFindAndReadDevice(USAGE_AND_PAGE UsageAndPage, const QString
         // to wait for.
         if (match.info->inputReportLength == 0)
             continue;
-        const QString deviceId =
-            match.info->hardwareIds.isEmpty() ? QString() : match.info->hardwareIds.first();
-        auto reader = std::make_unique<TuiHidDeviceReadThread>(
-            this, *m_backend, match.info->path, deviceId, match.info->inputReportLength, m_stop,
-            m_generation);
+        auto reader = std::make_unique<TuiHidDeviceReadThread>(this, *m_backend, *match.info,
+                                                               m_stop, m_generation);
         reader->start();
         m_readers.push_back(std::move(reader));
     }
@@ -341,8 +374,10 @@ void TuiHIDData::HidFindAndReadDevice(USAGE_AND_PAGE UsageAndPage, const QString
 
 void TuiHIDData::HidStopRead()
 {
-    // Every reader started so far watches this signal; it stays raised, so
-    // none can miss it, and later readers get a fresh one.
+    // Every reader started so far watches this signal, while reading and
+    // while waiting for this thread to take a report; it stays raised, so
+    // none can miss it, and later readers get a fresh one. Raised before the
+    // join, so a reader waiting for us cannot hold the join up.
     m_stop->raise();
     for (auto &reader : m_readers)
         reader->wait();
@@ -365,11 +400,64 @@ void TuiHIDData::reapFinishedReaders()
                     m_readers.end());
 }
 
-void TuiHIDData::deliverQueued(quint64 generation, const QString &deviceId,
-                               const QString &devicePath, quint8 reportId, const QByteArray &data)
+void TuiHIDData::emitReport(const QString &deviceId, const QString &devicePath,
+                            const QByteArray &report, std::size_t bytesRead,
+                            std::span<const HidButtonField> buttons, const quint64 *generation)
 {
-    // Reports read before HidStopRead but not yet handed over are dropped.
-    if (generation != m_generation)
+    // Reports read before HidStopRead but not yet handed over are dropped,
+    // and so is the rest of a report whose OnData handler stopped the readers.
+    const auto current = [&] {
+        return !generation || *generation == m_generation;
+    };
+    if (!current() || report.isEmpty() || bytesRead == 0)
         return;
-    emit OnData(deviceId, devicePath, reportId, data);
+    const auto reportId = static_cast<quint8>(report.front());
+    emit OnData(deviceId, devicePath, reportId,
+                report.mid(1, static_cast<qsizetype>(bytesRead) - 1));
+    if (!current() || !isSignalConnected(QMetaMethod::fromSignal(&TuiHIDData::OnParsedData)))
+        return;
+    const quint32 change = parseButtonChange(
+        buttons,
+        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t *>(report.data()),
+                                      static_cast<std::size_t>(report.size())));
+    emit OnParsedData(deviceId, devicePath, reportId, change);
+}
+
+quint32 TuiHIDData::parseButtonChange(std::span<const HidButtonField> fields,
+                                      std::span<const std::uint8_t> report)
+{
+    const std::uint32_t maxLength = hidMaxUsageListLength(fields);
+    if (maxLength == 0)
+        return 0;
+    std::vector<HidUsage> on;
+    if (hidUsagesOn(fields, report, MaxParsedUsages, on) != HidUsagesStatus::Success)
+        return 0;
+    // Pages are dropped: only the usage numbers are compared, as on Windows.
+    std::array<std::uint16_t, MaxParsedUsages> current{};
+    for (std::size_t i = 0; i < on.size(); ++i)
+        current[i] = on[i].usage;
+    // The lists are compared and kept up to the collection's longest list,
+    // never beyond the storage.
+    const std::size_t length = std::min<std::size_t>(maxLength, MaxParsedUsages);
+    const auto contains = [length](const auto &list, std::uint16_t usage) {
+        for (std::size_t i = 0; i < length && list[i] != 0; ++i)
+            if (list[i] == usage)
+                return true;
+        return false;
+    };
+
+    std::lock_guard lock(m_parseMutex);
+    std::uint16_t released = 0;
+    for (std::size_t i = 0; i < length && m_previousUsages[i] != 0 && released == 0; ++i)
+        if (!contains(current, m_previousUsages[i]))
+            released = m_previousUsages[i];
+    std::uint16_t pressed = 0;
+    for (std::size_t i = 0; i < length && current[i] != 0 && pressed == 0; ++i)
+        if (!contains(m_previousUsages, current[i]))
+            pressed = current[i];
+    std::copy_n(current.begin(), length, m_previousUsages.begin());
+
+    if (released != 0)
+        return released;
+    return static_cast<quint32>(pressed) << 16;
 }

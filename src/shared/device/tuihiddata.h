@@ -6,8 +6,14 @@
 // per matching collection until HidStopRead. All operations are called on
 // the component's own thread, never from an event handler running on a
 // reader thread (FastOnData).
+//
+// Readers hand each report to the component's thread and wait until its
+// handlers have run, so reports arrive one at a time and in order, and a
+// reader never reads ahead of what the program has taken. The wait ends
+// early when HidStopRead raises the stop signal.
 #pragma once
 
+#include "hiddescriptor.h"
 #include "usageandpage.h"
 
 #include <QByteArray>
@@ -16,10 +22,13 @@
 #include <QStringList>
 #include <QThread>
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <span>
 #include <vector>
 
 class HidBackend;
@@ -61,9 +70,9 @@ class TuiHidDeviceReadThread : public QThread
     Q_OBJECT
 
 public:
-    TuiHidDeviceReadThread(TuiHIDData *hidData, HidBackend &backend, const QString &devicePath,
-                           const QString &deviceId, std::uint32_t inputReportLength,
-                           std::shared_ptr<HidStopSignal> stop, quint64 generation);
+    TuiHidDeviceReadThread(TuiHIDData *hidData, HidBackend &backend,
+                           const HidCollectionInfo &collection, std::shared_ptr<HidStopSignal> stop,
+                           quint64 generation);
     ~TuiHidDeviceReadThread() override;
 
     bool isOpen() const { return m_device != nullptr; }
@@ -72,7 +81,9 @@ protected:
     void run() override;
 
 private:
-    void deliver(std::size_t bytesRead);
+    // False when the stop signal ended the wait for the component's thread.
+    bool deliver(std::size_t bytesRead);
+    bool handOverAndWait(const QByteArray &report, std::size_t bytesRead);
 
     TuiHIDData *FHIDData; // not owned; outlives the reader
     QString FDeviceID;
@@ -80,7 +91,12 @@ private:
     std::unique_ptr<HidDevice> m_device;
     std::uint32_t FInputReportLength;
     std::vector<std::uint8_t> FReport;
+    // The collection's input button fields, for OnParsedData.
+    std::shared_ptr<const std::vector<HidButtonField>> m_buttons;
     std::shared_ptr<HidStopSignal> m_stop;
+    // Raised by the component's thread once it has run the handlers of the
+    // report handed over; shared with the queued call, which may outlive us.
+    std::shared_ptr<HidStopSignal> m_taken;
     quint64 m_generation;
 };
 
@@ -126,8 +142,8 @@ public:
     // and usage of the request and can be opened. Moves nothing.
     bool IsDeviceExist(const THIDDataParam &ReportData);
 
-    // When true, OnData runs on the reader thread instead of the
-    // component's thread.
+    // When true, the input events run on the reader thread instead of the
+    // component's thread, and the reader does not wait for anyone.
     bool FastOnData() const { return m_fastOnData.load(); }
     void setFastOnData(bool fast) { m_fastOnData.store(fast); }
 
@@ -135,6 +151,20 @@ public:
     QStringList hidDeviceList() const { return FHidDeviceList; }
     // Readers started and not yet ended or reaped.
     int runningReaders() const;
+    // Readers that have handed a report to the component's thread and wait
+    // for its handlers to run.
+    int readersWaitingForHandOver() const { return m_waitingReaders.load(); }
+
+    // The button change a report stands for, as OnParsedData gives it: the
+    // first usage released since the previous parsed report in the low 16
+    // bits, else the first newly pressed usage in the high 16 bits, else 0.
+    // 0 as well when the report has no button fields, is not one of the
+    // collection's, or has more than MaxParsedUsages usages on; the previous
+    // list then stays as it was. The previous list belongs to this component
+    // and is shared by all its readers.
+    quint32 parseButtonChange(std::span<const HidButtonField> fields,
+                              std::span<const std::uint8_t> report);
+    static constexpr std::size_t MaxParsedUsages = 100;
 
     // Reads section "IncludeHIDDeviceList", keys id1..id101, up to the first
     // empty value. Section and key names match without regard to case and
@@ -151,8 +181,8 @@ signals:
     // ReportID is the first byte of the report, Data the bytes after it.
     void OnData(const QString &ADeviceID, const QString &ADevicePath, quint8 ReportID,
                 const QByteArray &Data);
-    // Not emitted yet: turning a report into one button change needs the
-    // input-field model of the report descriptor, which is not built.
+    // After OnData, only while connected: the report reduced to one button
+    // change (see parseButtonChange).
     void OnParsedData(const QString &ADeviceID, const QString &ADevicePath, quint8 ReportID,
                       quint32 ButtonData);
     // Emitted on the reader thread when a reader loses its device.
@@ -172,9 +202,13 @@ private:
     std::vector<Match> matching(const std::vector<HidCollectionInfo> &all,
                                 USAGE_AND_PAGE usageAndPage) const;
     void reapFinishedReaders();
-    // Queued to the component's thread; dropped if HidStopRead ran since.
-    void deliverQueued(quint64 generation, const QString &deviceId, const QString &devicePath,
-                       quint8 reportId, const QByteArray &data);
+    // Runs the input events for one report (report ID first, the whole
+    // input buffer; bytesRead of it were read). currentGeneration, when
+    // given, is checked before each event: a report handed over before
+    // HidStopRead is not delivered after it.
+    void emitReport(const QString &deviceId, const QString &devicePath, const QByteArray &report,
+                    std::size_t bytesRead, std::span<const HidButtonField> buttons,
+                    const quint64 *generation);
 
     std::shared_ptr<HidBackend> m_backend;
     QStringList FHidDeviceList;
@@ -182,4 +216,9 @@ private:
     std::shared_ptr<HidStopSignal> m_stop; // of the current reader generation
     quint64 m_generation = 0;
     std::vector<std::unique_ptr<TuiHidDeviceReadThread>> m_readers;
+    std::atomic<int> m_waitingReaders{0};
+    // Usages that were on at the previous parsed report; 0 ends the list.
+    // Locked because FastOnData readers parse concurrently.
+    std::mutex m_parseMutex;
+    std::array<std::uint16_t, MaxParsedUsages> m_previousUsages{};
 };

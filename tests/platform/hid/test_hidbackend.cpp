@@ -161,6 +161,17 @@ TEST_F(HidrawOnPty, TransfersReturnErrnoAndWritesPassThrough)
     EXPECT_EQ(0, std::memcmp(got, output, 3));
 }
 
+TEST_F(HidrawOnPty, TransferFailingAsItsNodeHangsUpIsDeviceGone)
+{
+    // A hung-up terminal fails ioctls with EIO and polls as hung up, as a
+    // hidraw node does when its device goes away during a transfer.
+    ::close(m_master);
+    m_master = -1;
+    std::array<std::uint8_t, 16> feature{0x02};
+    EXPECT_EQ(m_device->setFeatureReport(feature), HidError::DeviceGone);
+    EXPECT_EQ(m_device->getFeatureReport(feature), HidError::DeviceGone);
+}
+
 TEST(HidrawBackend, OpenRefusesWhatIsNotADevice)
 {
     HidrawBackend backend;

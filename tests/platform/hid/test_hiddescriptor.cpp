@@ -170,4 +170,179 @@ TEST(HidDescriptor, NestingAndStackAreBounded)
     EXPECT_TRUE(parseHidReportDescriptor(pushes).ok);
 }
 
+// ---- button fields of input reports ---------------------------------------------
+
+HidButtonField field(std::uint8_t reportId, std::uint64_t offset, std::uint32_t size,
+                     std::uint32_t count, bool isArray, std::int64_t min, std::int64_t max,
+                     std::vector<HidUsageRange> usages)
+{
+    HidButtonField f;
+    f.reportId = reportId;
+    f.bitOffset = offset;
+    f.bitSize = size;
+    f.count = count;
+    f.isArray = isArray;
+    f.logicalMinimum = min;
+    f.logicalMaximum = max;
+    f.usages = std::move(usages);
+    return f;
+}
+
+// Single usages, one four-byte usage naming page 1, and more elements than
+// usages; logical maximum written as "25 FF" (read as 255).
+const char *SingleUsages =
+    "05 09 A1 01 09 01 09 02 0B 05 00 01 00 15 00 25 FF 75 01 95 04 81 02 C0";
+// A two-bit array from -1 to 1 naming buttons 1..3.
+const char *SignedArray = "05 09 A1 01 15 FF 25 01 19 01 29 03 75 02 95 02 81 00 C0";
+
+struct FieldCase {
+    const char *name;
+    std::string descriptor;
+    std::vector<std::vector<HidButtonField>> perCollection;
+};
+
+const std::vector<FieldCase> FieldCases = {
+    // Three buttons; padding and the X/Y values are no buttons.
+    {"BootMouse", BootMouse, {{field(0, 0, 1, 3, false, 0, 1, {{0x09, 1, 3}})}}},
+    // Modifier bits, then six key slots after the reserved byte; the LED
+    // output is no input.
+    {"BootKeyboard",
+     BootKeyboard,
+     {{field(0, 0, 1, 8, false, 0, 1, {{0x07, 0xE0, 0xE7}}),
+       field(0, 16, 8, 6, true, 0, 0x65, {{0x07, 0x00, 0x65}})}}},
+    // Report IDs and a 16-bit consumer array; the vendor part has none.
+    {"MultiCollection",
+     MultiCollection,
+     {{field(1, 0, 1, 5, false, 0, 1, {{0x09, 1, 5}})},
+      {field(2, 0, 16, 1, true, 0, 0x23C, {{0x0C, 0, 0x23C}})},
+      {}}},
+    // Reports 7 and 8 of eight-bit values: no buttons.
+    {"VendorValues", VendorMouse, {{}}},
+    {"SingleUsages",
+     SingleUsages,
+     {{field(0, 0, 1, 4, false, 0, 255, {{0x09, 1, 1}, {0x09, 2, 2}, {0x01, 5, 5}})}}},
+    {"SignedArray", SignedArray, {{field(0, 0, 2, 2, true, -1, 1, {{0x09, 1, 3}})}}},
+};
+
+class ButtonFields : public ::testing::TestWithParam<FieldCase>
+{
+};
+
+TEST_P(ButtonFields, WhereTheButtonsOfInputReportsLie)
+{
+    const HidDescriptorInfo info = parseHidReportDescriptor(hex(GetParam().descriptor));
+    ASSERT_TRUE(info.ok) << info.error;
+    ASSERT_EQ(info.collections.size(), GetParam().perCollection.size());
+    for (std::size_t i = 0; i < info.collections.size(); ++i)
+        EXPECT_EQ(info.collections[i].inputButtons, GetParam().perCollection[i]) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Descriptors, ButtonFields, ::testing::ValuesIn(FieldCases),
+                         [](const auto &param) { return std::string(param.param.name); });
+
+std::vector<HidButtonField> fieldsOf(const char *descriptor, std::size_t collection = 0)
+{
+    return parseHidReportDescriptor(hex(descriptor)).collections.at(collection).inputButtons;
+}
+
+struct UsagesCase {
+    const char *name;
+    std::vector<HidButtonField> fields;
+    std::string report; // report ID first
+    std::size_t max;
+    HidUsagesStatus status;
+    std::vector<HidUsage> usages;
+};
+
+const std::vector<UsagesCase> UsagesCases = {
+    {"MouseButtons1And3",
+     fieldsOf(BootMouse),
+     "00 05 10 20",
+     100,
+     HidUsagesStatus::Success,
+     {{0x09, 1}, {0x09, 3}}},
+    {"KeyboardModifierAndKeys",
+     fieldsOf(BootKeyboard),
+     "00 02 00 04 05 00 00 00 00",
+     100,
+     HidUsagesStatus::Success,
+     {{0x07, 0xE1}, {0x07, 0x04}, {0x07, 0x05}}},
+    // 0 names usage 0 ("no event"), 0x70 lies beyond the logical maximum.
+    {"KeySlotsOutsideTheRangeOrZero",
+     fieldsOf(BootKeyboard),
+     "00 00 00 70 00 29 00 00 00",
+     100,
+     HidUsagesStatus::Success,
+     {{0x07, 0x29}}},
+    {"TooManyForTheCaller",
+     fieldsOf(BootKeyboard),
+     "00 02 00 04 05 00 00 00 00",
+     2,
+     HidUsagesStatus::TooMany,
+     {}},
+    {"ReportOfAnotherCollection",
+     fieldsOf(MultiCollection.c_str()),
+     "02 01",
+     100,
+     HidUsagesStatus::NoSuchReport,
+     {}},
+    {"NumberedReport",
+     fieldsOf(MultiCollection.c_str()),
+     "01 12 00 00 00 00 00 00",
+     100,
+     HidUsagesStatus::Success,
+     {{0x09, 2}, {0x09, 5}}},
+    {"ConsumerArray",
+     fieldsOf(MultiCollection.c_str(), 1),
+     "02 E9 00",
+     100,
+     HidUsagesStatus::Success,
+     {{0x0C, 0xE9}}},
+    // Element 3 has no usage of its own: it takes the last one.
+    {"LastUsageRepeats",
+     fieldsOf(SingleUsages),
+     "00 0A",
+     100,
+     HidUsagesStatus::Success,
+     {{0x09, 2}, {0x01, 5}}},
+    // Elements 0b11 (-1: button 1) and 0b01 (1: button 3).
+    {"SignedArrayValues",
+     fieldsOf(SignedArray),
+     "00 07",
+     100,
+     HidUsagesStatus::Success,
+     {{0x09, 1}, {0x09, 3}}},
+    // 0b10 is -2, below the minimum: no button in either slot.
+    {"SignedArrayBelowMinimum", fieldsOf(SignedArray), "00 0A", 100, HidUsagesStatus::Success, {}},
+    {"ShortReportCountsAsOff",
+     fieldsOf(BootKeyboard),
+     "00 01",
+     100,
+     HidUsagesStatus::Success,
+     {{0x07, 0xE0}}},
+    {"EmptyReport", fieldsOf(BootMouse), "", 100, HidUsagesStatus::NoSuchReport, {}},
+};
+
+class UsagesOn : public ::testing::TestWithParam<UsagesCase>
+{
+};
+
+TEST_P(UsagesOn, ListsTheUsagesAReportTurnsOn)
+{
+    const UsagesCase &c = GetParam();
+    std::vector<HidUsage> usages = {{0xFF, 0xFF}}; // replaced, never appended to
+    EXPECT_EQ(hidUsagesOn(c.fields, hex(c.report), c.max, usages), c.status);
+    EXPECT_EQ(usages, c.usages);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reports, UsagesOn, ::testing::ValuesIn(UsagesCases),
+                         [](const auto &param) { return std::string(param.param.name); });
+
+TEST(HidDescriptor, MaxUsageListLengthCountsEveryButtonElement)
+{
+    EXPECT_EQ(hidMaxUsageListLength(fieldsOf(BootKeyboard)), 14u);
+    EXPECT_EQ(hidMaxUsageListLength(fieldsOf(BootMouse)), 3u);
+    EXPECT_EQ(hidMaxUsageListLength(fieldsOf(VendorMouse)), 0u);
+}
+
 } // namespace

@@ -1,0 +1,365 @@
+#!/usr/bin/env bash
+# The real HID path without hardware: boots the stock Debian cloud kernel
+# under QEMU (software emulation) with a small initramfs that holds busybox,
+# the kernel's HID modules and our programs. Inside, qxmouse-uhid makes the
+# simulated mouse a real HID device (UHID), and qxctl and the input readers
+# reach it through its hidraw node. The host then checks what came back
+# against the same operations on qxmouse-sim.
+#
+#   scripts/uhid-vm-test.sh [--bin-dir DIR] [--keep]
+#
+# Without --bin-dir the default preset is built first (only the programs
+# needed here). --keep leaves the work folder (serial log, initramfs) behind.
+# QX_UHID_VM_TIMEOUT (seconds, default 240) bounds the machine's run; QEMU is
+# killed when it runs out.
+# Exit: 0 all checks passed, 1 a check failed or the machine could not run,
+# 77 skipped because QEMU is not installed (the reason is printed).
+set -euo pipefail
+
+here="$(cd "$(dirname "$0")/.." && pwd)"
+bin_dir=""
+keep=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --bin-dir) bin_dir="$2"; shift 2 ;;
+    --keep) keep=1; shift ;;
+    *) echo "usage: $0 [--bin-dir DIR] [--keep]" >&2; exit 1 ;;
+  esac
+done
+
+# Guest run bound: boot takes seconds; the slowest step is one transfer that
+# the kernel gives up on after its 5 s timeout.
+guest_timeout="${QX_UHID_VM_TIMEOUT:-240}"
+
+qemu="$(command -v qemu-system-x86_64 || true)"
+if [ -z "$qemu" ]; then
+  echo "SKIPPED: qemu-system-x86_64 is not installed, so the real HID path" \
+       "(UHID in a virtual machine) cannot be tested; scripts/deps.sh installs it" \
+       "(package qemu-system-x86)."
+  exit 77
+fi
+
+fail_setup() {
+  echo "FAIL: $*" >&2
+  echo "0 passed, 1 failed"
+  exit 1
+}
+
+if [ -z "$bin_dir" ]; then
+  (cd "$here" && cmake --preset default >/dev/null &&
+    cmake --build --preset default --target qxctl qxmouse-sim qxmouse-uhid qxuhid-check)
+  bin_dir="$here/build/default/bin"
+fi
+bin_dir="$(cd "$bin_dir" && pwd)"
+for program in qxctl qxmouse-sim qxmouse-uhid qxuhid-check; do
+  [ -x "$bin_dir/$program" ] || fail_setup "$bin_dir/$program is missing: build it first"
+done
+
+# The newest cloud kernel and its HID modules (scripts/deps.sh installs the
+# package linux-image-cloud-amd64).
+kernel="$(ls /boot/vmlinuz-*-cloud-amd64 2>/dev/null | sort -V | tail -n 1 || true)"
+[ -n "$kernel" ] || fail_setup "no /boot/vmlinuz-*-cloud-amd64: install linux-image-cloud-amd64 (scripts/deps.sh)"
+kernel_version="${kernel#/boot/vmlinuz-}"
+module_dir="/lib/modules/$kernel_version/kernel/drivers/hid"
+busybox="$(command -v busybox || true)"
+[ -n "$busybox" ] || fail_setup "busybox is missing: install busybox-static (scripts/deps.sh)"
+if ldd "$busybox" >/dev/null 2>&1; then
+  fail_setup "$busybox is not statically linked: install busybox-static (scripts/deps.sh)"
+fi
+
+work="$(mktemp -d /tmp/qx-uhid-vm.XXXXXX)"
+qemu_pid=""
+sim_pid=""
+cleanup() {
+  [ -n "$qemu_pid" ] && kill "$qemu_pid" 2>/dev/null || true
+  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null || true
+  if [ "$keep" = 1 ]; then echo "work folder kept: $work"; else rm -rf "$work"; fi
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
+
+# ---- initramfs ---------------------------------------------------------------
+packing_started=$(date +%s.%N)
+root="$work/root"
+mkdir -p "$root"/{bin,proc,sys,dev,tmp,opt/qx,modules}
+cp "$busybox" "$root/bin/busybox"
+ln -s busybox "$root/bin/sh"
+
+for module in hid uhid hid-generic; do
+  if [ -f "$module_dir/$module.ko" ]; then
+    cp "$module_dir/$module.ko" "$root/modules/"
+  elif [ -f "$module_dir/$module.ko.xz" ]; then
+    xz -dc "$module_dir/$module.ko.xz" >"$root/modules/$module.ko"
+  elif [ -f "$module_dir/$module.ko.zst" ]; then
+    zstd -qdc "$module_dir/$module.ko.zst" >"$root/modules/$module.ko"
+  else
+    fail_setup "$module_dir/$module.ko is missing"
+  fi
+done
+
+guest_programs=(qxctl qxmouse-uhid qxuhid-check)
+for program in "${guest_programs[@]}"; do
+  cp "$bin_dir/$program" "$root/opt/qx/"
+done
+# Data the programs read next to themselves, when built.
+for data in ui.local config.ini; do
+  [ -f "$bin_dir/$data" ] && cp "$bin_dir/$data" "$root/opt/qx/"
+done
+# Shared libraries (and the loader) at the paths the programs ask for.
+for program in "${guest_programs[@]}"; do
+  ldd "$bin_dir/$program" | awk '/=> \// { print $3 } /^\t\/[^ ]+ \(/ { print $1 }'
+done | sort -u | while read -r lib; do
+  mkdir -p "$root$(dirname "$lib")"
+  cp -L "$lib" "$root$lib"
+done
+[ -e "$root/lib64/ld-linux-x86-64.so.2" ] || fail_setup "the dynamic loader was not found by ldd"
+
+cat >"$root/init" <<'GUEST'
+#!/bin/sh
+# Runs as PID 1 inside the machine. Every step prints its output between
+# markers that the host parses; then the machine powers off.
+/bin/busybox --install -s /bin
+export PATH=/bin:/opt/qx
+mount -t proc proc /proc
+mount -t sysfs sysfs /sys
+mount -t devtmpfs devtmpfs /dev
+mount -t tmpfs tmpfs /tmp
+# Kernel messages would land in the middle of our lines.
+dmesg -n 1
+echo "@@QX UP $(cut -d' ' -f1 /proc/uptime)"
+
+export HOME=/tmp/home XDG_CONFIG_HOME=/tmp/home/.config XDG_DATA_HOME=/tmp/home/.local/share
+export XDG_CACHE_HOME=/tmp/home/.cache XDG_RUNTIME_DIR=/tmp/run LANG=C.UTF-8
+export QXMOUSE_DEVICE=hid
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+S=/tmp/uhid.sock
+
+step() {
+  name=$1; shift
+  start=$(cut -d' ' -f1 /proc/uptime)
+  "$@" >/tmp/step.out 2>&1
+  rc=$?
+  end=$(cut -d' ' -f1 /proc/uptime)
+  echo "@@QX BEGIN $name"
+  cat /tmp/step.out
+  echo "@@QX END $name rc=$rc t=$(awk "BEGIN { printf \"%.2f\", $end - $start }")"
+}
+bridge() { qxmouse-uhid --socket $S "$@" 2>>/tmp/bridge.err; }
+
+step modules sh -c 'insmod /modules/hid.ko && insmod /modules/hid-generic.ko && insmod /modules/uhid.ko'
+step bridge sh -c "qxmouse-uhid serve --socket $S --background 2>>/tmp/bridge.err"
+step devices qxctl devices
+# Button position 4 gets "Mute(Microphone)" (menu item 1008): the mouse's
+# button 5 then reports mask 0x10, key index 4.
+step assign qxctl set button 4 1008
+step apply qxctl apply
+step log bridge log
+step memory bridge dump
+step dump0 qxctl dump --location 0
+step dump1 qxctl dump --location 1
+step reader qxuhid-check reader --timeout-ms 30000 -- /opt/qx/qxmouse-uhid --socket $S press 5
+step sizes qxuhid-check sizes
+bridge fault short
+step fault_short qxctl dump --location 0
+bridge fault wrong
+step fault_wrong qxctl dump --location 0
+bridge fault silent
+step fault_silent qxctl dump --location 0
+bridge fault none
+bridge unplug-after 12
+step unplug_apply qxctl apply
+step unplug_state bridge state
+step unplug_devices qxctl devices
+bridge plug
+step reader_lost qxuhid-check reader --timeout-ms 30000 -- /opt/qx/qxmouse-uhid --socket $S unplug
+bridge stop
+# The daemon removes its socket as it ends: wait for that (bounded), so that
+# everything it printed is in.
+i=0
+while [ -e $S ] && [ $i -lt 50 ]; do sleep 0.1; i=$((i + 1)); done
+echo "@@QX BEGIN bridge_stderr"
+cat /tmp/bridge.err
+echo "@@QX END bridge_stderr rc=0 t=0"
+echo "@@QX DONE $(cut -d' ' -f1 /proc/uptime)"
+poweroff -f
+GUEST
+chmod +x "$root/init"
+
+initrd="$work/initrd.cpio"
+(cd "$root" && find . | "$busybox" cpio -o -H newc 2>/dev/null) >"$initrd"
+packing_ended=$(date +%s.%N)
+
+# ---- the machine -------------------------------------------------------------
+serial="$work/serial.log"
+started=$(date +%s.%N)
+set +e
+timeout --kill-after=10 "$guest_timeout" "$qemu" -accel tcg -nographic -no-reboot -m 512 \
+  -kernel "$kernel" -initrd "$initrd" \
+  -append 'console=ttyS0 panic=-1 quiet' </dev/null >"$serial" 2>&1 &
+qemu_pid=$!
+wait "$qemu_pid"
+qemu_status=$?
+qemu_pid=""
+set -e
+ended=$(date +%s.%N)
+# Marker lines may follow terminal escapes of the firmware on the same line.
+tr -d '\r' <"$serial" | sed -E 's/^.*(@@QX )/\1/' >"$work/serial.txt"
+
+# Sections: $work/out/<name>.txt, .rc, .t
+mkdir -p "$work/out"
+awk -v dir="$work/out" '
+  /^@@QX BEGIN / { name = $3; file = dir "/" name ".txt"; printf "" > file; inside = 1; next }
+  /^@@QX END / {
+    split($4, rc, "="); split($5, t, "=")
+    print rc[2] > (dir "/" $3 ".rc"); print t[2] > (dir "/" $3 ".t")
+    close(file); inside = 0; next
+  }
+  inside { print > file }
+' "$work/serial.txt"
+
+# ---- the same operations against qxmouse-sim on the host -------------------------
+ref="$work/ref"
+mkdir -p "$ref/home/.config" "$ref/run"
+chmod 700 "$ref/run"
+ref_env=(env HOME="$ref/home" XDG_CONFIG_HOME="$ref/home/.config"
+  XDG_DATA_HOME="$ref/home/.local/share" XDG_CACHE_HOME="$ref/home/.cache"
+  XDG_RUNTIME_DIR="$ref/run" LANG=C.UTF-8 QXMOUSE_DEVICE="sim:$ref/sim.sock")
+"${ref_env[@]}" "$bin_dir/qxmouse-sim" serve --socket "$ref/sim.sock" >"$ref/sim.out" 2>&1 &
+sim_pid=$!
+for _ in $(seq 100); do
+  grep -q serving "$ref/sim.out" 2>/dev/null && break
+  sleep 0.1
+done
+sim() { "${ref_env[@]}" "$bin_dir/qxmouse-sim" "$@" --socket "$ref/sim.sock"; }
+"${ref_env[@]}" "$bin_dir/qxctl" set button 4 1008 >/dev/null 2>&1
+"${ref_env[@]}" "$bin_dir/qxctl" apply >"$ref/apply.txt" 2>&1 && echo 0 >"$ref/apply.rc" || echo $? >"$ref/apply.rc"
+sim log >"$ref/log.txt" 2>&1 || true
+sim dump >"$ref/memory.txt" 2>&1 || true
+"${ref_env[@]}" "$bin_dir/qxctl" dump --location 0 >"$ref/dump0.txt" 2>&1 || true
+"${ref_env[@]}" "$bin_dir/qxctl" dump --location 1 >"$ref/dump1.txt" 2>&1 || true
+"${ref_env[@]}" "$bin_dir/qxuhid-check" reader --timeout-ms 30000 -- \
+  "$bin_dir/qxmouse-sim" press 5 --socket "$ref/sim.sock" >"$ref/reader.txt" 2>&1 || true
+"${ref_env[@]}" "$bin_dir/qxuhid-check" sizes >"$ref/sizes.txt" 2>&1 || true
+sim stop >/dev/null 2>&1 || true
+wait "$sim_pid" 2>/dev/null || true
+sim_pid=""
+
+# ---- checks -------------------------------------------------------------------------
+# Every check runs, whatever came back before it.
+set +e +o pipefail
+passed=0
+failed=0
+out="$work/out"
+pass() { passed=$((passed + 1)); echo "PASS: $1"; }
+fail() {
+  failed=$((failed + 1))
+  echo "FAIL: $1"
+  [ -n "${2:-}" ] && [ -f "$2" ] && sed 's/^/    | /' "$2" | head -n 40
+  return 0
+}
+rc_of() { cat "$out/$1.rc" 2>/dev/null || echo missing; }
+check_rc() { # name expected description
+  if [ "$(rc_of "$1")" = "$2" ]; then pass "$3"; else
+    fail "$3 (exit $(rc_of "$1"), expected $2)" "$out/$1.txt"; fi
+}
+check_has() { # name text description
+  if grep -qF -- "$2" "$out/$1.txt" 2>/dev/null; then pass "$3"; else
+    fail "$3 (no \"$2\")" "$out/$1.txt"; fi
+}
+# The time stamp an apply writes (8 bytes at address 16) differs per run.
+mask_log() { sed -E 's/^(set 020210000800fafa)[0-9a-f]{16}/\1<stamp>/' "$1"; }
+mask_memory() { sed -E 's/^(.{32}).{16}/\1<stamp>/' "$1"; }
+
+echo "--- real HID path in a virtual machine ($kernel_version)"
+if ! grep -q '^@@QX DONE' "$work/serial.txt"; then
+  fail "the machine ran to the end (qemu exit $qemu_status; last serial lines below)"
+  tail -n 40 "$work/serial.txt" | sed 's/^/    | /'
+else
+  pass "the machine ran every step and powered off"
+fi
+
+check_rc modules 0 "hid, hid-generic and uhid modules load"
+check_rc bridge 0 "qxmouse-uhid created the device"
+node="$(sed -n 's/^ready //p' "$out/bridge.txt" 2>/dev/null | head -n 1)"
+if [[ "$node" == /dev/hidraw* ]]; then pass "its hidraw node is $node"; else
+  fail "qxmouse-uhid named its hidraw node" "$out/bridge.txt"; fi
+
+check_rc devices 0 "qxctl devices finds the mouse through hidraw"
+check_has devices "usage page / usage: 0xffa0 / 0x0001" "the vendor collection's usage is read from the descriptor"
+check_has devices "report lengths (input, output, feature): 8, 0, 4096" "its report lengths are read from the descriptor"
+check_has devices 'HID\VID_1209&PID_0001&Col02' "its hardware IDs carry the collection number"
+if [ "$(grep -c '^/dev/hidraw' "$out/devices.txt" 2>/dev/null)" = 1 ]; then
+  pass "only the vendor collection of the node is listed"
+else
+  fail "only the vendor collection of the node is listed" "$out/devices.txt"
+fi
+
+check_rc assign 0 "qxctl gives button position 4 the function \"Mute(Microphone)\""
+check_rc apply 0 "qxctl apply over hidraw"
+check_rc_ref() { if [ "$(cat "$ref/$1.rc")" = 0 ]; then pass "$2"; else fail "$2" "$ref/$1.txt"; fi; }
+check_rc_ref apply "qxctl apply against qxmouse-sim (reference)"
+if [ -s "$out/log.txt" ] && grep -q '^get ' "$out/log.txt" &&
+  diff <(mask_log "$ref/log.txt") <(mask_log "$out/log.txt") >"$work/log.diff"; then
+  pass "the transfer log equals the apply against qxmouse-sim ($(wc -l <"$out/log.txt") transfers)"
+else
+  fail "the transfer log equals the apply against qxmouse-sim" "$work/log.diff"
+fi
+if [ -f "$out/memory.txt" ] && [ "$(wc -c <"$out/memory.txt")" -ge 16384 ] &&
+  diff <(mask_memory "$ref/memory.txt") <(mask_memory "$out/memory.txt") >"$work/memory.diff"; then
+  pass "the memory image equals the apply against qxmouse-sim"
+else
+  fail "the memory image equals the apply against qxmouse-sim" "$work/memory.diff"
+fi
+for location in 0 1; do
+  if [ "$(rc_of dump$location)" = 0 ] && diff "$ref/dump$location.txt" "$out/dump$location.txt" >"$work/dump.diff" 2>&1; then
+    pass "qxctl dump --location $location reads back what qxmouse-sim gives"
+  else
+    fail "qxctl dump --location $location reads back what qxmouse-sim gives" "$work/dump.diff"
+  fi
+done
+
+check_rc reader 0 "the input reader receives the pressed button's report"
+check_has reader "readers=1" "one reader, on the vendor collection only"
+check_has reader "report id=7 data=10000000000000" "report 7 arrives whole through OnData"
+check_has reader "key_index=4 function_index=28 function=Mute(Microphone) action=mute-microphone" \
+  "the dispatch rule names \"Mute(Microphone)\""
+ref_key="$(grep '^key_index=' "$ref/reader.txt" || true)"
+if [ -n "$ref_key" ] && grep -qxF -- "$ref_key" "$out/reader.txt" 2>/dev/null; then
+  pass "the same dispatch as against qxmouse-sim"
+else
+  fail "the same dispatch as against qxmouse-sim" "$ref/reader.txt"
+fi
+
+check_rc sizes 0 "feature reports of every size (16 to 4096 bytes) go through the kernel"
+if diff "$ref/sizes.txt" "$out/sizes.txt" >"$work/sizes.diff" 2>&1; then
+  pass "report sizes behave as against qxmouse-sim"
+else
+  fail "report sizes behave as against qxmouse-sim" "$work/sizes.diff"
+fi
+
+check_rc fault_short 4 "a short feature report ends qxctl dump with an I/O error"
+check_rc fault_wrong 4 "a reply in the wrong report ends qxctl dump with an I/O error"
+check_rc fault_silent 4 "a mouse that never answers ends qxctl dump after the kernel's timeout"
+check_has fault_silent "Input/output error" "the timeout is reported as the kernel's I/O error"
+check_rc unplug_apply 4 "a mouse pulled out during apply ends it with an I/O error"
+check_has unplug_apply "(error 19)" "the cut-off transfer is reported as a removed device (ENODEV)"
+check_has unplug_state "plugged=0" "the mouse was pulled out in the middle of the apply"
+check_rc unplug_devices 2 "qxctl devices then finds no mouse"
+check_rc reader_lost 3 "the input reader ends when its mouse is pulled out"
+check_has reader_lost "device_lost path=/dev/hidraw" "the reader reports the loss of its device"
+
+boot="$(sed -n 's/^@@QX UP //p' "$work/serial.txt" | head -n 1)"
+done_at="$(sed -n 's/^@@QX DONE //p' "$work/serial.txt" | head -n 1)"
+echo "--- figures"
+echo "initramfs: $(($(stat -c %s "$initrd") / 1048576)) MiB, made in $(awk "BEGIN { printf \"%.1f\", $packing_ended - $packing_started }") s"
+echo "qemu ran $(awk "BEGIN { printf \"%.1f\", $ended - $started }") s; init started at ${boot:-?} s of guest uptime; last step ended at ${done_at:-?} s"
+for t in "$out"/*.t; do
+  [ -f "$t" ] && printf '  %-16s %s s\n' "$(basename "$t" .t)" "$(cat "$t")"
+done
+if [ -s "$out/bridge_stderr.txt" ]; then
+  echo "--- qxmouse-uhid diagnostics"
+  sed 's/^/  /' "$out/bridge_stderr.txt"
+fi
+echo "$passed passed, $failed failed"
+[ "$failed" = 0 ]

@@ -1,0 +1,81 @@
+// qxmon: the tray monitor.
+#include "hidbackend.h"
+#include "inputinjector.h"
+#include "instancelock.h"
+#include "microphonecontrol.h"
+#include "monitorwindow.h"
+#include "profilemanager.h"
+#include "registrystore.h"
+#include "uilanguage.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("qxmon"));
+    QApplication::setApplicationVersion(QStringLiteral(QX_VERSION));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption deviceOption(
+        QStringLiteral("device"),
+        QCoreApplication::translate("qxmon", "Mouse backend: hid (default), sim or sim:SOCKET."),
+        QStringLiteral("spec"));
+    parser.addOption(deviceOption);
+    parser.process(app);
+
+    // A second monitor ends at once, silently.
+    InstanceLock lock(QString::fromLatin1(MonitorClassName));
+    if (!lock.tryLock())
+        return 0;
+
+    TuiLanguage language;
+    language.setAutoSelect(true);
+
+    QString error;
+    QString warning;
+    auto registry = openPlatformRegistry(&error, &warning);
+    if (!registry) {
+        std::fprintf(
+            stderr, "qxmon: %s\n",
+            qPrintable(QCoreApplication::translate("qxmon", "Cannot open the settings store: %1")
+                           .arg(error)));
+        return 4;
+    }
+    if (!warning.isEmpty())
+        std::fprintf(stderr, "qxmon: %s\n", qPrintable(warning));
+    std::unique_ptr<TDM> dm;
+    try {
+        dm = std::make_unique<TDM>(*registry);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "qxmon: %s\n",
+                     qPrintable(QCoreApplication::translate("qxmon", "Cannot load the profiles: %1")
+                                    .arg(QString::fromLocal8Bit(e.what()))));
+        return 4;
+    }
+
+    TQXMonMain::Services services;
+    const QString spec = hidBackendSpec(parser.value(deviceOption));
+    qputenv("QXMOUSE_DEVICE", spec.toLocal8Bit());
+    services.hidBackend = createHidBackend(spec, &error);
+    if (!services.hidBackend)
+        std::fprintf(stderr, "qxmon: %s\n", qPrintable(error));
+    QString why;
+    services.microphone = createMicrophoneControl(&why);
+    if (!services.microphone)
+        std::fprintf(stderr, "qxmon: %s\n", qPrintable(why));
+    services.injector = createInputInjector(&why);
+    if (!services.injector)
+        std::fprintf(stderr, "qxmon: %s\n", qPrintable(why));
+
+    TQXMonMain window(*dm, language, std::move(services));
+    if (!window.startMessaging())
+        std::fprintf(stderr, "qxmon: %s\n", qPrintable(window.errorString()));
+    return app.exec();
+}

@@ -1,0 +1,457 @@
+#include "monitorwindow.h"
+
+#include "applysequence.h"
+#include "hidbackend.h"
+#include "inputinjector.h"
+#include "macroplayer.h"
+#include "microphonecontrol.h"
+#include "profiledefaults.h"
+#include "profilemanager.h"
+#include "programdata.h"
+#include "tuihiddata.h"
+#include "tuihidevent.h"
+#include "tuihook.h"
+#include "uilanguage.h"
+#include "windowmessenger.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QMenu>
+#include <QPainter>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QSettings>
+#include <QStyle>
+#include <QSystemTrayIcon>
+#include <QThread>
+#include <QUrl>
+#include <QVBoxLayout>
+
+Q_LOGGING_CATEGORY(lcMonitor, "qx.monitor")
+
+namespace
+{
+
+const QString ProfileKey = QString::fromUtf16(ProfileDefaults::RegistryKeyPath);
+
+// The tray picture: a small mouse outline, drawn so the monitor needs no
+// image file to start.
+QIcon trayIcon()
+{
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0xE0, 0x20, 0x20), 2));
+    painter.setBrush(QColor(0x20, 0x20, 0x20));
+    painter.drawRoundedRect(QRectF(8, 3, 16, 26), 8, 8);
+    painter.drawLine(QPointF(16, 4), QPointF(16, 13));
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+TQXMonMain::TQXMonMain(TDM &dm, TuiLanguage &language, Services services, QWidget *parent)
+    : QWidget(parent, Qt::FramelessWindowHint | Qt::Tool), m_dm(dm), m_language(language),
+      m_services(std::move(services))
+{
+    setObjectName(QStringLiteral("QXMonMain"));
+    setWindowTitle(QString::fromLatin1(MonitorCaption));
+    resize(504, 400);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->geometry().center() - rect().center());
+
+    if (m_services.hidBackend) {
+        uiHIDData1 = std::make_unique<TuiHIDData>(m_services.hidBackend);
+        uiHIDData1->setFastOnData(false);
+        connect(uiHIDData1.get(), &TuiHIDData::OnData, this, &TQXMonMain::uiHIDData1Data);
+    }
+    TimerDeviceArrial.setSingleShot(true);
+    TimerDeviceArrial.setInterval(1500);
+    connect(&TimerDeviceArrial, &QTimer::timeout, this, &TQXMonMain::TimerDeviceArrialTimer);
+
+    uiHIDEvent1 = std::make_unique<TuiHIDEvent>(hidBackendSpec());
+    connect(uiHIDEvent1.get(), &TuiHIDEvent::OnDeviceArrival, this,
+            &TQXMonMain::uiHIDEvent1DeviceArrival);
+
+    m_player = std::make_unique<MacroPlayer>(m_services.injector);
+
+    uiHook1 = std::make_unique<TuiHook>();
+    connect(uiHook1.get(), &TuiHook::OnRecordMouseMacroKey, this,
+            [this](int macroType, TMouseButtons button, int state, qint16, qint16, double,
+                   const QString &macroKeyString, const QString &, const TMouseMacroKeyList &) {
+                uiHook1RecordMouseMacroKey(macroType, static_cast<int>(button), state,
+                                           macroKeyString);
+            });
+
+    buildAboutPage();
+    buildTray();
+    FormCreate();
+}
+
+TQXMonMain::~TQXMonMain()
+{
+    // FormDestroy: no reader may outlive the window.
+    if (uiHIDData1)
+        uiHIDData1->HidStopRead();
+}
+
+void TQXMonMain::FormCreate()
+{
+    applyLanguageAndTexts();
+}
+
+bool TQXMonMain::startMessaging()
+{
+    m_messenger = std::make_unique<WindowMessenger>();
+    const QSet<quint32> accepted = {WindowMessages::ProfilesChanged,
+                                    WindowMessages::LanguageChanged, WindowMessages::DeviceEvent};
+    return m_messenger->listen(
+        QString::fromLatin1(MonitorClassName), QString::fromLatin1(MonitorCaption), accepted,
+        [this](quint32 message, qint64 wParam, qint64 lParam) -> qint64 {
+            switch (message) {
+            case WindowMessages::ProfilesChanged:
+                reloadProfiles(lParam);
+                break;
+            case WindowMessages::LanguageChanged:
+                languageChanged();
+                break;
+            case WindowMessages::DeviceEvent:
+                handleDeviceEvent(wParam, lParam);
+                break;
+            default:
+                break;
+            }
+            return 0;
+        },
+        &m_error);
+}
+
+void TQXMonMain::applyLanguageAndTexts()
+{
+    const int stored = m_dm.FAllProfileSettingInfo.CurrentLanguage;
+    if (m_language.currentLanguageIndex() != stored) {
+        const QString code = m_language.GetLanguageShortIDByIndex(stored);
+        m_language.setLang(code.isEmpty() ? QStringLiteral("en") : code);
+    }
+    QApplication::setApplicationDisplayName(tr("Vantor Gaming Mouse Monitor"));
+    if (TrayIcon1)
+        TrayIcon1->setToolTip(tr("Vantor Gaming Mouse Driver"));
+    if (Config1) {
+        Config1->setText(tr("Config"));
+        About1->setText(tr("About"));
+        Exit1->setText(tr("Exit"));
+    }
+    Label1->setText(tr("Hardware & Software Information:"));
+    Label2->setText(tr("Hardware Core:1.00.00"));
+    Label3->setText(tr("Software Core:1.00.00"));
+    Label4->setText(tr("Software Update Website:"));
+    BtnOK->setText(tr("OK"));
+}
+
+void TQXMonMain::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        applyLanguageAndTexts();
+    QWidget::changeEvent(event);
+}
+
+void TQXMonMain::buildAboutPage()
+{
+    auto *layout = new QVBoxLayout(this);
+    QFont bold = font();
+    bold.setBold(true);
+    Label1 = new QLabel(this);
+    Label1->setFont(bold);
+    Label2 = new QLabel(this);
+    Label3 = new QLabel(this);
+    Label4 = new QLabel(this);
+    Label4->setFont(bold);
+    // The maker's website is a setting: [About] Website in config.ini.
+    const QString ini = ProgramData::locate(QStringLiteral("config.ini"));
+    const QString website = ini.isEmpty() ? QString()
+                                          : QSettings(ini, QSettings::IniFormat)
+                                                .value(QStringLiteral("About/Website"))
+                                                .toString();
+    TextWeb = new QLabel(website, this);
+    BtnGoWeb = new QPushButton(this);
+    BtnGoWeb->setIcon(style()->standardIcon(QStyle::SP_ArrowRight));
+    BtnGoWeb->setEnabled(!website.isEmpty());
+    connect(BtnGoWeb, &QPushButton::clicked, this,
+            [website] { QDesktopServices::openUrl(QUrl::fromUserInput(website)); });
+    BtnOK = new QPushButton(this);
+    connect(BtnOK, &QPushButton::clicked, this, &QWidget::hide);
+
+    layout->addWidget(Label1);
+    layout->addWidget(Label2);
+    layout->addWidget(Label3);
+    layout->addSpacing(12);
+    layout->addWidget(Label4);
+    auto *web = new QHBoxLayout;
+    web->addWidget(TextWeb, 1);
+    web->addWidget(BtnGoWeb);
+    layout->addLayout(web);
+    layout->addStretch(1);
+    layout->addWidget(BtnOK, 0, Qt::AlignRight);
+}
+
+void TQXMonMain::buildTray()
+{
+    MyPopupMenu = new QMenu(this);
+    Config1 = MyPopupMenu->addAction(QString(), this, &TQXMonMain::Config1Click);
+    About1 = MyPopupMenu->addAction(QString(), this, &TQXMonMain::About1Click);
+    Exit1 = MyPopupMenu->addAction(QString(), this, &TQXMonMain::Exit1Click);
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        // The monitor still does its work; "Config" stays reachable through
+        // qxcfg itself.
+        qCWarning(lcMonitor).noquote()
+            << tr("No system tray is available: the monitor runs without its tray icon.");
+        return;
+    }
+    TrayIcon1 = new QSystemTrayIcon(trayIcon(), this);
+    TrayIcon1->setContextMenu(MyPopupMenu);
+    connect(TrayIcon1, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::Trigger)
+                    Config1Click();
+            });
+    TrayIcon1->show();
+}
+
+// --- readers ---------------------------------------------------------------
+
+void TQXMonMain::uiHIDEvent1DeviceArrival()
+{
+    // Fires 1500 ms after the last of a burst of arrivals.
+    TimerDeviceArrial.stop();
+    TimerDeviceArrial.start();
+}
+
+void TQXMonMain::TimerDeviceArrialTimer()
+{
+    TimerDeviceArrial.stop();
+    if (!uiHIDData1)
+        return;
+    uiHIDData1->HidStopRead();
+    QCoreApplication::processEvents();
+    QThread::msleep(50);
+    uiHIDData1->HidFindAndReadDevice(m_dm.MouseUsageAndPage, QStringLiteral("*"));
+    ++m_readerRestarts;
+    qCInfo(lcMonitor) << "readers restarted:" << uiHIDData1->runningReaders();
+}
+
+// --- dispatch --------------------------------------------------------------
+
+void TQXMonMain::uiHIDData1Data(const QString &, const QString &, quint8 reportId,
+                                const QByteArray &report)
+{
+    const auto message = Dispatch::messageForReport(reportId, report);
+    if (!message)
+        return;
+    if (message->lParam == 1)
+        qCDebug(lcMonitor).nospace() << "KeyIndex = " << message->wParam << " postmessage record!";
+    if (m_messenger)
+        m_messenger->postToSelf(WindowMessages::DeviceEvent, message->wParam, message->lParam);
+    else
+        QMetaObject::invokeMethod(
+            this, [this, m = *message] { handleDeviceEvent(m.wParam, m.lParam); },
+            Qt::QueuedConnection);
+}
+
+void TQXMonMain::handleDeviceEvent(qint64 wParam, qint64 lParam)
+{
+    const Dispatch::Decision decision = Dispatch::decide(m_dm.FCurrentProfileInfo, wParam, lParam);
+    emit actionDispatched(static_cast<int>(decision.action), wParam);
+    switch (decision.action) {
+    case Dispatch::Action::SelectProfile:
+        writeProfileId(decision.profile);
+        WindowMessenger::send(QString::fromLatin1(ConfigClassName), WindowMessages::SwitchProfile,
+                              decision.profile, 0);
+        qCInfo(lcMonitor) << "profile toggle:" << decision.profile;
+        break;
+    case Dispatch::Action::MuteMicrophone:
+        MicrophoneMute();
+        break;
+    case Dispatch::Action::PlayMacro:
+        playFirstMacro();
+        break;
+    case Dispatch::Action::ToggleRecording:
+        toggleRecording(static_cast<int>(wParam));
+        break;
+    case Dispatch::Action::None:
+        break;
+    }
+}
+
+void TQXMonMain::MicrophoneMute()
+{
+    const bool done = m_services.microphone && m_services.microphone->toggleMute();
+    qCInfo(lcMonitor) << "microphone mute toggled:" << done;
+}
+
+void TQXMonMain::playFirstMacro()
+{
+    qCDebug(lcMonitor) << "play macro";
+    m_player->play(m_dm.FCurrentProfileInfo.MacroKeyInfoList.MacroInfos[0]);
+}
+
+// --- messages of the configuration program ---------------------------------
+
+void TQXMonMain::writeProfileId(int value)
+{
+    // The key is not created for this value.
+    RegistryStore &registry = m_dm.registry();
+    if (registry.keyExists(RegistryRoot::CurrentUser, ProfileKey))
+        registry.writeDword(RegistryRoot::CurrentUser, ProfileKey, QStringLiteral("ProfileID"),
+                            static_cast<quint32>(value));
+}
+
+void TQXMonMain::reloadProfiles(qint64 profileId)
+{
+    try {
+        m_dm.LoadProfileGroupSettingInfoFromRegistry();
+        m_dm.LoadAllProfileInfoFromRegistry();
+        for (int i = 0; i < StoredProfileCount; ++i)
+            m_dm.FProfileGroup[static_cast<std::size_t>(i)]->LoadStreamFromRegistry();
+        m_dm.SwitchToProfileGroup(m_dm.FProfileGroupIndex);
+        writeProfileId(static_cast<int>(profileId));
+    } catch (const std::exception &e) {
+        qCWarning(lcMonitor) << "cannot reload the profiles:" << e.what();
+        return;
+    }
+    qCInfo(lcMonitor) << "profiles reloaded; current profile" << m_dm.FProfileIndex;
+}
+
+void TQXMonMain::languageChanged()
+{
+    try {
+        m_dm.LoadAllProfileInfoFromRegistry();
+        for (int i = 0; i < StoredProfileCount; ++i)
+            m_dm.FProfileGroup[static_cast<std::size_t>(i)]->LoadStreamFromRegistry();
+        m_dm.SwitchToProfileGroup(m_dm.FProfileGroupIndex);
+    } catch (const std::exception &e) {
+        qCWarning(lcMonitor) << "cannot reload the profiles:" << e.what();
+    }
+    applyLanguageAndTexts();
+}
+
+// --- tray menu ---------------------------------------------------------------
+
+void TQXMonMain::Config1Click()
+{
+    if (WindowMessenger::windowExists(QString::fromLatin1(ConfigCaption)))
+        return; // the configuration window is open already
+    const QString program = QDir(ProgramData::programFolder()).filePath(QStringLiteral("qxcfg"));
+    if (!QProcess::startDetached(program, {}, ProgramData::programFolder())) {
+        if (!m_configStartReported) {
+            m_configStartReported = true;
+            const QString text = tr("The configuration program cannot be started: %1").arg(program);
+            qCWarning(lcMonitor).noquote() << text;
+            if (TrayIcon1)
+                TrayIcon1->showMessage(tr("Vantor Gaming Mouse Monitor"), text,
+                                       QSystemTrayIcon::Warning);
+        }
+    }
+}
+
+void TQXMonMain::About1Click()
+{
+    show();
+    QCoreApplication::processEvents();
+    QThread::msleep(50);
+    raise();
+    activateWindow();
+}
+
+void TQXMonMain::Exit1Click()
+{
+    WindowMessenger::post(QString::fromLatin1(ConfigCaption), WindowMessages::CloseConfig, 0, 0);
+    QCoreApplication::quit();
+}
+
+// --- macro recording -----------------------------------------------------------
+
+namespace
+{
+
+// The monitor's partial write: only messages run between the blocks.
+class RecordingWriteHost : public ApplyHost
+{
+public:
+    void showWarning(const QString &, const QString &) override {}
+    void startProgress(int) override {}
+    void blockWritten(int, int) override {}
+    void processEvents() override { QCoreApplication::processEvents(); }
+    void sleepMs(int) override {}
+    void startPointerSettings(const TPointerSettingsCache &) override {}
+    void notifyMonitor(std::int64_t, std::int64_t) override {}
+};
+
+} // namespace
+
+void TQXMonMain::toggleRecording(int keyIndex)
+{
+    if (!m_recording) {
+        m_recorder.start();
+        uiHook1->RecordMouseMacro();
+        m_recording = true;
+        qCDebug(lcMonitor) << "show record window";
+        m_overlay = new TFrmRecord;
+        m_overlay->setAttribute(Qt::WA_DeleteOnClose);
+        m_overlay->show();
+        return;
+    }
+    qCDebug(lcMonitor) << "CLOSE record window";
+    if (m_overlay)
+        m_overlay->close();
+    uiHook1->StopRecordMouseMacro();
+    m_recording = false;
+    if (m_recorder.macro().MacroListCount == 0)
+        return;
+    storeRecording(keyIndex);
+}
+
+void TQXMonMain::uiHook1RecordMouseMacroKey(int macroType, int button, int state,
+                                            const QString &macroKeyString)
+{
+    if (!m_recording)
+        return;
+    const QStringList lines = m_recorder.onHookEvent(macroType, button, state, macroKeyString);
+    if (m_overlay)
+        for (const QString &line : lines)
+            m_overlay->addLine(line);
+}
+
+void TQXMonMain::storeRecording(int keyIndex)
+{
+    TMACROKEYINFO macro;
+    try {
+        macro = storeRecordedMacro(m_dm, keyIndex, m_recorder.macro());
+    } catch (const std::exception &e) {
+        qCWarning(lcMonitor) << "cannot store the recorded macro:" << e.what();
+        return;
+    }
+    // Into the mouse for location 0 or 1; the profile is stored either way.
+    if (uiHIDData1) {
+        RecordingWriteHost host;
+        const ApplyOutcome written =
+            WriteRecordedMacro(m_dm.FCurrentProfileInfo, m_dm.FProfileIndex, *uiHIDData1, host);
+        if (!written.ok())
+            qCWarning(lcMonitor).noquote() << written.detail;
+    }
+    try {
+        m_dm.SaveBackRecordMacroInfoToRegistry(macro);
+    } catch (const std::exception &e) {
+        qCWarning(lcMonitor) << "cannot save the recorded macro:" << e.what();
+    }
+    qCInfo(lcMonitor) << "recorded macro stored:" << macro.MacroListCount << "actions";
+    WindowMessenger::send(QString::fromLatin1(ConfigClassName), WindowMessages::MacroRecorded,
+                          m_dm.FProfileIndex, 0);
+}

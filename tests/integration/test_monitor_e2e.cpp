@@ -1,0 +1,224 @@
+// qxmon end to end: a private sound server with a microphone, the simulated
+// mouse, the monitor on the offscreen platform, and qxctl to set things up.
+// Waits are bounded polls of observable state, never timings.
+#include "registrystore.h"
+#include "windowmessenger.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace
+{
+
+const QString Bin = QStringLiteral(QX_BIN_DIR);
+const QString PulseScript = QStringLiteral(QX_SOURCE_DIR "/tests/support/start-private-pulse.sh");
+
+// Runs the event loop until done() or the safety bound (not a timing: a
+// hang guard) passes.
+bool waitUntil(const std::function<bool()> &done, int boundMs = 30000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > boundMs)
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(25, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+class MonitorEndToEnd : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty() ||
+            QStandardPaths::findExecutable(QStringLiteral("pactl")).isEmpty())
+            GTEST_SKIP() << "pulseaudio/pactl not installed: the microphone path cannot be tested";
+        ASSERT_TRUE(m_dir.isValid());
+        qputenv("HOME", m_dir.path().toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral(".config")).toLocal8Bit());
+        qputenv("LANG", "C.UTF-8");
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        m_socket = m_dir.filePath(QStringLiteral("sim.sock"));
+        qputenv("QXMOUSE_DEVICE", (QStringLiteral("sim:") + m_socket).toLocal8Bit());
+
+        m_pulse.start(QStringLiteral("bash"),
+                      {PulseScript, QStringLiteral("--source"), QStringLiteral("qxmic")});
+        ASSERT_TRUE(m_pulse.waitForReadyRead(30000)) << "private pulse server did not start";
+        const QString server = QString::fromUtf8(m_pulse.readLine()).trimmed();
+        ASSERT_TRUE(server.startsWith(QStringLiteral("unix:"))) << server.toStdString();
+        qputenv("PULSE_SERVER", server.toLocal8Bit());
+
+        m_sim.start(Bin + QStringLiteral("/qxmouse-sim"),
+                    {QStringLiteral("serve"), QStringLiteral("--socket"), m_socket});
+        ASSERT_TRUE(m_sim.waitForReadyRead(10000));
+    }
+
+    void TearDown() override
+    {
+        if (m_monitor.state() != QProcess::NotRunning) {
+            m_monitor.terminate();
+            if (!m_monitor.waitForFinished(10000))
+                m_monitor.kill();
+        }
+        if (m_sim.state() != QProcess::NotRunning) {
+            run(QStringLiteral("qxmouse-sim"),
+                {QStringLiteral("stop"), QStringLiteral("--socket"), m_socket});
+            if (!m_sim.waitForFinished(10000))
+                m_sim.kill();
+        }
+        if (m_pulse.state() != QProcess::NotRunning) {
+            m_pulse.closeWriteChannel();
+            if (!m_pulse.waitForFinished(15000))
+                m_pulse.kill();
+        }
+    }
+
+    static int run(const QString &program, const QStringList &args, QString *out = nullptr)
+    {
+        QProcess process;
+        const QString path =
+            program == QLatin1String("pactl") ? program : Bin + QLatin1Char('/') + program;
+        process.start(path, args);
+        if (!process.waitForFinished(60000))
+            return -1;
+        if (out)
+            *out = QString::fromUtf8(process.readAllStandardOutput());
+        return process.exitCode();
+    }
+
+    void press(int button)
+    {
+        ASSERT_EQ(
+            run(QStringLiteral("qxmouse-sim"), {QStringLiteral("press"), QString::number(button),
+                                                QStringLiteral("--socket"), m_socket}),
+            0);
+    }
+
+    QString micMute()
+    {
+        QString out;
+        run(QStringLiteral("pactl"),
+            {QStringLiteral("get-source-mute"), QStringLiteral("@DEFAULT_SOURCE@")}, &out);
+        return out.trimmed();
+    }
+
+    int countInLog(const QString &text)
+    {
+        m_log += QString::fromUtf8(m_monitor.readAllStandardError());
+        return static_cast<int>(m_log.count(text));
+    }
+
+    void startMonitor()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qx.monitor.debug=true"));
+        m_monitor.setProcessEnvironment(env);
+        m_monitor.start(Bin + QStringLiteral("/qxmon"));
+        ASSERT_TRUE(m_monitor.waitForStarted());
+        // The first readers start about three seconds after the monitor.
+        ASSERT_TRUE(waitUntil([&] { return countInLog(QStringLiteral("readers restarted")) >= 1; }))
+            << m_log.toStdString();
+    }
+
+    QTemporaryDir m_dir;
+    QString m_socket;
+    QProcess m_pulse;
+    QProcess m_sim;
+    QProcess m_monitor;
+    QString m_log;
+};
+
+TEST_F(MonitorEndToEnd, MicrophoneMuteProfileToggleAndReaderRestart)
+{
+    // "Mute(Microphone)" on button 2, written into the mouse.
+    ASSERT_EQ(run(QStringLiteral("qxctl"), {QStringLiteral("set"), QStringLiteral("button"),
+                                            QStringLiteral("2"), QStringLiteral("1008")}),
+              0);
+    ASSERT_EQ(run(QStringLiteral("qxctl"), {QStringLiteral("apply")}), 0);
+
+    // A stand-in configuration window receives the monitor's profile switch.
+    WindowMessenger config;
+    std::vector<std::pair<quint32, qint64>> received;
+    ASSERT_TRUE(config.listen(QStringLiteral("TQXCfgMain"), QStringLiteral("QX_CONFIG_EX"),
+                              {WindowMessages::SwitchProfile, WindowMessages::MacroRecorded},
+                              [&](quint32 message, qint64 wParam, qint64) -> qint64 {
+                                  received.emplace_back(message, wParam);
+                                  return 0;
+                              }));
+
+    startMonitor();
+    ASSERT_EQ(micMute(), QStringLiteral("Mute: no"));
+    press(2);
+    EXPECT_TRUE(waitUntil([&] { return micMute() == QStringLiteral("Mute: yes"); }))
+        << m_log.toStdString();
+    press(2);
+    EXPECT_TRUE(waitUntil([&] { return micMute() == QStringLiteral("Mute: no"); }))
+        << m_log.toStdString();
+
+    // Button 9 is the mouse's own profile switch: report 8, location 1.
+    press(9);
+    ASSERT_TRUE(waitUntil([&] { return !received.empty(); })) << m_log.toStdString();
+    EXPECT_EQ(received[0], std::make_pair(quint32{WindowMessages::SwitchProfile}, qint64{1}));
+    QString error;
+    auto registry = openPlatformRegistry(&error);
+    ASSERT_TRUE(registry) << error.toStdString();
+    EXPECT_EQ(registry->readDword(RegistryRoot::CurrentUser,
+                                  QStringLiteral("software\\Vantorgmmouse"),
+                                  QStringLiteral("ProfileID")),
+              1u);
+
+    // What the configuration program does next: switch, and tell the monitor,
+    // which reloads the profiles.
+    ASSERT_EQ(run(QStringLiteral("qxctl"), {QStringLiteral("switch"), QStringLiteral("1")}), 0);
+    EXPECT_TRUE(waitUntil([&] {
+        return countInLog(QStringLiteral("profiles reloaded; current profile 1")) == 1;
+    })) << m_log.toStdString();
+
+    // Pulled out and plugged back in: one reader restart after the arrival,
+    // and the readers work again.
+    const int before = countInLog(QStringLiteral("readers restarted"));
+    ASSERT_EQ(run(QStringLiteral("qxmouse-sim"),
+                  {QStringLiteral("unplug"), QStringLiteral("--socket"), m_socket}),
+              0);
+    ASSERT_EQ(run(QStringLiteral("qxmouse-sim"),
+                  {QStringLiteral("plug"), QStringLiteral("--socket"), m_socket}),
+              0);
+    ASSERT_TRUE(waitUntil([&] {
+        return countInLog(QStringLiteral("readers restarted")) == before + 1;
+    })) << m_log.toStdString();
+    // Location 1 now holds profile 2's table: its button 2 is "Middle
+    // Button"; back to location 0, whose button 2 mutes.
+    ASSERT_EQ(run(QStringLiteral("qxctl"), {QStringLiteral("switch"), QStringLiteral("0")}), 0);
+    press(2);
+    EXPECT_TRUE(waitUntil([&] { return micMute() == QStringLiteral("Mute: yes"); }))
+        << m_log.toStdString();
+    EXPECT_EQ(countInLog(QStringLiteral("readers restarted")), before + 1) << m_log.toStdString();
+}
+
+TEST_F(MonitorEndToEnd, ASecondMonitorEndsAtOnce)
+{
+    startMonitor();
+    QProcess second;
+    second.start(Bin + QStringLiteral("/qxmon"));
+    ASSERT_TRUE(second.waitForFinished(30000));
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(m_monitor.state(), QProcess::Running);
+}
+
+} // namespace
