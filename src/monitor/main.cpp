@@ -6,10 +6,12 @@
 #include "monitorwindow.h"
 #include "profilemanager.h"
 #include "registrystore.h"
+#include "tuihook.h"
 #include "uilanguage.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QMessageBox>
 
 #include <cstdio>
 
@@ -37,6 +39,10 @@ int main(int argc, char **argv)
 
     TuiLanguage language;
     language.setAutoSelect(true);
+    // A missing hook library is reported in a message box.
+    TuiHook::setMessageBox([](const QString &text, const QString &caption) {
+        QMessageBox::critical(nullptr, caption, text);
+    });
 
     QString error;
     QString warning;
@@ -71,8 +77,9 @@ int main(int argc, char **argv)
     if (!services.microphone)
         std::fprintf(stderr, "qxmon: %s\n", qPrintable(why));
     services.injector = createInputInjector(&why);
-    if (!services.injector)
-        std::fprintf(stderr, "qxmon: %s\n", qPrintable(why));
+    if (!services.injector || !services.injector->isAvailable())
+        std::fprintf(stderr, "qxmon: %s\n",
+                     qPrintable(services.injector ? services.injector->unavailableReason() : why));
 
     TQXMonMain window(*dm, language, std::move(services));
     if (!window.startMessaging())

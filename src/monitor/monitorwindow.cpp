@@ -298,6 +298,11 @@ void TQXMonMain::MicrophoneMute()
 
 void TQXMonMain::playFirstMacro()
 {
+    if (!m_services.injector || !m_services.injector->isAvailable()) {
+        // Said once at start; the button does nothing here.
+        qCInfo(lcMonitor) << "macro playback unavailable on this desktop";
+        return;
+    }
     qCDebug(lcMonitor) << "play macro";
     m_player->play(m_dm.FCurrentProfileInfo.MacroKeyInfoList.MacroInfos[0]);
 }

@@ -1,5 +1,7 @@
 #include "tuihiddata.h"
 
+#include "inireader.h"
+
 #include "hidbackend.h"
 #include "programdata.h"
 
@@ -21,7 +23,6 @@ namespace
 {
 
 constexpr int MaxFilterEntries = 101;
-constexpr qint64 MaxIniSize = 1024 * 1024;
 // ReportID plus the whole payload: the most a THidReallyData can hold.
 constexpr std::uint32_t MaxReportBytes = 65536;
 // A backend that fails every read without blocking would make the reader
@@ -37,59 +38,6 @@ std::uint8_t *reportBytes(THidReallyData &data)
 const std::uint8_t *reportBytes(const THidReallyData &data)
 {
     return reinterpret_cast<const std::uint8_t *>(&data);
-}
-
-QString decodeIni(const QByteArray &raw)
-{
-    if (raw.startsWith("\xFF\xFE")) {
-        QStringDecoder utf16(QStringDecoder::Utf16LE);
-        return utf16(raw.mid(2));
-    }
-    if (raw.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(raw.mid(3));
-    return QString::fromUtf8(raw);
-}
-
-QString unquote(QString value)
-{
-    if (value.size() >= 2 &&
-        (value.front() == QLatin1Char('"') || value.front() == QLatin1Char('\'')) &&
-        value.back() == value.front())
-        value = value.mid(1, value.size() - 2);
-    return value;
-}
-
-// Keys (lower-cased) and raw values of the first section of that name.
-std::map<QString, QString> iniSection(const QByteArray &content, const QString &section)
-{
-    std::map<QString, QString> values;
-    const QString text = decodeIni(content);
-    bool inSection = false;
-    bool seenSection = false;
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    for (const QString &rawLine : lines) {
-        const QString line = rawLine.trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
-            continue;
-        if (line.startsWith(QLatin1Char('['))) {
-            if (inSection)
-                break; // a later section of the same name is not read
-            const qsizetype close = line.indexOf(QLatin1Char(']'));
-            const QString name = line.mid(1, close < 0 ? -1 : close - 1).trimmed();
-            inSection = !seenSection && name.compare(section, Qt::CaseInsensitive) == 0;
-            seenSection = seenSection || inSection;
-            continue;
-        }
-        if (!inSection)
-            continue;
-        const qsizetype equals = line.indexOf(QLatin1Char('='));
-        if (equals <= 0)
-            continue;
-        const QString key = line.left(equals).trimmed().toLower();
-        // The first occurrence of a key counts.
-        values.try_emplace(key, unquote(line.mid(equals + 1).trimmed()));
-    }
-    return values;
 }
 
 } // namespace
@@ -213,24 +161,15 @@ QStringList TuiHIDData::readHidDeviceList(const QString &iniPath)
 {
     if (iniPath.isEmpty())
         return {};
-    QFile file(iniPath);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return parseHidDeviceList(file.read(MaxIniSize));
+    return IniReader::fromFile(iniPath).readNumberedList(QStringLiteral("IncludeHIDDeviceList"),
+                                                         QStringLiteral("id"), MaxFilterEntries);
 }
 
 QStringList TuiHIDData::parseHidDeviceList(const QByteArray &iniContent)
 {
-    const std::map<QString, QString> section =
-        iniSection(iniContent, QStringLiteral("IncludeHIDDeviceList"));
-    QStringList list;
-    for (int n = 1; n <= MaxFilterEntries; ++n) {
-        const auto it = section.find(QStringLiteral("id%1").arg(n));
-        if (it == section.end() || it->second.isEmpty())
-            break;
-        list << it->second;
-    }
-    return list;
+    return IniReader(iniContent)
+        .readNumberedList(QStringLiteral("IncludeHIDDeviceList"), QStringLiteral("id"),
+                          MaxFilterEntries);
 }
 
 bool TuiHIDData::passesFilter(const QStringList &filter, const QStringList &hardwareIds)
