@@ -270,7 +270,8 @@ int cmdDump(const QStringList &args)
     std::vector<DeviceMemoryBlock> blocks;
     DeviceMemoryBlock table;
     if (const std::uint32_t c = read(static_cast<std::uint16_t>(144 + base), 65, table))
-        return fail(IoError, tr("Cannot read the mouse's memory: %1").arg(hidErrorText(c)));
+        return fail(IoError,
+                    tr("Cannot read the mouse's memory: %1").arg(DeviceLink::errorText(c)));
     blocks.push_back(table);
     // The used macro macroSlots follow from the button table's macro entries.
     std::vector<std::pair<int, int>> macroSlots; // slot, length
@@ -289,15 +290,18 @@ int cmdDump(const QStringList &args)
         DeviceMemoryBlock macro;
         if (const std::uint32_t c = read(static_cast<std::uint16_t>(209 + base + 384 * slot),
                                          static_cast<std::size_t>(length), macro))
-            return fail(IoError, tr("Cannot read the mouse's memory: %1").arg(hidErrorText(c)));
+            return fail(IoError,
+                        tr("Cannot read the mouse's memory: %1").arg(DeviceLink::errorText(c)));
         blocks.push_back(macro);
     }
     DeviceMemoryBlock led, settings;
     if (const std::uint32_t c = read(static_cast<std::uint16_t>(2177 + base), 6, led))
-        return fail(IoError, tr("Cannot read the mouse's memory: %1").arg(hidErrorText(c)));
+        return fail(IoError,
+                    tr("Cannot read the mouse's memory: %1").arg(DeviceLink::errorText(c)));
     blocks.push_back(led);
     if (const std::uint32_t c = read(static_cast<std::uint16_t>(72 + base), 32, settings))
-        return fail(IoError, tr("Cannot read the mouse's memory: %1").arg(hidErrorText(c)));
+        return fail(IoError,
+                    tr("Cannot read the mouse's memory: %1").arg(DeviceLink::errorText(c)));
     blocks.push_back(settings);
     for (const DeviceMemoryBlock &block : blocks)
         printBlock(block);

@@ -26,7 +26,7 @@ ApplyOutcome encodingError(const DeviceError &error)
 ApplyOutcome deviceError(std::uint32_t code)
 {
     return {ApplyResult::DeviceError,
-            tr("The mouse did not accept the settings (error %1).").arg(code), code};
+            tr("The mouse did not accept the settings: %1").arg(DeviceLink::errorText(code)), code};
 }
 
 // Writes the blocks in order, letting window messages run after each. The

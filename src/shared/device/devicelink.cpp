@@ -1,7 +1,10 @@
 #include "devicelink.h"
 
 #include "deviceimage.h"
+#include "hidbackend.h"
 #include "tuihiddata.h"
+
+#include <QCoreApplication>
 
 #include <algorithm>
 #include <cstring>
@@ -35,6 +38,15 @@ std::uint32_t setReport(TuiHIDData &hid, const FeatureReport &report, USAGE_AND_
 }
 
 } // namespace
+
+QString errorText(std::uint32_t code)
+{
+    if (code == BadReply)
+        return QCoreApplication::translate("DeviceLink", "The mouse gave a wrong answer.");
+    if (code == CannotFrame)
+        return QCoreApplication::translate("DeviceLink", "The command does not fit a report.");
+    return hidErrorText(code);
+}
 
 std::uint32_t SendDeviceCommand(TuiHIDData &hid, const DeviceCommandHeader &header,
                                 std::span<const std::uint8_t> data, USAGE_AND_PAGE usage)

@@ -8,6 +8,8 @@
 #include "records.h"
 #include "usageandpage.h"
 
+#include <QString>
+
 #include <cstdint>
 #include <span>
 
@@ -20,6 +22,9 @@ namespace DeviceLink
 // answer to the request, or a command that cannot be framed.
 inline constexpr std::uint32_t BadReply = 0xE0000001;
 inline constexpr std::uint32_t CannotFrame = 0xE0000002;
+
+// Readable (translated) text for a code of this layer or of the HID access.
+QString errorText(std::uint32_t code);
 
 // Frames one command and sets it as a feature report.
 std::uint32_t SendDeviceCommand(TuiHIDData &hid, const DeviceCommandHeader &header,
