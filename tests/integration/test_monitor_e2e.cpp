@@ -2,6 +2,7 @@
 // mouse, the monitor on the offscreen platform, and qxctl to set things up.
 // Waits are bounded polls of observable state, never timings.
 #include "registrystore.h"
+#include "waituntil.h"
 #include "windowmessenger.h"
 
 #include <QCoreApplication>
@@ -25,21 +26,7 @@ namespace
 const QString Bin = QStringLiteral(QX_BIN_DIR);
 const QString PulseScript = QStringLiteral(QX_SOURCE_DIR "/tests/support/start-private-pulse.sh");
 
-// Runs the event loop until done() or the safety bound (not a timing: a
-// hang guard) passes.
-bool waitUntil(const std::function<bool()> &done, int boundMs = 30000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > boundMs)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(25, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
+using qxtest::waitUntil;
 
 class MonitorEndToEnd : public ::testing::Test
 {

@@ -8,6 +8,7 @@
 #include "registrystore.h"
 #include "tuihook.h"
 #include "uilanguage.h"
+#include "waituntil.h"
 #include "windowmessenger.h"
 
 #include <QApplication>
@@ -28,19 +29,7 @@ namespace
 const QString Bin = QStringLiteral(QX_BIN_DIR);
 const QString KeyPath = QStringLiteral("software\\Vantorgmmouse");
 
-bool waitUntil(const std::function<bool()> &done, int boundMs = 30000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > boundMs)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(20, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
+using qxtest::waitUntil;
 
 int run(const QString &program, const QStringList &args, QString *out = nullptr)
 {
