@@ -25,6 +25,6 @@ if [ -x "$bin/qxmouse-sim" ] && ! "$bin/qxctl" devices >/dev/null 2>&1; then
   echo "== qxctl --device sim:$sock apply"
   "$bin/qxctl" --device "sim:$sock" apply
   echo "== what the mouse received (qxmouse-sim log)"
-  "$bin/qxmouse-sim" log --socket "$sock"
+  "$bin/qxmouse-sim" log --socket "$sock" | cut -c1-72
   "$bin/qxmouse-sim" stop --socket "$sock" || true
 fi
