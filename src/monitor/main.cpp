@@ -84,5 +84,6 @@ int main(int argc, char **argv)
     TQXMonMain window(*dm, language, std::move(services));
     if (!window.startMessaging())
         std::fprintf(stderr, "qxmon: %s\n", qPrintable(window.errorString()));
+    window.createHook();
     return app.exec();
 }

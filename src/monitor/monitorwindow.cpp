@@ -83,14 +83,6 @@ TQXMonMain::TQXMonMain(TDM &dm, TuiLanguage &language, Services services, QWidge
 
     m_player = std::make_unique<MacroPlayer>(m_services.injector);
 
-    uiHook1 = std::make_unique<TuiHook>();
-    connect(uiHook1.get(), &TuiHook::OnRecordMouseMacroKey, this,
-            [this](int macroType, TMouseButtons button, int state, qint16, qint16, double,
-                   const QString &macroKeyString, const QString &, const TMouseMacroKeyList &) {
-                uiHook1RecordMouseMacroKey(macroType, static_cast<int>(button), state,
-                                           macroKeyString);
-            });
-
     buildAboutPage();
     buildTray();
     FormCreate();
@@ -106,6 +98,21 @@ TQXMonMain::~TQXMonMain()
 void TQXMonMain::FormCreate()
 {
     applyLanguageAndTexts();
+}
+
+void TQXMonMain::createHook()
+{
+    if (uiHook1)
+        return;
+    // A missing hook library shows a modal message box: by now the window
+    // answers messages, so the configuration program is not kept waiting.
+    uiHook1 = std::make_unique<TuiHook>();
+    connect(uiHook1.get(), &TuiHook::OnRecordMouseMacroKey, this,
+            [this](int macroType, TMouseButtons button, int state, qint16, qint16, double,
+                   const QString &macroKeyString, const QString &, const TMouseMacroKeyList &) {
+                uiHook1RecordMouseMacroKey(macroType, static_cast<int>(button), state,
+                                           macroKeyString);
+            });
 }
 
 bool TQXMonMain::startMessaging()
@@ -403,6 +410,7 @@ public:
 
 void TQXMonMain::toggleRecording(int keyIndex)
 {
+    createHook();
     if (!m_recording) {
         m_recorder.start();
         uiHook1->RecordMouseMacro();

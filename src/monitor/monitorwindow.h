@@ -52,6 +52,8 @@ public:
     // Starts answering messages; false when the message endpoint cannot be
     // created (see errorString()).
     bool startMessaging();
+    // Loads the hook library (after startMessaging, see there).
+    void createHook();
     QString errorString() const { return m_error; }
 
     // Readers started by the last restart (for diagnostics and tests).

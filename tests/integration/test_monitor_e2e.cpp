@@ -111,10 +111,12 @@ protected:
         return static_cast<int>(m_log.count(text));
     }
 
-    void startMonitor()
+    void startMonitor(const QString &hookLibrary = QString())
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qx.monitor.debug=true"));
+        if (!hookLibrary.isEmpty())
+            env.insert(QStringLiteral("QX_UIHOOK_LIBRARY"), hookLibrary);
         m_monitor.setProcessEnvironment(env);
         m_monitor.start(Bin + QStringLiteral("/qxmon"));
         ASSERT_TRUE(m_monitor.waitForStarted());
@@ -196,6 +198,17 @@ TEST_F(MonitorEndToEnd, MicrophoneMuteProfileToggleAndReaderRestart)
     EXPECT_TRUE(waitUntil([&] { return micMute() == QStringLiteral("Mute: yes"); }))
         << m_log.toStdString();
     EXPECT_EQ(countInLog(QStringLiteral("readers restarted")), before + 1) << m_log.toStdString();
+}
+
+TEST_F(MonitorEndToEnd, AMissingHookLibraryDoesNotKeepTheMonitorFromAnswering)
+{
+    // The library's message box is up (and modal); messages are served all
+    // the same.
+    startMonitor(m_dir.filePath(QStringLiteral("no-such-libuiHook.so")));
+    ASSERT_EQ(run(QStringLiteral("qxctl"), {QStringLiteral("switch"), QStringLiteral("1")}), 0);
+    EXPECT_TRUE(waitUntil(
+        [&] { return countInLog(QStringLiteral("profiles reloaded; current profile 1")) == 1; }))
+        << m_log.toStdString();
 }
 
 TEST_F(MonitorEndToEnd, ASecondMonitorEndsAtOnce)

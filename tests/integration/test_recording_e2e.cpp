@@ -74,6 +74,7 @@ TEST(RecordingEndToEnd, MacroRecordButtonRecordsStoresWritesAndAnnounces)
     ASSERT_TRUE(services.hidBackend) << error.toStdString();
     TQXMonMain monitor(dm, language, std::move(services));
     ASSERT_TRUE(monitor.startMessaging()) << monitor.errorString().toStdString();
+    monitor.createHook();
     ASSERT_TRUE(monitor.hook()->DLLLoaded());
 
     WindowMessenger config;
