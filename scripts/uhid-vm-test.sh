@@ -343,7 +343,7 @@ check_rc fault_wrong 4 "a reply in the wrong report ends qxctl dump with an I/O 
 check_rc fault_silent 4 "a mouse that never answers ends qxctl dump after the kernel's timeout"
 check_has fault_silent "Input/output error" "the timeout is reported as the kernel's I/O error"
 check_rc unplug_apply 4 "a mouse pulled out during apply ends it with an I/O error"
-check_has unplug_apply "(error 19)" "the cut-off transfer is reported as a removed device (ENODEV)"
+check_has unplug_apply "Error 19:" "the cut-off transfer is reported as a removed device (ENODEV)"
 check_has unplug_state "plugged=0" "the mouse was pulled out in the middle of the apply"
 check_rc unplug_devices 2 "qxctl devices then finds no mouse"
 check_rc reader_lost 3 "the input reader ends when its mouse is pulled out"
