@@ -2,13 +2,13 @@
 // per-transfer latency of 0 and of 1000 microseconds. Prints the transfers
 // and bytes moved, the wall time, the floor (the sequence's fixed pauses plus
 // latency times transfers) and the overhead over that floor.
-#include "applysequence.h"
-#include "deviceimage.h"
-#include "devicepackets.h"
-#include "memoryregistrystore.h"
-#include "profilemanager.h"
-#include "siminprocessbackend.h"
-#include "tuihiddata.h"
+#include "platform/registry/fake/fakeregistrystore.h"
+#include "shared/apply/applysequence.h"
+#include "shared/device/codec/deviceimage.h"
+#include "shared/device/codec/devicepackets.h"
+#include "shared/device/link/tuihiddata.h"
+#include "shared/profiles/profilemanager.h"
+#include "sim/siminprocessbackend.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -95,7 +95,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QTemporaryDir home;
     qputenv("HOME", home.path().toLocal8Bit());
-    MemoryRegistryStore registry;
+    FakeRegistryStore registry;
     TDM::Environment env;
     env.osDefaultLang = [] {
         return QStringLiteral("0409");

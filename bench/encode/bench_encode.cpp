@@ -1,8 +1,8 @@
 // Time to encode one full profile into the blocks of a memory location
 // (preparation, button table, five full macro slots, LED and settings), as
 // the apply sequence does twice per "Apply". Prints the median of many runs.
-#include "deviceimage.h"
-#include "devicepackets.h"
+#include "shared/device/codec/deviceimage.h"
+#include "shared/device/codec/devicepackets.h"
 
 #include <algorithm>
 #include <chrono>

@@ -2,13 +2,13 @@
 // simulated mouse, (b) the time from the mouse sending report 7 to the
 // dispatch handler running (in-process simulated mouse, 1000 presses),
 // (c) resident memory of the idle monitor. Prints the figures.
-#include "assignment.h"
-#include "deviceimage.h"
-#include "memoryregistrystore.h"
-#include "monitorwindow.h"
-#include "profilemanager.h"
-#include "siminprocessbackend.h"
-#include "uilanguage.h"
+#include "monitor/monitorwindow.h"
+#include "platform/registry/fake/fakeregistrystore.h"
+#include "shared/device/codec/deviceimage.h"
+#include "shared/lang/uilanguage.h"
+#include "shared/profiles/profilemanager.h"
+#include "shared/records/assignment.h"
+#include "sim/siminprocessbackend.h"
 
 #include <QApplication>
 #include <QDir>
@@ -99,7 +99,7 @@ void idleMonitor(const QString &bin, const QString &root)
 
 void dispatchLatency()
 {
-    MemoryRegistryStore registry;
+    FakeRegistryStore registry;
     TDM::Environment env;
     env.osDefaultLang = [] {
         return QStringLiteral("0409");

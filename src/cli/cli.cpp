@@ -1,16 +1,16 @@
-#include "cli.h"
+#include "cli/cli.h"
 
-#include "clisession.h"
-#include "devicecommands.h"
+#include "cli/clisession.h"
+#include "cli/devicecommands.h"
 
-#include "assignment.h"
-#include "profiledefaults.h"
-#include "profileedits.h"
-#include "profilefiles.h"
-#include "profilemanager.h"
-#include "profiletext.h"
-#include "registrystore.h"
-#include "uilanguage.h"
+#include "cli/profiletext.h"
+#include "platform/registry/registrystore.h"
+#include "shared/lang/uilanguage.h"
+#include "shared/profiles/profiledefaults.h"
+#include "shared/profiles/profileedits.h"
+#include "shared/profiles/profilefiles.h"
+#include "shared/profiles/profilemanager.h"
+#include "shared/records/assignment.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

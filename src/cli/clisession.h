@@ -2,10 +2,10 @@
 // with the settings store, the profile manager and the language.
 #pragma once
 
-#include "cli.h"
-#include "profilemanager.h"
-#include "registrystore.h"
-#include "uilanguage.h"
+#include "cli/cli.h"
+#include "platform/registry/registrystore.h"
+#include "shared/lang/uilanguage.h"
+#include "shared/profiles/profilemanager.h"
 
 #include <QString>
 #include <QTextStream>

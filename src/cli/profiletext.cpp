@@ -1,9 +1,9 @@
-#include "profiletext.h"
+#include "cli/profiletext.h"
 
-#include "catalogue.h"
-#include "keycode.h"
-#include "profilemanager.h"
-#include "uimacroclass.h"
+#include "shared/macros/uimacroclass.h"
+#include "shared/profiles/profilemanager.h"
+#include "shared/records/catalogue.h"
+#include "shared/records/keycode.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>

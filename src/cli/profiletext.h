@@ -1,7 +1,7 @@
 // The current profile in words, for people (text) and scripts (JSON).
 #pragma once
 
-#include "records.h"
+#include "shared/records/records.h"
 
 #include <QJsonObject>
 #include <QString>

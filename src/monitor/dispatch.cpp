@@ -1,6 +1,6 @@
-#include "dispatch.h"
+#include "monitor/dispatch.h"
 
-#include "catalogue.h"
+#include "shared/records/catalogue.h"
 
 namespace Dispatch
 {

@@ -2,7 +2,7 @@
 // becomes, and what that message asks the monitor to do. Pure functions.
 #pragma once
 
-#include "records.h"
+#include "shared/records/records.h"
 
 #include <QByteArray>
 

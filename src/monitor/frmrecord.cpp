@@ -1,4 +1,4 @@
-#include "frmrecord.h"
+#include "monitor/frmrecord.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
-#include "macrorecorder.h"
+#include "monitor/macrorecorder.h"
 
-#include "profilemanager.h"
+#include "shared/profiles/profilemanager.h"
 
 #include <QCoreApplication>
 

@@ -3,7 +3,7 @@
 // 127 actions, and storing the finished macro into the current profile.
 #pragma once
 
-#include "records.h"
+#include "shared/records/records.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,13 +1,13 @@
 // qxmon: the tray monitor.
-#include "hidbackend.h"
-#include "inputinjector.h"
-#include "instancelock.h"
-#include "microphonecontrol.h"
-#include "monitorwindow.h"
-#include "profilemanager.h"
-#include "registrystore.h"
-#include "tuihook.h"
-#include "uilanguage.h"
+#include "monitor/monitorwindow.h"
+#include "platform/audio/microphonecontrol.h"
+#include "platform/hid/hidbackend.h"
+#include "platform/inject/inputinjector.h"
+#include "platform/ipc/instancelock.h"
+#include "platform/registry/registrystore.h"
+#include "shared/input/tuihook.h"
+#include "shared/lang/uilanguage.h"
+#include "shared/profiles/profilemanager.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -3,10 +3,10 @@
 // timer, and answers the messages of the configuration program.
 #pragma once
 
-#include "dispatch.h"
-#include "frmrecord.h"
-#include "macrorecorder.h"
-#include "microphonecontrol.h"
+#include "monitor/dispatch.h"
+#include "monitor/frmrecord.h"
+#include "monitor/macrorecorder.h"
+#include "platform/audio/microphonecontrol.h"
 
 #include <QPointer>
 #include <QTimer>

@@ -6,9 +6,9 @@
 //
 // Exit codes: 0 done, 1 usage (or a command the mouse refused), 2 the daemon
 // is not reachable.
-#include "simdaemon.h"
-#include "simhidbackend.h"
-#include "simsocket.h"
+#include "platform/hid/sim/simhidbackend.h"
+#include "platform/hid/sim/simsocket.h"
+#include "sim/simdaemon.h"
 
 #include <QCoreApplication>
 #include <QFile>

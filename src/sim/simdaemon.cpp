@@ -1,8 +1,8 @@
-#include "simdaemon.h"
+#include "sim/simdaemon.h"
 
-#include "simmousemodel.h"
-#include "simservercore.h"
-#include "simsocket.h"
+#include "platform/hid/sim/simsocket.h"
+#include "sim/simmousemodel.h"
+#include "sim/simservercore.h"
 
 #include <QCoreApplication>
 #include <QFile>

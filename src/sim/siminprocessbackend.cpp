@@ -1,6 +1,6 @@
-#include "siminprocessbackend.h"
+#include "sim/siminprocessbackend.h"
 
-#include "simhidbackend.h"
+#include "platform/hid/sim/simhidbackend.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>

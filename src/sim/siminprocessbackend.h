@@ -4,8 +4,8 @@
 // depend on a running qxmouse-sim.
 #pragma once
 
-#include "hidbackend.h"
-#include "simmousemodel.h"
+#include "platform/hid/hidbackend.h"
+#include "sim/simmousemodel.h"
 
 #include <chrono>
 #include <condition_variable>

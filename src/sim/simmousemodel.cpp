@@ -1,7 +1,7 @@
-#include "simmousemodel.h"
+#include "sim/simmousemodel.h"
 
-#include "deviceimage.h"
-#include "devicepackets.h"
+#include "shared/device/codec/deviceimage.h"
+#include "shared/device/codec/devicepackets.h"
 
 #include <algorithm>
 #include <cerrno>

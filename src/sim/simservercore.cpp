@@ -1,4 +1,4 @@
-#include "simservercore.h"
+#include "sim/simservercore.h"
 
 #include <cerrno>
 #include <type_traits>

@@ -11,8 +11,8 @@
 // amount for it.
 #pragma once
 
-#include "simmousemodel.h"
-#include "simprotocol.h"
+#include "platform/hid/sim/simprotocol.h"
+#include "sim/simmousemodel.h"
 
 #include <chrono>
 #include <cstdint>

@@ -15,7 +15,7 @@
 //
 // Exit codes: 0 done, 1 usage or a refused command, 2 /dev/uhid or the
 // daemon not reachable, or the device did not come up.
-#include "uhidmouse.h"
+#include "uhid/uhidmouse.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,6 +1,6 @@
-#include "uhidmouse.h"
+#include "uhid/uhidmouse.h"
 
-#include "devicepackets.h"
+#include "shared/device/codec/devicepackets.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -14,7 +14,7 @@
 //      of 8 bytes, lengths counting the report ID byte.
 #pragma once
 
-#include "simmousemodel.h"
+#include "sim/simmousemodel.h"
 
 #include <linux/uhid.h>
 

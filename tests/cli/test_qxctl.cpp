@@ -1,8 +1,8 @@
 // qxctl as a user runs it: a fresh HOME per test, the real settings store,
 // the shipped language file.
-#include "profiledefaults.h"
-#include "records.h"
-#include "registrystore.h"
+#include "platform/registry/registrystore.h"
+#include "shared/profiles/profiledefaults.h"
+#include "shared/records/records.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,3 +1,3 @@
 qx_add_fuzzer(fuzz_devicereply
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_devicereply.cpp
-  LIBS qx_devicecodec)
+  LIBS qx_device_codec)

@@ -2,7 +2,7 @@
 // (the first 8 bytes serve as the request header) and the mouse's parser of
 // host reports. Whatever parses must survive a round trip through the
 // matching builder.
-#include "devicepackets.h"
+#include "shared/device/codec/devicepackets.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,7 +4,7 @@
 // input report, then go through the button fields of every collection: the
 // usages listed must be named by a field and never more than the fields can
 // turn on.
-#include "hiddescriptor.h"
+#include "platform/hid/hiddescriptor.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes as config.ini to the reader of the HID device filter:
 // at most 101 entries, none of them empty.
-#include "tuihiddata.h"
+#include "shared/device/link/tuihiddata.h"
 
 #include <QByteArray>
 

@@ -1,7 +1,7 @@
 // Fuzzes the config.ini reader: any bytes give sections whose keys are
 // non-empty and unique (without regard to case), each read back as listed,
 // and numbered lists of at most the asked length without empty entries.
-#include "inireader.h"
+#include "shared/common/inireader.h"
 
 #include <cstddef>
 #include <cstdint>

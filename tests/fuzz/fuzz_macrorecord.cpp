@@ -3,7 +3,7 @@
 // script of edits. Nothing may crash, indexes stay inside their lists, the
 // list always holds the editor's state, and the macro's file name stays a
 // plain name inside the macro folder.
-#include "uimacroclass.h"
+#include "shared/macros/uimacroclass.h"
 
 #include <algorithm>
 #include <cstddef>

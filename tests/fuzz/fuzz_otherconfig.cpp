@@ -1,6 +1,6 @@
 // Fuzzes the config.ini reader: any text gives options whose help-file list
 // holds "name=value" lines with a non-empty name, each name once.
-#include "otherconfig.h"
+#include "shared/profiles/otherconfig.h"
 
 #include <QStringList>
 

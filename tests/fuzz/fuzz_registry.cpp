@@ -2,7 +2,7 @@
 // either refuse or repair it, never crash, and whatever store comes out must
 // read every value it lists and keep what is written to it. Seed corpus:
 // tests/data/registry/fuzz-seed (a small database of ours).
-#include "sqliteregistrystore.h"
+#include "platform/registry/sqlite/sqliteregistrystore.h"
 
 #include <QDir>
 #include <QFile>

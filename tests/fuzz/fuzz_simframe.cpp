@@ -3,8 +3,8 @@
 // passing of time. Whatever the clients send, the daemon must not crash and
 // everything it sends back must be well-formed frames. The same bytes also
 // go straight to the client side's reply parser.
-#include "simprotocol.h"
-#include "simservercore.h"
+#include "platform/hid/sim/simprotocol.h"
+#include "sim/simservercore.h"
 
 #include <chrono>
 #include <cstddef>

@@ -1,7 +1,7 @@
 // Fuzzes the ui.local reader: any accepted buffer must survive a write and a
 // second read unchanged, and its translation lists must build tables.
-#include "uilocalfile.h"
-#include "uitranslation.h"
+#include "shared/lang/uilocalfile.h"
+#include "shared/lang/uitranslation.h"
 
 #include <cstddef>
 #include <cstdint>

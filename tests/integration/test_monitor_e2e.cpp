@@ -1,9 +1,9 @@
 // qxmon end to end: a private sound server with a microphone, the simulated
 // mouse, the monitor on the offscreen platform, and qxctl to set things up.
 // Waits are bounded polls of observable state, never timings.
-#include "registrystore.h"
+#include "platform/ipc/windowmessenger.h"
+#include "platform/registry/registrystore.h"
 #include "waituntil.h"
-#include "windowmessenger.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -206,9 +206,9 @@ TEST_F(MonitorEndToEnd, AMissingHookLibraryDoesNotKeepTheMonitorFromAnswering)
     // the same.
     startMonitor(m_dir.filePath(QStringLiteral("no-such-libuiHook.so")));
     ASSERT_EQ(run(QStringLiteral("qxctl"), {QStringLiteral("switch"), QStringLiteral("1")}), 0);
-    EXPECT_TRUE(waitUntil(
-        [&] { return countInLog(QStringLiteral("profiles reloaded; current profile 1")) == 1; }))
-        << m_log.toStdString();
+    EXPECT_TRUE(waitUntil([&] {
+        return countInLog(QStringLiteral("profiles reloaded; current profile 1")) == 1;
+    })) << m_log.toStdString();
 }
 
 TEST_F(MonitorEndToEnd, ASecondMonitorEndsAtOnce)

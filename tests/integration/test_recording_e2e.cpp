@@ -1,15 +1,15 @@
 // Macro recording with the mouse, end to end: the monitor's window in this
 // process on the offscreen platform, the simulated mouse daemon, the test hook
 // library standing in for the desktop, and a stand-in configuration window.
-#include "fakehook.h"
-#include "hidbackend.h"
-#include "monitorwindow.h"
-#include "profilemanager.h"
-#include "registrystore.h"
-#include "tuihook.h"
-#include "uilanguage.h"
+#include "monitor/monitorwindow.h"
+#include "platform/hid/hidbackend.h"
+#include "platform/hooklib/fake/fakehook.h"
+#include "platform/ipc/windowmessenger.h"
+#include "platform/registry/registrystore.h"
+#include "shared/input/tuihook.h"
+#include "shared/lang/uilanguage.h"
+#include "shared/profiles/profilemanager.h"
 #include "waituntil.h"
-#include "windowmessenger.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "dispatch.h"
+#include "monitor/dispatch.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "macrorecorder.h"
-#include "memoryregistrystore.h"
-#include "profilemanager.h"
+#include "monitor/macrorecorder.h"
+#include "platform/registry/fake/fakeregistrystore.h"
+#include "shared/profiles/profilemanager.h"
 
 #include <QTemporaryDir>
 
@@ -126,7 +126,7 @@ TEST(MacroRecorder, StoringPutsTheMacroWhereMacroPlayAndTheMouseFindIt)
 {
     QTemporaryDir home;
     qputenv("HOME", home.path().toLocal8Bit());
-    MemoryRegistryStore registry;
+    FakeRegistryStore registry;
     TDM::Environment env;
     env.osDefaultLang = [] {
         return QStringLiteral("0409");

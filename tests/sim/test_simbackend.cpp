@@ -1,6 +1,6 @@
 // The sim backend against a scripted daemon that answers late or never.
-#include "simhidbackend.h"
-#include "simprotocol.h"
+#include "platform/hid/sim/simhidbackend.h"
+#include "platform/hid/sim/simprotocol.h"
 #include "simtesthex.h"
 
 #include <QDir>

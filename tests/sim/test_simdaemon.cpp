@@ -1,8 +1,8 @@
 // qxmouse-sim as a process: started on a temporary socket, driven by its own
 // command line and by the sim HID backend.
-#include "devicepackets.h"
-#include "simhidbackend.h"
-#include "simprotocol.h"
+#include "platform/hid/sim/simhidbackend.h"
+#include "platform/hid/sim/simprotocol.h"
+#include "shared/device/codec/devicepackets.h"
 #include "simtesthex.h"
 
 #include <QDir>

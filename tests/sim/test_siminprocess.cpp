@@ -1,8 +1,8 @@
 // The in-process simulated mouse behind the HidBackend interface.
-#include "devicepackets.h"
-#include "siminprocessbackend.h"
+#include "shared/device/codec/devicepackets.h"
+#include "shared/device/link/tuihiddata.h"
+#include "sim/siminprocessbackend.h"
 #include "simtesthex.h"
-#include "tuihiddata.h"
 
 #include <gtest/gtest.h>
 

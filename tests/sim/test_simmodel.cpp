@@ -1,6 +1,6 @@
-#include "deviceimage.h"
-#include "devicepackets.h"
-#include "simmousemodel.h"
+#include "shared/device/codec/deviceimage.h"
+#include "shared/device/codec/devicepackets.h"
+#include "sim/simmousemodel.h"
 #include "simtesthex.h"
 
 #include <gtest/gtest.h>

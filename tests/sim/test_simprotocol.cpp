@@ -1,4 +1,4 @@
-#include "simprotocol.h"
+#include "platform/hid/sim/simprotocol.h"
 #include "simtesthex.h"
 
 #include <gtest/gtest.h>

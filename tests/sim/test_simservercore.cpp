@@ -1,6 +1,6 @@
 // The daemon's logic on fake time and in-memory byte streams.
-#include "devicepackets.h"
-#include "simservercore.h"
+#include "shared/device/codec/devicepackets.h"
+#include "sim/simservercore.h"
 #include "simtesthex.h"
 
 #include <gtest/gtest.h>

@@ -17,13 +17,13 @@
 //
 // Exit codes: 0 done, 1 a check failed, 2 no device or no reader, 3 timeout
 // or the device was lost.
-#include "catalogue.h"
-#include "devicelink.h"
-#include "devicepackets.h"
-#include "hidbackend.h"
-#include "profilemanager.h"
-#include "registrystore.h"
-#include "tuihiddata.h"
+#include "platform/hid/hidbackend.h"
+#include "platform/registry/registrystore.h"
+#include "shared/apply/devicelink.h"
+#include "shared/device/codec/devicepackets.h"
+#include "shared/device/link/tuihiddata.h"
+#include "shared/profiles/profilemanager.h"
+#include "shared/records/catalogue.h"
 
 #include <QCoreApplication>
 #include <QProcess>

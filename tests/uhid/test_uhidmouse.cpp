@@ -1,10 +1,10 @@
 // The UHID mouse's device side without /dev/uhid: the report descriptor the
 // kernel will parse, the answers to its feature requests, the faults and the
 // line commands.
-#include "deviceimage.h"
-#include "devicepackets.h"
-#include "hiddescriptor.h"
-#include "uhidmouse.h"
+#include "platform/hid/hiddescriptor.h"
+#include "shared/device/codec/deviceimage.h"
+#include "shared/device/codec/devicepackets.h"
+#include "uhid/uhidmouse.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 // Every source file must parse; a source text that some language lacks is
 // reported and written with an empty value (an error with --strict).
 
-#include "langsource.h"
-#include "uilocalfile.h"
+#include "shared/lang/langsource.h"
+#include "shared/lang/uilocalfile.h"
 
 #include <QCoreApplication>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "deviceio.h"
+#include "platform/devio/deviceio.h"
 
 namespace DeviceIo
 {

@@ -2,7 +2,7 @@
 // get the buffer's address. The driver announces data with POLLIN, and the
 // read request returns the number of bytes it filled in. A pending read
 // waits in poll() on the node and on an eventfd that cancel() makes ready.
-#include "deviceio.h"
+#include "platform/devio/deviceio.h"
 
 #include <QFile>
 

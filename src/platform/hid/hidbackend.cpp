@@ -1,4 +1,4 @@
-#include "hidbackend.h"
+#include "platform/hid/hidbackend.h"
 
 #include <QCoreApplication>
 #include <QtGlobal>
@@ -54,16 +54,6 @@ bool HidStopSignal::isRaised() const
     return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
 }
 
-QString hidBackendSpec(const QString &deviceOption)
-{
-    if (!deviceOption.isEmpty())
-        return deviceOption;
-    const QString fromEnvironment = qEnvironmentVariable("QXMOUSE_DEVICE");
-    if (!fromEnvironment.isEmpty())
-        return fromEnvironment;
-    return QStringLiteral("hid");
-}
-
 bool parseHidBackendSpec(const QString &spec, HidBackendChoice *choice, QString *error)
 {
     const QString trimmed = spec.trimmed();
@@ -91,14 +81,4 @@ bool parseHidBackendSpec(const QString &spec, HidBackendChoice *choice, QString 
     if (choice)
         *choice = parsed;
     return true;
-}
-
-std::unique_ptr<HidBackend> createHidBackend(const QString &spec, QString *error)
-{
-    HidBackendChoice choice;
-    if (!parseHidBackendSpec(spec, &choice, error))
-        return nullptr;
-    if (choice.kind == HidBackendChoice::Kind::Sim)
-        return createSimHidBackend(choice.socketPath, error);
-    return createHidrawBackend(error);
 }

@@ -21,7 +21,7 @@
 //   own thread).
 #pragma once
 
-#include "hiddescriptor.h"
+#include "platform/hid/hiddescriptor.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "hiddescriptor.h"
+#include "platform/hid/hiddescriptor.h"
 
 #include <algorithm>
 #include <array>

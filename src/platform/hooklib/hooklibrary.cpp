@@ -1,4 +1,4 @@
-#include "hooklibrary.h"
+#include "platform/hooklib/hooklibrary.h"
 
 #include <QFile>
 #include <QFileInfo>

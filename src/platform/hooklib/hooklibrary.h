@@ -4,7 +4,7 @@
 // component going away never pulls the entry points from under another.
 #pragma once
 
-#include "uihookabi.h"
+#include "platform/hooklib/uihookabi.h"
 
 #include <QString>
 #include <QStringList>

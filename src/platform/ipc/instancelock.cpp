@@ -1,6 +1,6 @@
-#include "instancelock.h"
+#include "platform/ipc/instancelock.h"
 
-#include "runtimedir.h"
+#include "platform/ipc/runtimedir.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "runtimedir.h"
+#include "platform/ipc/runtimedir.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "windowmessenger.h"
+#include "platform/ipc/windowmessenger.h"
 
-#include "runtimedir.h"
+#include "platform/ipc/runtimedir.h"
 
 #include <QDir>
 #include <QElapsedTimer>

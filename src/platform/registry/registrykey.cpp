@@ -1,4 +1,4 @@
-#include "registrykey.h"
+#include "platform/registry/registrykey.h"
 
 #include <QCoreApplication>
 

@@ -1,7 +1,7 @@
 // Key path and name matching shared by the registry backends.
 #pragma once
 
-#include "registrystore.h"
+#include "platform/registry/registrystore.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "inireader.h"
+#include "shared/common/inireader.h"
 
 #include <QFile>
 #include <QStringConverter>

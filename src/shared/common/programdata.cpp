@@ -1,4 +1,4 @@
-#include "programdata.h"
+#include "shared/common/programdata.h"
 
 #include <QCoreApplication>
 #include <QDir>

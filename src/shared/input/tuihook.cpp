@@ -1,7 +1,7 @@
-#include "tuihook.h"
+#include "shared/input/tuihook.h"
 
-#include "hooklibrary.h"
-#include "keycode.h"
+#include "platform/hooklib/hooklibrary.h"
+#include "shared/records/keycode.h"
 
 #include <QCoreApplication>
 #include <QMetaMethod>

@@ -10,7 +10,7 @@
 // (Qt::DirectConnection, or the default within one thread).
 #pragma once
 
-#include "uihookabi.h"
+#include "platform/hooklib/uihookabi.h"
 
 #include <QObject>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "langsource.h"
+#include "shared/lang/langsource.h"
 
 #include <QFile>
 #include <QHash>

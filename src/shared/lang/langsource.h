@@ -3,7 +3,7 @@
 // data/lang/README.md.
 #pragma once
 
-#include "uilocalfile.h"
+#include "shared/lang/uilocalfile.h"
 
 #include <QByteArrayView>
 #include <QList>

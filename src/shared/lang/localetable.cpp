@@ -1,4 +1,4 @@
-#include "localetable.h"
+#include "shared/lang/localetable.h"
 
 #include <QMap>
 

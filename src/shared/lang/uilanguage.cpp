@@ -1,8 +1,8 @@
-#include "uilanguage.h"
+#include "shared/lang/uilanguage.h"
 
-#include "localetable.h"
-#include "programdata.h"
-#include "uitranslation.h"
+#include "shared/common/programdata.h"
+#include "shared/lang/localetable.h"
+#include "shared/lang/uitranslation.h"
 
 #include <QDebug>
 #include <QFileInfo>

@@ -6,7 +6,7 @@
 // learn of it through QEvent::LanguageChange.
 #pragma once
 
-#include "uilocalfile.h"
+#include "shared/lang/uilocalfile.h"
 
 #include <QByteArrayView>
 #include <QList>

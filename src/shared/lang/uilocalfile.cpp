@@ -1,4 +1,4 @@
-#include "uilocalfile.h"
+#include "shared/lang/uilocalfile.h"
 
 #include <QFile>
 #include <QSaveFile>

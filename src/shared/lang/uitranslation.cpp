@@ -1,4 +1,4 @@
-#include "uitranslation.h"
+#include "shared/lang/uitranslation.h"
 
 #include <QCoreApplication>
 #include <QEvent>

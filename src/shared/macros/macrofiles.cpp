@@ -1,5 +1,5 @@
 // .macro files: one raw TMACROKEYINFO each, named after the macro.
-#include "uimacroclass.h"
+#include "shared/macros/uimacroclass.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "macroplayer.h"
+#include "shared/macros/macroplayer.h"
 
-#include "inputinjector.h"
-#include "uimacroclass.h"
+#include "platform/inject/inputinjector.h"
+#include "shared/macros/uimacroclass.h"
 
 #include <algorithm>
 #include <chrono>

@@ -7,7 +7,7 @@
 // the actions around it.
 #pragma once
 
-#include "records.h"
+#include "shared/records/records.h"
 
 #include <QObject>
 

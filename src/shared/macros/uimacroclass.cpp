@@ -1,4 +1,4 @@
-#include "uimacroclass.h"
+#include "shared/macros/uimacroclass.h"
 
 #include <algorithm>
 #include <bitset>

@@ -3,7 +3,7 @@
 // one raw 892-byte TMACROKEYINFO per file.
 #pragma once
 
-#include "records.h"
+#include "shared/records/records.h"
 
 #include <QString>
 

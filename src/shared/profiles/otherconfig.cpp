@@ -1,6 +1,6 @@
-#include "otherconfig.h"
+#include "shared/profiles/otherconfig.h"
 
-#include "inireader.h"
+#include "shared/common/inireader.h"
 
 namespace OtherConfig
 {

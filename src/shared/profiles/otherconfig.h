@@ -3,7 +3,7 @@
 // to the program's folder).
 #pragma once
 
-#include "records.h"
+#include "shared/records/records.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,9 +1,9 @@
-#include "profiledefaults.h"
+#include "shared/profiles/profiledefaults.h"
 
-#include "catalogue.h"
-#include "profileerror.h"
-#include "profilepaths.h"
-#include "uimacroclass.h"
+#include "shared/macros/uimacroclass.h"
+#include "shared/profiles/profileerror.h"
+#include "shared/profiles/profilepaths.h"
+#include "shared/records/catalogue.h"
 
 #include <QDir>
 

@@ -4,7 +4,7 @@
 // the reserved areas).
 #pragma once
 
-#include "records.h"
+#include "shared/records/records.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "profileedits.h"
+#include "shared/profiles/profileedits.h"
 
-#include "profilemanager.h"
+#include "shared/profiles/profilemanager.h"
 
 namespace ProfileEdits
 {

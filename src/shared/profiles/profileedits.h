@@ -3,7 +3,7 @@
 // each returns what happened and changes nothing unless it is Done.
 #pragma once
 
-#include "records.h"
+#include "shared/records/records.h"
 
 #include <optional>
 

@@ -1,9 +1,9 @@
-#include "profilefiles.h"
+#include "shared/profiles/profilefiles.h"
 
-#include "profileerror.h"
-#include "profilemanager.h"
-#include "profilepaths.h"
-#include "uiprofile.h"
+#include "shared/profiles/profileerror.h"
+#include "shared/profiles/profilemanager.h"
+#include "shared/profiles/profilepaths.h"
+#include "shared/profiles/uiprofile.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>

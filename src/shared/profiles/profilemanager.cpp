@@ -1,10 +1,10 @@
-#include "profilemanager.h"
+#include "shared/profiles/profilemanager.h"
 
-#include "profiledefaults.h"
-#include "profileerror.h"
-#include "profilepaths.h"
-#include "programdata.h"
-#include "uilanguage.h"
+#include "shared/common/programdata.h"
+#include "shared/lang/uilanguage.h"
+#include "shared/profiles/profiledefaults.h"
+#include "shared/profiles/profileerror.h"
+#include "shared/profiles/profilepaths.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -4,11 +4,11 @@
 // switching and write-back operations the windows and the monitor use.
 #pragma once
 
-#include "otherconfig.h"
-#include "records.h"
-#include "registrystore.h"
-#include "uiprofile.h"
-#include "usageandpage.h"
+#include "platform/registry/registrystore.h"
+#include "shared/profiles/otherconfig.h"
+#include "shared/profiles/uiprofile.h"
+#include "shared/records/records.h"
+#include "shared/records/usageandpage.h"
 
 #include <QObject>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "profilepaths.h"
+#include "shared/profiles/profilepaths.h"
 
 #include <QDir>
 #include <QFileInfo>

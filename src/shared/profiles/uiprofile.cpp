@@ -1,7 +1,7 @@
-#include "uiprofile.h"
+#include "shared/profiles/uiprofile.h"
 
-#include "profileerror.h"
-#include "profilepaths.h"
+#include "shared/profiles/profileerror.h"
+#include "shared/profiles/profilepaths.h"
 
 #include <QFile>
 #include <QFileInfo>

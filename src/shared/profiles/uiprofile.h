@@ -4,7 +4,7 @@
 // with Read, and fills defaults through OnRestoreToDefault.
 #pragma once
 
-#include "registrystore.h"
+#include "platform/registry/registrystore.h"
 
 #include <QByteArray>
 #include <QObject>

@@ -1,6 +1,6 @@
-#include "assignment.h"
+#include "shared/records/assignment.h"
 
-#include "catalogue.h"
+#include "shared/records/catalogue.h"
 
 #include <algorithm>
 #include <cstddef>

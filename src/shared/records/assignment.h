@@ -2,7 +2,7 @@
 // the window's menu and the command-line tool. Plain C++.
 #pragma once
 
-#include "records.h"
+#include "shared/records/records.h"
 
 #include <optional>
 

@@ -1,6 +1,6 @@
-#include "catalogue.h"
+#include "shared/records/catalogue.h"
 
-#include "keycode.h"
+#include "shared/records/keycode.h"
 
 #include <cstddef>
 

@@ -2,7 +2,7 @@
 // "Advanced" and "Media" functions and the one-hot button masks. Plain C++.
 #pragma once
 
-#include "records.h"
+#include "shared/records/records.h"
 
 #include <array>
 

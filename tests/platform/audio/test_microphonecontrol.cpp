@@ -1,7 +1,7 @@
 // The microphone control when no audio server answers: every call fails
 // (nothing is muted, nothing hangs) and the caller carries on.
-#include "microphonecontrol.h"
-#include "pulsemicrophone.h"
+#include "platform/audio/microphonecontrol.h"
+#include "platform/audio/pulse/pulsemicrophone.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 // The microphone control against a private PulseAudio server started by
 // tests/support/start-private-pulse.sh; pactl reads the state back as the
 // desktop's sound settings would.
-#include "microphonecontrol.h"
+#include "platform/audio/microphonecontrol.h"
 
 #include <QProcess>
 #include <QStandardPaths>

@@ -1,4 +1,4 @@
-#include "hardwareids.h"
+#include "platform/hid/hardwareids.h"
 
 #include <gtest/gtest.h>
 

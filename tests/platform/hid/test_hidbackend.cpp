@@ -1,5 +1,5 @@
-#include "hidbackend.h"
-#include "hidrawbackend.h"
+#include "platform/hid/hidbackend.h"
+#include "platform/hid/hidraw/hidrawbackend.h"
 
 #include <QFile>
 

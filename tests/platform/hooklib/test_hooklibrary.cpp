@@ -1,6 +1,6 @@
 // The process-wide hook library loader.
-#include "fakehook.h"
-#include "hooklibrary.h"
+#include "platform/hooklib/fake/fakehook.h"
+#include "platform/hooklib/hooklibrary.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 // The X11 hook library against a private Xvfb: events synthesised with XTest
 // must reach the callback with the Windows codes, flagged as injected, on the
 // thread that enabled the hook; a swallowing callback must grab the device.
-#include "hooklibrary.h"
-#include "tuihook.h"
+#include "platform/hooklib/hooklibrary.h"
+#include "shared/input/tuihook.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,5 +1,5 @@
 // Physical keys to the codes Windows reports for them.
-#include "x11keymap.h"
+#include "platform/hooklib/x11/x11keymap.h"
 
 #include <gtest/gtest.h>
 

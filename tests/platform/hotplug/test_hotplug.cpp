@@ -1,6 +1,6 @@
 // The udev source: it opens its monitor and hands a non-blocking descriptor
 // to the event loop; no device is needed for that.
-#include "udevhotplugsource.h"
+#include "platform/hotplug/udev/udevhotplugsource.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The simulated mouse's arrival source against a real qxmouse-sim: started
 // before the daemon, it connects when the daemon appears; plug, unplug and
 // the daemon's end come through as arrivals and removals.
-#include "simhotplugsource.h"
+#include "platform/hotplug/sim/simhotplugsource.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

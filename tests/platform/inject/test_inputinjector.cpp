@@ -1,6 +1,6 @@
 // The virtual-key to keysym table and the choice of backend by session.
-#include "inputinjector.h"
-#include "x11keymap.h"
+#include "platform/inject/inputinjector.h"
+#include "platform/inject/x11/x11keymap.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The X11 injector against a private Xvfb server: a window of our own, with
 // the focus and the pointer, must receive exactly the key and button events
 // that the injector synthesises.
-#include "inputinjector.h"
+#include "platform/inject/inputinjector.h"
 
 #include <QProcess>
 #include <QStandardPaths>

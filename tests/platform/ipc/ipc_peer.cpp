@@ -2,8 +2,8 @@
 // On message 0x1B7B it first sends 0x1B7E back to "QxTestMain" (a nested
 // send while the test is itself waiting in a send) and returns
 // wParam + lParam + the answer it got. Message 0x1B7C ends it.
-#include "instancelock.h"
-#include "windowmessenger.h"
+#include "platform/ipc/instancelock.h"
+#include "platform/ipc/windowmessenger.h"
 
 #include <QCoreApplication>
 

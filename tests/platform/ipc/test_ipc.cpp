@@ -1,6 +1,6 @@
-#include "instancelock.h"
-#include "runtimedir.h"
-#include "windowmessenger.h"
+#include "platform/ipc/instancelock.h"
+#include "platform/ipc/runtimedir.h"
+#include "platform/ipc/windowmessenger.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 // The pointer settings adapter: no desktop backend yet (said so, not faked),
 // and the recording backend keeps every call of every thread.
-#include "pointersettings.h"
-#include "recordingpointersettings.h"
+#include "platform/pointer/fake/fakepointersettings.h"
+#include "platform/pointer/pointersettings.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 namespace
 {
 
-using Setting = RecordingPointerSettings::Setting;
+using Setting = FakePointerSettings::Setting;
 
 TEST(PointerSettings, NoBackendForThisDesktopIsExplained)
 {
@@ -21,9 +21,9 @@ TEST(PointerSettings, NoBackendForThisDesktopIsExplained)
     EXPECT_EQ(createPointerSettingsAdapter(nullptr), nullptr);
 }
 
-TEST(RecordingPointerSettings, KeepsEveryCallOfConcurrentThreadsInTheirOrder)
+TEST(FakePointerSettings, KeepsEveryCallOfConcurrentThreadsInTheirOrder)
 {
-    RecordingPointerSettings adapter;
+    FakePointerSettings adapter;
     constexpr int Threads = 4;
     constexpr int CallsEach = 200;
     std::vector<std::thread> threads;
@@ -48,15 +48,15 @@ TEST(RecordingPointerSettings, KeepsEveryCallOfConcurrentThreadsInTheirOrder)
     }
 }
 
-TEST(RecordingPointerSettings, RefusesOnlyTheSettingMadeToFail)
+TEST(FakePointerSettings, RefusesOnlyTheSettingMadeToFail)
 {
-    RecordingPointerSettings adapter;
+    FakePointerSettings adapter;
     adapter.failSetting(Setting::DoubleClickTime);
     EXPECT_FALSE(adapter.setDoubleClickTime(500));
     EXPECT_TRUE(adapter.setMouseSpeed(10));
     EXPECT_TRUE(adapter.setWheelScrollLines(3));
     EXPECT_TRUE(adapter.setMouseAcceleration(4, 6, 2));
-    const std::vector<RecordingPointerSettings::Call> expected = {
+    const std::vector<FakePointerSettings::Call> expected = {
         {Setting::DoubleClickTime, {500, 0, 0}},
         {Setting::Speed, {10, 0, 0}},
         {Setting::WheelScrollLines, {3, 0, 0}},

@@ -1,5 +1,5 @@
-#include "memoryregistrystore.h"
-#include "sqliteregistrystore.h"
+#include "platform/registry/fake/fakeregistrystore.h"
+#include "platform/registry/sqlite/sqliteregistrystore.h"
 
 #include <QDir>
 #include <QFile>
@@ -56,7 +56,7 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 struct MemoryBackend {
     static std::unique_ptr<RegistryStore> make(const QString &)
     {
-        return std::make_unique<MemoryRegistryStore>();
+        return std::make_unique<FakeRegistryStore>();
     }
 };
 

@@ -1,9 +1,9 @@
 // The pointer settings of an apply: the acceleration table, the order of the
 // three settings, refused levels, and the hand-over to a worker thread.
-#include "applypointer.h"
+#include "shared/apply/applypointer.h"
 
-#include "recordingpointersettings.h"
-#include "tuithread.h"
+#include "platform/pointer/fake/fakepointersettings.h"
+#include "shared/apply/tuithread.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 namespace
 {
 
-using Call = RecordingPointerSettings::Call;
-using Setting = RecordingPointerSettings::Setting;
+using Call = FakePointerSettings::Call;
+using Setting = FakePointerSettings::Setting;
 
 std::vector<Call> expectedCalls(int t1, int t2, int acc, int speed, int lines)
 {
@@ -33,7 +33,7 @@ TEST(ApplyPointerSettings, EachLevelSetsItsValuesThenSpeedThenLines)
     const LevelCase cases[] = {{0, 0, 0, 0}, {1, 7, 0, 1}, {2, 4, 6, 2}, {3, 4, 0, 1}};
     for (const LevelCase &c : cases) {
         SCOPED_TRACE(c.level);
-        RecordingPointerSettings adapter;
+        FakePointerSettings adapter;
         const TPointerSettingsCache settings{12, 5, c.level};
         EXPECT_TRUE(ApplyPointerSettings(settings, adapter));
         EXPECT_EQ(adapter.calls(),
@@ -45,7 +45,7 @@ TEST(ApplyPointerSettings, LevelOutsideTheTableSetsNothing)
 {
     for (const Integer level : {4, -1, INT_MAX, INT_MIN}) {
         SCOPED_TRACE(level);
-        RecordingPointerSettings adapter;
+        FakePointerSettings adapter;
         EXPECT_FALSE(ApplyPointerSettings({10, 3, level}, adapter));
         EXPECT_TRUE(adapter.calls().empty());
     }
@@ -55,7 +55,7 @@ TEST(ApplyPointerSettings, RefusedSettingDoesNotStopTheOthers)
 {
     for (const Setting refused :
          {Setting::Acceleration, Setting::Speed, Setting::WheelScrollLines}) {
-        RecordingPointerSettings adapter;
+        FakePointerSettings adapter;
         adapter.failSetting(refused);
         EXPECT_FALSE(ApplyPointerSettings({20, 10, 2}, adapter));
         EXPECT_EQ(adapter.calls(), expectedCalls(4, 6, 2, 20, 10));
@@ -64,7 +64,7 @@ TEST(ApplyPointerSettings, RefusedSettingDoesNotStopTheOthers)
 
 TEST(ApplyPointerSettings, WorkerThreadGetsACopyOfTheSettings)
 {
-    auto adapter = std::make_shared<RecordingPointerSettings>();
+    auto adapter = std::make_shared<FakePointerSettings>();
     TPointerSettingsCache settings{7, 2, 3};
     ASSERT_TRUE(startApplyPointerSettings(settings, adapter));
     settings = {1, 1, 0}; // the window keeps editing its cache

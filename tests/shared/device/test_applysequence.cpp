@@ -1,11 +1,11 @@
 // The apply sequence against the simulated mouse in this process: the exact
 // transfers, the memory they leave, and what happens without a mouse, with a
 // profile that cannot be encoded and with a mouse pulled out part way.
-#include "applysequence.h"
-#include "memoryregistrystore.h"
-#include "profilemanager.h"
-#include "siminprocessbackend.h"
-#include "tuihiddata.h"
+#include "platform/registry/fake/fakeregistrystore.h"
+#include "shared/apply/applysequence.h"
+#include "shared/device/link/tuihiddata.h"
+#include "shared/profiles/profilemanager.h"
+#include "sim/siminprocessbackend.h"
 
 #include <QTemporaryDir>
 
@@ -127,7 +127,7 @@ protected:
     }
 
     QTemporaryDir home;
-    MemoryRegistryStore registry;
+    FakeRegistryStore registry;
     std::unique_ptr<TDM> dm;
     std::shared_ptr<InProcessSimMouse> mouse = std::make_shared<InProcessSimMouse>();
     std::unique_ptr<TuiHIDData> hid;

@@ -1,5 +1,5 @@
-#include "deviceimage.h"
 #include "hexbytes.h"
+#include "shared/device/codec/deviceimage.h"
 
 #include <gtest/gtest.h>
 

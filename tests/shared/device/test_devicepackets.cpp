@@ -1,5 +1,5 @@
-#include "devicepackets.h"
 #include "hexbytes.h"
+#include "shared/device/codec/devicepackets.h"
 
 #include <gtest/gtest.h>
 

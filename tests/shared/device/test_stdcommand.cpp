@@ -2,9 +2,9 @@
 // its two alternating workers, and arrival and removal with and without an
 // initialisation block. A scripted driver stands in for the device node; the
 // last cases run the Linux device I/O on ordinary files.
-#include "deviceio.h"
-#include "inireader.h"
-#include "tuistdcommand.h"
+#include "platform/devio/deviceio.h"
+#include "shared/common/inireader.h"
+#include "shared/device/driver/tuistdcommand.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

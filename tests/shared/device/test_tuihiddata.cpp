@@ -1,5 +1,5 @@
-#include "fakehidbackend.h"
-#include "tuihiddata.h"
+#include "platform/hid/fake/fakehidbackend.h"
+#include "shared/device/link/tuihiddata.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

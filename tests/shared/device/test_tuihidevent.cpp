@@ -1,10 +1,10 @@
 // The device-arrival component: the one start arrival and the one start
 // change, the source's events as the three signals, a source that cannot
 // start, a throwing handler, and the source chosen from the backend spec.
-#include "fakehotplugsource.h"
-#include "hotplugsource.h"
-#include "simhotplugsource.h"
-#include "tuihidevent.h"
+#include "platform/hotplug/fake/fakehotplugsource.h"
+#include "platform/hotplug/hotplugsource.h"
+#include "platform/hotplug/sim/simhotplugsource.h"
+#include "shared/device/link/tuihidevent.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -2,11 +2,11 @@
 // backend where a test must see what the reader has not read yet): hand-over
 // to the main thread and the wait for it, stop while a reader waits, fast
 // delivery, unplug, and the button change of OnParsedData.
-#include "deviceimage.h"
-#include "fakehidbackend.h"
-#include "simhidbackend.h"
-#include "siminprocessbackend.h"
-#include "tuihiddata.h"
+#include "platform/hid/fake/fakehidbackend.h"
+#include "platform/hid/sim/simhidbackend.h"
+#include "shared/device/codec/deviceimage.h"
+#include "shared/device/link/tuihiddata.h"
+#include "sim/siminprocessbackend.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,6 +1,6 @@
 // The background call thread: private copies, no thread for an empty block,
 // overlapping calls, and waiting for the outstanding threads.
-#include "tuithread.h"
+#include "shared/apply/tuithread.h"
 
 #include <gtest/gtest.h>
 

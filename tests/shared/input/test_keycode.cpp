@@ -1,4 +1,4 @@
-#include "keycode.h"
+#include "shared/records/keycode.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The hook component's jobs, driven by timed events through the fake hook
 // library.
-#include "fakehook.h"
-#include "hooklibrary.h"
-#include "tuihook.h"
+#include "platform/hooklib/fake/fakehook.h"
+#include "platform/hooklib/hooklibrary.h"
+#include "shared/input/tuihook.h"
 
 #include <QString>
 

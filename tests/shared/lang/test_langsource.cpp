@@ -1,5 +1,5 @@
 // The readable language sources and how mklocal merges them.
-#include "langsource.h"
+#include "shared/lang/langsource.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // TuiLanguage: switching, the translation rule, tr(), the user's language,
 // lookups, and the ui.local that the build makes from data/lang.
-#include "localetable.h"
-#include "uilanguage.h"
-#include "uilocalfile.h"
-#include "uitranslation.h"
+#include "shared/lang/localetable.h"
+#include "shared/lang/uilanguage.h"
+#include "shared/lang/uilocalfile.h"
+#include "shared/lang/uitranslation.h"
 
 #include <QCoreApplication>
 #include <QEvent>

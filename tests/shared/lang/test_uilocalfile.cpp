@@ -1,7 +1,7 @@
 // The ui.local reader and writer against a hand-laid file and broken copies.
-#include "uilanguage.h"
-#include "uilocalfile.h"
-#include "uitranslation.h"
+#include "shared/lang/uilanguage.h"
+#include "shared/lang/uilocalfile.h"
+#include "shared/lang/uitranslation.h"
 
 #include <QFile>
 #include <QTemporaryDir>

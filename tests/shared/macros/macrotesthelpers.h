@@ -1,7 +1,7 @@
 // Small builders for macro actions and records used by the macro tests.
 #pragma once
 
-#include "uimacroclass.h"
+#include "shared/macros/uimacroclass.h"
 
 #include <initializer_list>
 #include <vector>

@@ -1,8 +1,8 @@
 // The macro player against a recording injector: what each action type
 // turns into, playbacks queued one after the other, stop, and the pauses.
-#include "macroplayer.h"
 #include "macrotesthelpers.h"
-#include "recordinginjector.h"
+#include "platform/inject/fake/fakeinputinjector.h"
+#include "shared/macros/macroplayer.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -17,8 +17,8 @@
 #include <ostream>
 
 using namespace macrotest;
-using Action = RecordingInjector::Action;
-using Kind = RecordingInjector::Kind;
+using Action = FakeInputInjector::Action;
+using Kind = FakeInputInjector::Kind;
 
 void PrintTo(const Action &a, std::ostream *os)
 {
@@ -39,25 +39,25 @@ TMACROKEY wheelStep(Byte index)
 
 Action down(int vk, bool extended = false)
 {
-    return RecordingInjector::keyDownAction(vk, extended);
+    return FakeInputInjector::keyDownAction(vk, extended);
 }
 Action up(int vk, bool extended = false)
 {
-    return RecordingInjector::keyUpAction(vk, extended);
+    return FakeInputInjector::keyUpAction(vk, extended);
 }
 Action button(int b, bool isDown)
 {
-    return RecordingInjector::buttonAction(b, isDown);
+    return FakeInputInjector::buttonAction(b, isDown);
 }
 Action wheel(int delta)
 {
-    return RecordingInjector::wheelAction(delta);
+    return FakeInputInjector::wheelAction(delta);
 }
 
 class MacroPlayerTest : public ::testing::Test
 {
 protected:
-    MacroPlayerTest() : recorder(std::make_shared<RecordingInjector>())
+    MacroPlayerTest() : recorder(std::make_shared<FakeInputInjector>())
     {
         player = std::make_unique<MacroPlayer>(recorder);
         QObject::connect(
@@ -99,7 +99,7 @@ protected:
         return results.size();
     }
 
-    std::shared_ptr<RecordingInjector> recorder;
+    std::shared_ptr<FakeInputInjector> recorder;
     std::unique_ptr<MacroPlayer> player;
     std::mutex mutex;
     std::condition_variable changed;
@@ -112,9 +112,9 @@ protected:
 class Gate
 {
 public:
-    void install(RecordingInjector &recorder, int holdAtCall = 1)
+    void install(FakeInputInjector &recorder, int holdAtCall = 1)
     {
-        recorder.setHook([this, holdAtCall](const RecordingInjector::Call &) {
+        recorder.setHook([this, holdAtCall](const FakeInputInjector::Call &) {
             std::unique_lock lock(m_mutex);
             if (m_reached || ++m_calls < holdAtCall)
                 return;

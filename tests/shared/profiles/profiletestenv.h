@@ -3,10 +3,10 @@
 // manager with a fixed language, time stamp and config.ini.
 #pragma once
 
-#include "memoryregistrystore.h"
-#include "profiledefaults.h"
-#include "profilemanager.h"
-#include "records.h"
+#include "platform/registry/fake/fakeregistrystore.h"
+#include "shared/profiles/profiledefaults.h"
+#include "shared/profiles/profilemanager.h"
+#include "shared/records/records.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -144,7 +144,7 @@ protected:
     }
 
     ScopedHome home;
-    MemoryRegistryStore registry;
+    FakeRegistryStore registry;
 };
 
 } // namespace ProfileTest

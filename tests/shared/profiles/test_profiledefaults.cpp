@@ -1,8 +1,8 @@
 // Factory defaults: the profile byte for byte, what a reset keeps, the
 // default macro, and the defaults of the two set records.
-#include "profiledefaults.h"
-#include "profileerror.h"
 #include "profiletestenv.h"
+#include "shared/profiles/profiledefaults.h"
+#include "shared/profiles/profileerror.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -221,7 +221,7 @@ TEST(ProfileDefaultsTest, MacroNameComesFromTheTranslation)
     ASSERT_TRUE(QCoreApplication::installTranslator(&german));
 
     ScopedHome home;
-    MemoryRegistryStore registry;
+    FakeRegistryStore registry;
     TDM::Environment env;
     env.osDefaultLang = [] {
         return QStringLiteral("0409");
@@ -244,7 +244,7 @@ TEST(ProfileDefaultsTest, LanguageIndexFollowsTheSystemLanguage)
          {Case{"0804", 1}, Case{"0404", 2}, Case{"0409", 0}, Case{"0411", 0}, Case{"", 0}}) {
         SCOPED_TRACE(c.lang);
         ScopedHome home;
-        MemoryRegistryStore registry;
+        FakeRegistryStore registry;
         TDM::Environment env;
         env.osDefaultLang = [&] {
             return QString::fromLatin1(c.lang);

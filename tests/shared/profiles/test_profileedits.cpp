@@ -1,5 +1,5 @@
-#include "profileedits.h"
 #include "profiletestenv.h"
+#include "shared/profiles/profileedits.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Import and export of .pfd profile files.
-#include "profilefiles.h"
 #include "profiletestenv.h"
+#include "shared/profiles/profilefiles.h"
 
 #include <QDir>
 #include <QFileInfo>

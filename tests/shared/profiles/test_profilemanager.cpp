@@ -1,8 +1,8 @@
 // The profile manager: first start, loading the profile set, switching,
 // write-back, saving and the config.ini options.
-#include "otherconfig.h"
-#include "profileerror.h"
 #include "profiletestenv.h"
+#include "shared/profiles/otherconfig.h"
+#include "shared/profiles/profileerror.h"
 
 #include <QFileInfo>
 

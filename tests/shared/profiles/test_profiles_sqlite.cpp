@@ -1,7 +1,7 @@
 // The profile manager on the real registry backend: what one program saves,
 // a second process start (a fresh connection) reads back.
-#include "profilefiles.h"
 #include "profiletestenv.h"
+#include "shared/profiles/profilefiles.h"
 
 using namespace ProfileTest;
 

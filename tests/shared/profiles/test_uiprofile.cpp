@@ -1,8 +1,8 @@
 // The stream store: Write/Read/Size semantics, registry and file moves,
 // vetoes and the failure results.
-#include "profileerror.h"
 #include "profiletestenv.h"
-#include "uiprofile.h"
+#include "shared/profiles/profileerror.h"
+#include "shared/profiles/uiprofile.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,5 +1,5 @@
-#include "assignment.h"
-#include "catalogue.h"
+#include "shared/records/assignment.h"
+#include "shared/records/catalogue.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "records.h"
+#include "shared/records/records.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "fakehook.h"
+#include "platform/hooklib/fake/fakehook.h"
 
 #include <array>
 #include <string>

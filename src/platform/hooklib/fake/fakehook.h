@@ -5,7 +5,7 @@
 // not.
 #pragma once
 
-#include "uihookabi.h"
+#include "platform/hooklib/uihookabi.h"
 
 extern "C" {
 // Results of the two send functions.

@@ -17,8 +17,8 @@
 // already reached the focused window. The grab is held by a second
 // connection: the server does not send raw events to the client that holds
 // a core grab, but does send them to every other client (X Input 2.1 on).
-#include "uihookabi.h"
-#include "x11keymap.h"
+#include "platform/hooklib/uihookabi.h"
+#include "platform/hooklib/x11/x11keymap.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>

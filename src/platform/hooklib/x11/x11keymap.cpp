@@ -1,4 +1,4 @@
-#include "x11keymap.h"
+#include "platform/hooklib/x11/x11keymap.h"
 
 #include <array>
 

@@ -1,0 +1,59 @@
+// A registry kept in memory, with the same matching and typing rules as the
+// real backends; for tests of the components that use a registry.
+#pragma once
+
+#include "platform/registry/registrystore.h"
+
+#include <QMutex>
+
+#include <map>
+#include <utility>
+#include <vector>
+
+class FakeRegistryStore : public RegistryStore
+{
+public:
+    bool createKey(RegistryRoot root, const QString &keyPath) override;
+    bool keyExists(RegistryRoot root, const QString &keyPath) const override;
+
+    std::optional<RegistryValueType> valueType(RegistryRoot root, const QString &keyPath,
+                                               const QString &name) const override;
+    std::optional<QByteArray> readBinary(RegistryRoot root, const QString &keyPath,
+                                         const QString &name) const override;
+    std::optional<quint32> readDword(RegistryRoot root, const QString &keyPath,
+                                     const QString &name) const override;
+
+    void writeBinary(RegistryRoot root, const QString &keyPath, const QString &name,
+                     const QByteArray &data) override;
+    void writeDword(RegistryRoot root, const QString &keyPath, const QString &name,
+                    quint32 value) override;
+
+    bool deleteValue(RegistryRoot root, const QString &keyPath, const QString &name) override;
+    QStringList valueNames(RegistryRoot root, const QString &keyPath) const override;
+
+    // Makes every later write throw RegistryError and createKey give false,
+    // as a full disk or a read-only store would.
+    void setWritable(bool writable);
+
+private:
+    struct Value {
+        QString name;
+        RegistryValueType type;
+        QByteArray data;
+    };
+    struct Key {
+        QString path;
+        std::vector<Value> values; // in the order of their first write
+    };
+    using KeyId = std::pair<RegistryRoot, QString>;
+
+    const Key *findKey(RegistryRoot root, const QString &keyPath) const;
+    const Value *findValue(RegistryRoot root, const QString &keyPath, const QString &name) const;
+    Key &ensureKey(RegistryRoot root, const QString &keyPath);
+    void write(RegistryRoot root, const QString &keyPath, const QString &name,
+               RegistryValueType type, const QByteArray &data);
+
+    mutable QMutex m_mutex;
+    std::map<KeyId, Key> m_keys;
+    bool m_writable = true;
+};
