@@ -6,6 +6,7 @@
 #include "cli/profiletext.h"
 #include "platform/registry/registrystore.h"
 #include "shared/lang/uilanguage.h"
+#include "shared/profiles/profilecheck.h"
 #include "shared/profiles/profiledefaults.h"
 #include "shared/profiles/profileedits.h"
 #include "shared/profiles/profilefiles.h"
@@ -153,6 +154,9 @@ int cmdExport(const QStringList &args)
     if (args.size() != 1)
         return usage(tr("export takes one file name."));
     const QString path = QFileInfo(args.first()).absoluteFilePath();
+    // A folder, FIFO or device in the way is named, not replaced.
+    if (const QFileInfo target(path); (target.exists() || target.isSymLink()) && !target.isFile())
+        return fail(IoError, profileFileProblem(path));
     return withSession([&](Session &s) {
         PathDialogs dialogs(path);
         if (!ExportProfileFile(*s.dm, dialogs, QFileInfo(path).absolutePath()))
@@ -167,8 +171,8 @@ int cmdImport(const QStringList &args)
     if (args.size() != 1)
         return usage(tr("import takes one file name."));
     const QString path = QFileInfo(args.first()).absoluteFilePath();
-    if (!QFileInfo(path).isFile())
-        return fail(IoError, tr("No such file: %1").arg(path));
+    if (const QString problem = profileFileProblem(path); !problem.isEmpty())
+        return fail(IoError, problem);
     return withSession([&](Session &s) {
         PathDialogs dialogs(path);
         const int result = ImportProfileFile(*s.dm, dialogs, QFileInfo(path).absolutePath());
@@ -176,6 +180,10 @@ int cmdImport(const QStringList &args)
             return fail(Refused, QCoreApplication::translate("Profiles", VersionIncorrectText));
         if (result != ProfileImported)
             return fail(IoError, tr("Cannot read %1.").arg(path));
+        // Imported as it is; what the window could not have made is named.
+        for (const ProfileCheck::Finding &finding :
+             ProfileCheck::checkProfile(s.dm->FCurrentProfileInfo))
+            err() << QStringLiteral("qxctl: ") << tr("warning: %1").arg(finding.text) << Qt::endl;
         return int(Success);
     });
 }

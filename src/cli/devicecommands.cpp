@@ -10,6 +10,7 @@
 #include "shared/apply/tuithread.h"
 #include "shared/device/codec/deviceimage.h"
 #include "shared/device/link/tuihiddata.h"
+#include "shared/profiles/profilecheck.h"
 #include "shared/profiles/profiledefaults.h"
 #include "shared/profiles/profilefiles.h"
 
@@ -27,6 +28,7 @@ namespace
 
 const QString MonitorWindow = QStringLiteral("TQXMonMain");
 const QString RateChangedValue = QStringLiteral("ReportRateChanged");
+constexpr int MonitorReplyTimeoutMs = 5000;
 
 QString registryKey()
 {
@@ -43,6 +45,22 @@ QString hexBytes(std::span<const std::uint8_t> bytes)
 void printBlock(const DeviceMemoryBlock &block)
 {
     out() << block.address << ' ' << hexBytes(block.bytes) << '\n';
+}
+
+// Message 0x1B7B to the monitor. The wait for its answer keeps its bound; a
+// monitor that is there but does not answer is named, so that the pause is
+// explained and the user knows it may show the old settings.
+void tellMonitor(std::int64_t wParam, std::int64_t lParam)
+{
+    const bool running = WindowMessenger::windowExists(MonitorWindow);
+    if (!WindowMessenger::send(MonitorWindow, WindowMessages::ProfilesChanged, wParam, lParam,
+                               MonitorReplyTimeoutMs) &&
+        running)
+        err() << QStringLiteral("qxctl: ")
+              << tr("The monitor (qxmon) did not answer within %1 seconds; it may still show "
+                    "the previous settings.")
+                     .arg(MonitorReplyTimeoutMs / 1000)
+              << Qt::endl;
 }
 
 // The HID backend of QXMOUSE_DEVICE / --device, as TuiHIDData takes it.
@@ -91,7 +109,7 @@ public:
     }
     void notifyMonitor(std::int64_t wParam, std::int64_t lParam) override
     {
-        WindowMessenger::send(MonitorWindow, WindowMessages::ProfilesChanged, wParam, lParam);
+        tellMonitor(wParam, lParam);
     }
     QString warning() const { return m_warning; }
 
@@ -205,7 +223,7 @@ int cmdSwitch(const QStringList &args)
         if (s.registry->keyExists(RegistryRoot::CurrentUser, registryKey()))
             s.registry->writeDword(RegistryRoot::CurrentUser, registryKey(),
                                    QStringLiteral("ProfileID"), static_cast<quint32>(*group));
-        WindowMessenger::send(MonitorWindow, WindowMessages::ProfilesChanged, 1, *group);
+        tellMonitor(1, *group);
         if (!present)
             return fail(NoMouse, tr("No mouse found: only the stored choice changed."));
         return int(Success);
@@ -218,6 +236,9 @@ int cmdEncode(const QStringList &args)
     const auto location = takeLocation(args, rest);
     if (!location || rest.size() != 1)
         return usage(tr("encode takes a .pfd file and --location 0|1."));
+    // Checked first: opening a FIFO would wait for a writer forever.
+    if (const QString problem = profileFileProblem(rest.first()); !problem.isEmpty())
+        return fail(IoError, problem);
     QFile file(rest.first());
     if (!file.open(QIODevice::ReadOnly))
         return fail(IoError, tr("Cannot read %1.").arg(rest.first()));
@@ -232,7 +253,7 @@ int cmdEncode(const QStringList &args)
     const auto blocks = encodeMemoryLocation(profile, *location);
     if (!blocks)
         return fail(Refused, tr("The profile cannot be encoded: %1")
-                                 .arg(QString::fromStdString(blocks.error().message)));
+                                 .arg(ProfileCheck::findingFor(profile, blocks.error()).text));
     for (const DeviceMemoryBlock &block : *blocks)
         printBlock(block);
     out().flush();

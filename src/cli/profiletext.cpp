@@ -1,6 +1,7 @@
 #include "cli/profiletext.h"
 
 #include "shared/macros/uimacroclass.h"
+#include "shared/profiles/profilecheck.h"
 #include "shared/profiles/profilemanager.h"
 #include "shared/records/catalogue.h"
 #include "shared/records/keycode.h"
@@ -45,6 +46,13 @@ QString levelName(int level)
     if (level >= 0 && level <= 3)
         return tr(LevelNames[level]);
     return QString::number(level);
+}
+
+// Marks a line whose value the window could not have set or the mouse cannot
+// store; the texts follow under "Problems:".
+QString mark(bool marked)
+{
+    return marked ? QStringLiteral("  [!]") : QString();
 }
 
 int usedMacroCount(const TMouseProfileInfo &profile)
@@ -140,6 +148,18 @@ QJsonObject toJson(const TDM &dm)
         macros.append(macro);
     }
     root[QStringLiteral("macros")] = macros;
+
+    QJsonArray problems;
+    for (const ProfileCheck::Finding &f : ProfileCheck::checkProfile(p)) {
+        QJsonObject problem;
+        problem[QStringLiteral("field")] = QString::fromLatin1(ProfileCheck::fieldName(f.field));
+        problem[QStringLiteral("index")] = f.index;
+        problem[QStringLiteral("value")] = f.value;
+        problem[QStringLiteral("stopsEncoding")] = f.stopsEncoding;
+        problem[QStringLiteral("text")] = f.text;
+        problems.append(problem);
+    }
+    root[QStringLiteral("problems")] = problems;
     return root;
 }
 
@@ -147,6 +167,11 @@ QString toText(const TDM &dm)
 {
     const TMouseProfileInfo &p = dm.FCurrentProfileInfo;
     const TMOUSECONFIGINFO &c = p.ConfigInfo;
+    using ProfileCheck::Field;
+    const std::vector<ProfileCheck::Finding> findings = ProfileCheck::checkProfile(p);
+    auto marked = [&](Field field, int index = -1) {
+        return mark(ProfileCheck::concerns(findings, field, index));
+    };
     QString out;
     QTextStream s(&out);
     s << tr("Memory location: %1 (profile %2)")
@@ -155,27 +180,38 @@ QString toText(const TDM &dm)
       << '\n';
     s << tr("Buttons:") << '\n';
     for (int pos = 0; pos < 9; ++pos)
-        s << QStringLiteral("  %1  %2\n").arg(pos).arg(buttonFunction(p, pos));
-    s << tr("DPI levels (current: %1):").arg(c.CurrentCPIIndex + 1) << '\n';
+        s << QStringLiteral("  %1  %2").arg(pos).arg(buttonFunction(p, pos))
+          << marked(Field::Button, pos) << '\n';
+    s << tr("DPI levels (current: %1):").arg(c.CurrentCPIIndex + 1)
+      << mark(ProfileCheck::concerns(findings, Field::CurrentDpiLevel) ||
+              ProfileCheck::concerns(findings, Field::DpiLevelCount))
+      << '\n';
     for (int k = 0; k < 4; ++k) {
         const TCPISTATE &st = c.CPIState[k];
-        s << QStringLiteral("  DPI%1  X %2  Y %3  %4%5\n")
+        s << QStringLiteral("  DPI%1  X %2  Y %3  %4%5")
                  .arg(k + 1)
                  .arg(st.CPIX)
                  .arg(st.CPIY)
                  .arg(st.Enabled == 1 ? tr("on") : tr("off"))
-                 .arg(c.UseDiffentXY[k] == 1 ? QStringLiteral(", ") + tr("Link XY") : QString());
+                 .arg(c.UseDiffentXY[k] == 1 ? QStringLiteral(", ") + tr("Link XY") : QString())
+          << mark(ProfileCheck::concerns(findings, Field::DpiX, k) ||
+                  ProfileCheck::concerns(findings, Field::DpiY, k) ||
+                  ProfileCheck::concerns(findings, Field::DpiEnabled, k))
+          << '\n';
     }
-    s << tr("Polling rate: %1 Hz").arg(c.ReportRate) << '\n';
-    s << tr("Pointer speed: %1").arg(c.PointerSpeed) << '\n';
-    s << tr("Acceleration: %1").arg(c.PointerAcceleration) << '\n';
-    s << tr("Scroll lines: %1").arg(c.VWheelSpeed) << '\n';
-    s << tr("Double-click time: %1 ms").arg(c.DoubleClickSpeed) << '\n';
+    s << tr("Polling rate: %1 Hz").arg(c.ReportRate) << marked(Field::PollingRate) << '\n';
+    s << tr("Pointer speed: %1").arg(c.PointerSpeed) << marked(Field::PointerSpeed) << '\n';
+    s << tr("Acceleration: %1").arg(c.PointerAcceleration) << marked(Field::Acceleration) << '\n';
+    s << tr("Scroll lines: %1").arg(c.VWheelSpeed) << marked(Field::ScrollLines) << '\n';
+    s << tr("Double-click time: %1 ms").arg(c.DoubleClickSpeed) << marked(Field::DoubleClickTime)
+      << '\n';
     s << tr("LED: colour %1, brightness %2, breathing %3")
              .arg(hexColor(c.LEDConfig), levelName(c.LEDConfig.BRIGHT_LEVEL),
                   levelName(c.LEDConfig.BREATH_SPEED))
+      << mark(ProfileCheck::concerns(findings, Field::Brightness) ||
+              ProfileCheck::concerns(findings, Field::Breathing))
       << '\n';
-    s << tr("Macros:") << '\n';
+    s << tr("Macros:") << marked(Field::MacroCount) << '\n';
     if (usedMacroCount(p) == 0)
         s << QStringLiteral("  ") << tr("(none)") << '\n';
     for (int k = 0; k < usedMacroCount(p); ++k) {
@@ -188,7 +224,12 @@ QString toText(const TDM &dm)
             s << QStringLiteral(", ") << tr("repeat %1").arg(m.nLoopCount);
         if (m.HaveErrors)
             s << QStringLiteral(", ") << tr("%n error(s)", m.ErrorCount);
-        s << '\n';
+        s << marked(Field::Macro, k) << '\n';
+    }
+    if (!findings.empty()) {
+        s << tr("Problems:") << '\n';
+        for (const ProfileCheck::Finding &f : findings)
+            s << QStringLiteral("  [!] ") << f.text << '\n';
     }
     return out;
 }

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <cerrno>
@@ -106,8 +107,15 @@ bool Daemon::loadState()
     if (m_options.statePath.isEmpty())
         return true;
     QFile file(m_options.statePath);
-    if (!file.exists())
+    const QFileInfo info(m_options.statePath);
+    if (!info.exists() && !info.isSymLink())
         return true; // a new mouse: all zero until the first save
+    // Opening a FIFO would wait for a writer forever, a device could be
+    // anything, and a save would replace either by a plain file.
+    if (!info.isFile()) {
+        printError(tr("The state file %1 is not a regular file.").arg(m_options.statePath));
+        return false;
+    }
     if (!file.open(QIODevice::ReadOnly)) {
         printError(
             tr("Cannot read the state file %1: %2").arg(m_options.statePath, file.errorString()));

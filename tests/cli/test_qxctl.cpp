@@ -1,5 +1,6 @@
 // qxctl as a user runs it: a fresh HOME per test, the real settings store,
 // the shipped language file.
+#include "platform/ipc/windowmessenger.h"
 #include "platform/registry/registrystore.h"
 #include "shared/profiles/profiledefaults.h"
 #include "shared/records/records.h"
@@ -14,8 +15,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 
 namespace
 {
@@ -163,6 +168,105 @@ TEST_F(Qxctl, ImportRefusesWrongVersionsAndHugeFilesAndTakesAGoodOne)
     ASSERT_EQ(qxctl({QStringLiteral("import"), good}).code, 0);
     EXPECT_EQ(show()[QStringLiteral("scrollLines")].toInt(), 9);
     EXPECT_EQ(registryValue(QStringLiteral("PM3Profile1.pfd")), readFile(good));
+}
+
+// Odd files name their real problem; a longer file stores one record; values
+// the window could not have set are imported, warned about and marked, and
+// the field the mouse cannot store is named.
+TEST_F(Qxctl, OddImportFilesAreNamedAndTheirValuesChecked)
+{
+    const QString good = path(QStringLiteral("good.pfd"));
+    ASSERT_EQ(qxctl({QStringLiteral("export"), good}).code, 0);
+    const QByteArray record = readFile(good);
+    ASSERT_EQ(record.size(), 109816);
+
+    const QString fifo = path(QStringLiteral("fifo.pfd"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString folder = path(QStringLiteral("folder.pfd"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    struct Case {
+        QString file;
+        const char *text;
+    };
+    for (const Case &c : {Case{fifo, "is not a regular file"}, Case{folder, "is a folder"},
+                          Case{path(QStringLiteral("missing.pfd")), "No such file"}}) {
+        for (const char *command : {"import", "encode"}) {
+            const Outcome run = qxctl({QString::fromLatin1(command), c.file});
+            EXPECT_EQ(run.code, 4) << command << ' ' << c.text;
+            EXPECT_TRUE(run.err.contains(QString::fromLatin1(c.text))) << run.err.toStdString();
+        }
+    }
+    for (const Case &c : {Case{fifo, "is not a regular file"}, Case{folder, "is a folder"}}) {
+        const Outcome run = qxctl({QStringLiteral("export"), c.file});
+        EXPECT_EQ(run.code, 4) << c.text;
+        EXPECT_TRUE(run.err.contains(QString::fromLatin1(c.text))) << run.err.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+
+    // Extra bytes after the record are not part of it.
+    const QString longer = path(QStringLiteral("longer.pfd"));
+    writeFile(longer, record + QByteArray(4096, '\x55'));
+    ASSERT_EQ(qxctl({QStringLiteral("import"), longer}).code, 0);
+    EXPECT_EQ(registryValue(QStringLiteral("PM3Profile1.pfd")), record);
+    ASSERT_EQ(qxctl({"set", "pointer", "7"}).code, 0);
+    EXPECT_EQ(
+        QFileInfo(path(QStringLiteral("Documents/Gaming Mouse Vantor/PM3Profile1.pfd"))).size(),
+        109816);
+
+    // Pointer speed 25 and DPI level 1 X 13000.
+    auto profile = std::make_unique<TMouseProfileInfo>();
+    std::memcpy(profile.get(), record.constData(), sizeof(TMouseProfileInfo));
+    profile->ConfigInfo.PointerSpeed = 25;
+    profile->ConfigInfo.CPIState[0].CPIX = 13000;
+    const QByteArray odd(reinterpret_cast<const char *>(profile.get()), sizeof(TMouseProfileInfo));
+    const QString oddFile = path(QStringLiteral("odd.pfd"));
+    writeFile(oddFile, odd);
+    Outcome run = qxctl({QStringLiteral("import"), oddFile});
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
+    for (const char *text : {"warning: DPI level 1 X is 13000; the window allows 50..8200",
+                             "warning: Pointer speed is 25; the window allows 1..20",
+                             "warning: DPI level 1 X is 13000, which the mouse cannot store."})
+        EXPECT_TRUE(run.err.contains(QString::fromLatin1(text))) << run.err.toStdString();
+    EXPECT_EQ(registryValue(QStringLiteral("PM3Profile1.pfd")), odd);
+
+    run = qxctl({QStringLiteral("show")});
+    EXPECT_TRUE(run.out.contains(QStringLiteral("Pointer speed: 25  [!]")))
+        << run.out.toStdString();
+    const QStringList lines = run.out.split(QLatin1Char('\n'));
+    const auto dpi1 = std::find_if(lines.begin(), lines.end(), [](const QString &line) {
+        return line.contains(QStringLiteral("DPI1  X 13000"));
+    });
+    ASSERT_NE(dpi1, lines.end()) << run.out.toStdString();
+    EXPECT_TRUE(dpi1->endsWith(QStringLiteral("  [!]"))) << dpi1->toStdString();
+    EXPECT_FALSE(run.out.contains(QStringLiteral("Scroll lines: 3  [!]")));
+    EXPECT_TRUE(run.out.contains(QStringLiteral("Problems:")));
+    const QJsonArray problems = show()[QStringLiteral("problems")].toArray();
+    ASSERT_EQ(problems.size(), 3);
+    EXPECT_EQ(problems[2].toObject()[QStringLiteral("field")].toString(), QStringLiteral("dpiX"));
+    EXPECT_TRUE(problems[2].toObject()[QStringLiteral("stopsEncoding")].toBool());
+
+    run = qxctl({QStringLiteral("encode"), oddFile});
+    EXPECT_EQ(run.code, 3);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("DPI level 1 X is 13000, which the mouse cannot "
+                                                "store.")))
+        << run.err.toStdString();
+}
+
+// A monitor that is there but does not answer is named after the wait.
+TEST_F(Qxctl, AMonitorThatDoesNotAnswerIsNamed)
+{
+    Outcome run = qxctl({QStringLiteral("switch"), QStringLiteral("1")});
+    EXPECT_FALSE(run.err.contains(QStringLiteral("did not answer"))) << run.err.toStdString();
+
+    // Listening, but its event loop never runs while qxctl waits: frozen.
+    WindowMessenger frozen;
+    ASSERT_TRUE(frozen.listen(QStringLiteral("TQXMonMain"), QStringLiteral("QXMon"),
+                              {WindowMessages::ProfilesChanged},
+                              [](quint32, qint64, qint64) { return qint64{0}; }));
+    run = qxctl({QStringLiteral("switch"), QStringLiteral("0")});
+    EXPECT_TRUE(run.err.contains(QStringLiteral("The monitor (qxmon) did not answer")))
+        << run.err.toStdString();
+    EXPECT_EQ(show()[QStringLiteral("memoryLocation")].toInt(), 0);
 }
 
 TEST_F(Qxctl, SettingsKeepTheirRangesAndRefusedValuesChangeNothing)

@@ -19,6 +19,7 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -332,6 +333,21 @@ TEST(SimDaemon, MemorySurvivesARestartAndABadStateFileIsRefused)
         EXPECT_TRUE(daemon.serveErrors().contains(daemon.statePath()));
         EXPECT_EQ(QFileInfo(daemon.statePath()).size(), size) << "the file is left alone";
     }
+
+    // A FIFO or a folder in its place is refused at once: opening a FIFO for
+    // reading would wait for a writer forever.
+    ASSERT_TRUE(QFile::remove(daemon.statePath()));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(daemon.statePath()).constData(), 0600), 0);
+    EXPECT_FALSE(daemon.start());
+    EXPECT_EQ(daemon.waitForExit(), 1);
+    EXPECT_TRUE(daemon.serveErrors().contains(QStringLiteral("not a regular file")))
+        << daemon.serveErrors().toStdString();
+    EXPECT_TRUE(QFileInfo(daemon.statePath()).exists()) << "the FIFO is left alone";
+    ASSERT_TRUE(QFile::remove(daemon.statePath()));
+    ASSERT_TRUE(QDir().mkdir(daemon.statePath()));
+    EXPECT_FALSE(daemon.start());
+    EXPECT_EQ(daemon.waitForExit(), 1);
+    EXPECT_TRUE(QFileInfo(daemon.statePath()).isDir());
 }
 
 TEST(SimDaemon, UnplugFailsAPendingTransferAndPlugBringsTheMouseBack)

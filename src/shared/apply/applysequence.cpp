@@ -3,6 +3,7 @@
 #include "shared/apply/devicelink.h"
 #include "shared/device/codec/deviceimage.h"
 #include "shared/device/link/tuihiddata.h"
+#include "shared/profiles/profilecheck.h"
 #include "shared/profiles/profilemanager.h"
 
 #include <QCoreApplication>
@@ -15,11 +16,12 @@ QString tr(const char *text)
     return QCoreApplication::translate("Apply", text);
 }
 
-ApplyOutcome encodingError(const DeviceError &error)
+// Names the field that stops the encoding, in the user's words.
+ApplyOutcome encodingError(const TMouseProfileInfo &profile, const DeviceError &error)
 {
     return {ApplyResult::EncodingError,
             tr("The profile cannot be written into the mouse: %1")
-                .arg(QString::fromStdString(error.message)),
+                .arg(ProfileCheck::findingFor(profile, error).text),
             0};
 }
 
@@ -67,7 +69,7 @@ ApplyOutcome WriteMemoryLocation(const TMouseProfileInfo &profile, int location,
     // nothing of this profile.
     const auto blocks = encodeMemoryLocation(profile, location, cpiIndex);
     if (!blocks)
-        return encodingError(blocks.error());
+        return encodingError(profile, blocks.error());
     if (const std::uint32_t code = writeBlocks(hid, host, *blocks))
         return deviceError(code);
     return {ApplyResult::Written, {}, 0};
@@ -100,11 +102,15 @@ ApplyOutcome ApplySettings(TDM &dm, TuiHIDData &hid, ApplyHost &host, ApplyState
         stored[location] = zeroedRecord<TMouseProfileInfo>();
         dm.ReadProfileInfo(stored[location], location);
         if (const auto check = encodeMemoryLocation(stored[location], location); !check)
-            return encodingError(check.error());
+            return {ApplyResult::EncodingError,
+                    tr("Profile %1 cannot be written into the mouse: %2")
+                        .arg(location + 1)
+                        .arg(ProfileCheck::findingFor(stored[location], check.error()).text),
+                    0};
     }
     const auto inUse = locationInUseBlock(dm.FProfileIndex);
     if (!inUse)
-        return encodingError(inUse.error());
+        return encodingError(dm.FCurrentProfileInfo, inUse.error());
 
     if (const std::uint32_t code = DeviceLink::SendUpdatePhase(hid, 0))
         return deviceError(code);
@@ -170,7 +176,7 @@ ApplyOutcome WriteRecordedMacro(const TMouseProfileInfo &profile, int location, 
         const auto blocks =
             encodeMemoryLocation(profile, location, std::nullopt, DeviceBlockSet::ButtonsAndMacros);
         if (!blocks)
-            return encodingError(blocks.error());
+            return encodingError(profile, blocks.error());
         if (const std::uint32_t code = writeBlocks(hid, host, *blocks))
             return deviceError(code);
     }

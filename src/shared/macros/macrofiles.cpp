@@ -1,6 +1,8 @@
 // .macro files: one raw TMACROKEYINFO each, named after the macro.
 #include "shared/macros/uimacroclass.h"
 
+#include "shared/common/privatefiles.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -96,7 +98,7 @@ QString TuiMacroClass::SaveMacroKeyInfoToMacroFile(const TMACROKEYINFO &AMacroKe
     const QFileInfo folderInfo(folder);
     if (!folderInfo.isDir()) {
         // One level only: a missing parent is an error, as is a file in the way.
-        if (folderInfo.exists() || !QDir().mkdir(AMacroPath))
+        if (folderInfo.exists() || !PrivateFiles::createFolder(AMacroPath))
             throw MacroFileError(tr("Cannot create the macro folder \"%1\".").arg(AMacroPath),
                                  AMacroPath);
     }
@@ -104,7 +106,8 @@ QString TuiMacroClass::SaveMacroKeyInfoToMacroFile(const TMACROKEYINFO &AMacroKe
     const QString path = folder + MacroFileName(MacroName(AMacroKeyInfo));
     QSaveFile file(path);
     const auto *bytes = reinterpret_cast<const char *>(&AMacroKeyInfo);
-    if (!file.open(QIODevice::WriteOnly) ||
+    // Owner only: a macro is a recording of the user's keystrokes.
+    if (!file.open(QIODevice::WriteOnly) || !PrivateFiles::restrictToOwner(file) ||
         file.write(bytes, sizeof AMacroKeyInfo) != qint64{sizeof AMacroKeyInfo} || !file.commit()) {
         const QString reason = file.errorString();
         file.cancelWriting();

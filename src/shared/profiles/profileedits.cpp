@@ -84,7 +84,7 @@ Result setLinkXY(TMouseProfileInfo &profile, int level, bool on)
 
 Result setPointerSpeed(TMouseProfileInfo &profile, int speed)
 {
-    if (!inRange(speed, 1, 20))
+    if (!PointerSpeedRange.contains(speed))
         return Result::OutOfRange;
     profile.ConfigInfo.PointerSpeed = static_cast<Word>(speed);
     return Result::Done;
@@ -92,7 +92,7 @@ Result setPointerSpeed(TMouseProfileInfo &profile, int speed)
 
 Result setAcceleration(TMouseProfileInfo &profile, int level)
 {
-    if (!inRange(level, 0, 3))
+    if (!AccelerationRange.contains(level))
         return Result::OutOfRange;
     profile.ConfigInfo.PointerAcceleration = static_cast<Word>(level);
     return Result::Done;
@@ -100,7 +100,7 @@ Result setAcceleration(TMouseProfileInfo &profile, int level)
 
 Result setScrollLines(TMouseProfileInfo &profile, int lines)
 {
-    if (!inRange(lines, 1, 10))
+    if (!ScrollLinesRange.contains(lines))
         return Result::OutOfRange;
     profile.ConfigInfo.VWheelSpeed = static_cast<Word>(lines);
     return Result::Done;
@@ -108,7 +108,7 @@ Result setScrollLines(TMouseProfileInfo &profile, int lines)
 
 Result setDoubleClickTime(TMouseProfileInfo &profile, int milliseconds)
 {
-    if (!inRange(milliseconds, 200, 900))
+    if (!DoubleClickRange.contains(milliseconds))
         return Result::OutOfRange;
     profile.ConfigInfo.DoubleClickSpeed = static_cast<Word>(milliseconds);
     return Result::Done;
@@ -126,7 +126,7 @@ Result setLedColor(TMouseProfileInfo &profile, Byte r, Byte g, Byte b)
 
 Result setBrightness(TMouseProfileInfo &profile, int level)
 {
-    if (!inRange(level, 0, 3))
+    if (!LedLevelRange.contains(level))
         return Result::OutOfRange;
     TLEDCONFIG cache = ledCache(profile);
     cache.BRIGHT_LEVEL = static_cast<Byte>(level);
@@ -136,7 +136,7 @@ Result setBrightness(TMouseProfileInfo &profile, int level)
 
 Result setBreathing(TMouseProfileInfo &profile, int speed)
 {
-    if (!inRange(speed, 0, 3))
+    if (!LedLevelRange.contains(speed))
         return Result::OutOfRange;
     TLEDCONFIG cache = ledCache(profile);
     cache.BREATH_SPEED = static_cast<Byte>(speed);

@@ -19,6 +19,19 @@ enum class Result {
     LinkedAxes, // different X and Y for a level whose axes are linked
 };
 
+// Lowest and highest value a control takes.
+struct ControlRange {
+    int low;
+    int high;
+    constexpr bool contains(int value) const { return value >= low && value <= high; }
+};
+
+inline constexpr ControlRange PointerSpeedRange{1, 20};
+inline constexpr ControlRange AccelerationRange{0, 3};
+inline constexpr ControlRange ScrollLinesRange{1, 10};
+inline constexpr ControlRange DoubleClickRange{200, 900}; // milliseconds
+inline constexpr ControlRange LedLevelRange{0, 3};        // brightness and breathing
+
 inline constexpr int DpiLevels = 4;
 inline constexpr int MinCpi = 50;
 inline constexpr int MaxCpi = 8200;

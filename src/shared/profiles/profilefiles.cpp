@@ -5,6 +5,9 @@
 #include "shared/profiles/profilepaths.h"
 #include "shared/profiles/uiprofile.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -42,6 +45,26 @@ bool folderIsWritable(const QString &folder)
 }
 
 } // namespace
+
+QString profileFileProblem(const QString &path)
+{
+    auto tr = [](const char *text) {
+        return QCoreApplication::translate("Profiles", text);
+    };
+    const QString shown = QDir::toNativeSeparators(path);
+    const QFileInfo info(path);
+    if (!info.exists())
+        return tr("No such file: %1").arg(shown);
+    if (info.isDir())
+        return tr("%1 is a folder, not a profile file.").arg(shown);
+    if (!info.isFile())
+        return tr("%1 is not a regular file (a pipe, socket or device).").arg(shown);
+    // A regular file opens without waiting; the system says why it cannot.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return tr("Cannot read %1: %2").arg(shown, file.errorString());
+    return {};
+}
 
 int ImportProfileFile(TDM &dm, ProfileFileDialogs &dialogs, const QString &folder)
 {

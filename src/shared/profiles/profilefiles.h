@@ -42,9 +42,16 @@ inline constexpr char VersionIncorrectText[] = "Gaming Mouse Profile Version Inc
 // Shown by ExportProfileFile when the chosen folder cannot be written.
 inline constexpr char NoPermissionMessage[] = "No permission to save file!please change directory!";
 
+// Why a file given from outside cannot be read as a profile file, found
+// without opening anything that could block (a FIFO or a device): missing, a
+// folder, not a regular file, or not readable (with the system's reason).
+// Translated; empty when the file can be read.
+QString profileFileProblem(const QString &path);
+
 // Lets the user pick a .pfd file in folder and, when its version is 259,
-// makes it the current profile and saves that profile and the profile set to
-// the registry. Returns ProfileImported, ProfileImportCancelled or
+// makes it the current profile (its first 109,816 bytes; a shorter file only
+// as far as it reaches) and saves that profile and the profile set to the
+// registry. Returns ProfileImported, ProfileImportCancelled or
 // ProfileVersionIncorrect (also for a file that is missing, shorter than four
 // bytes or larger than MaxProfileFileSize); nothing changes unless imported.
 int ImportProfileFile(TDM &dm, ProfileFileDialogs &dialogs, const QString &folder);

@@ -1,5 +1,6 @@
 #include "shared/profiles/profilemanager.h"
 
+#include "shared/common/privatefiles.h"
 #include "shared/common/programdata.h"
 #include "shared/lang/uilanguage.h"
 #include "shared/profiles/profiledefaults.h"
@@ -52,6 +53,42 @@ bool isUsableProfileSettingGroup(const QByteArray &stream)
 bool isUsableAllSettingInfo(const QByteArray &stream)
 {
     return stream.size() >= static_cast<qsizetype>(sizeof(TALLGAMESINFO));
+}
+
+// <Documents>/Gaming Mouse Vantor, whether it exists or not; empty without a
+// documents folder.
+QString profileFolderPath()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (documents.isEmpty())
+        return {};
+    return QDir::toNativeSeparators(ProfilePaths::withTrailingSeparator(documents) +
+                                    QString::fromUtf16(ProfileDefaults::ProfileFolderName));
+}
+
+// Folders and profile files made by earlier versions were open to every
+// local user. Only what lies in our own profile folder is narrowed: a slot
+// may point anywhere, and the user's other folders are not ours to change.
+void restrictOwnFolders(const TProfileSettingGroup &group)
+{
+    const QString own = profileFolderPath();
+    if (own.isEmpty() || !QFileInfo(own).isDir())
+        return;
+    const QString root = QDir::cleanPath(QDir::fromNativeSeparators(own));
+    auto isOurs = [&](const QString &path) {
+        const QString clean = QDir::cleanPath(QDir::fromNativeSeparators(path));
+        return clean == root || clean.startsWith(root + QLatin1Char('/'));
+    };
+    PrivateFiles::restrictToOwner(own);
+    for (const TPROFILESLOTINFO &slot : group.ProfileSettingList) {
+        const QString filePath = fromWide(readWide(slot.FilePath));
+        const QString file =
+            ProfilePaths::withTrailingSeparator(filePath) + fromWide(readWide(slot.FileName));
+        for (const QString &path : {filePath, fromWide(readWide(slot.MacroPath)), file}) {
+            if (!path.isEmpty() && isOurs(path))
+                PrivateFiles::restrictToOwner(path);
+        }
+    }
 }
 
 } // namespace
@@ -110,6 +147,7 @@ void TDM::DataModuleCreate()
 {
     FProfileGroupIndex = 0;
     InitProfileSettingGroup();
+    restrictOwnFolders(FProfileSettingGroup);
     InitAllSettingInfo();
     InitProfileStores();
     MouseUsageAndPage = VantorMouseUsageAndPage;
@@ -210,15 +248,13 @@ void TDM::takeProfileSettingGroupIndexes()
 
 QString TDM::GetProfileFolder()
 {
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (documents.isEmpty())
+    const QString folder = profileFolderPath();
+    if (folder.isEmpty())
         throw ProfileStorageError("no documents folder");
     // The documents folder may not exist yet on a fresh Linux account.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (!QDir().mkpath(documents))
         throw ProfileStorageError("cannot create the folder " + documents.toStdString());
-    const QString folder =
-        QDir::toNativeSeparators(ProfilePaths::withTrailingSeparator(documents) +
-                                 QString::fromUtf16(ProfileDefaults::ProfileFolderName));
     if (!ProfilePaths::ensureFolderOneLevel(folder))
         throw ProfileStorageError("cannot create the folder " + folder.toStdString());
     return folder;
@@ -294,6 +330,9 @@ void TDM::LoadCurrentProfileInfoFromFile(const QString &AFile)
 {
     TuiProfile *store = currentProfileStore();
     store->LoadStreamFromFile(AFile);
+    // A longer file's extra bytes are not part of the record: kept, they
+    // would make every later registry value and profile file that long.
+    store->keepFirst(static_cast<qsizetype>(sizeof(TMouseProfileInfo)));
     store->readRecord(FCurrentProfileInfo);
 }
 

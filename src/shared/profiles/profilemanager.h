@@ -55,7 +55,8 @@ public:
     // --- reading into memory -----------------------------------------------
     bool ReadProfileInfo(TMouseProfileInfo &AProfileInfo, Integer AProfileIndex) const;
     // The file replaces the current profile's store (which keeps its value
-    // name) and FCurrentProfileInfo as far as the file reaches.
+    // name) and FCurrentProfileInfo as far as the file reaches; bytes after
+    // the record's 109,816 are not taken.
     void LoadCurrentProfileInfoFromFile(const QString &AFile);
     void LoadCurrentProfileInfoFromRegistry();
     void LoadProfileGroupSettingInfoFromRegistry();

@@ -1,7 +1,8 @@
 #include "shared/profiles/profilepaths.h"
 
+#include "shared/common/privatefiles.h"
+
 #include <QDir>
-#include <QFileInfo>
 
 namespace ProfilePaths
 {
@@ -52,14 +53,8 @@ QString namePart(const QString &filePath)
 
 bool ensureFolderOneLevel(const QString &folder)
 {
-    if (folder.isEmpty())
-        return false;
-    if (QFileInfo(folder).isDir())
-        return true;
-    const QString clean = withoutTrailingSeparator(folder);
-    // mkdir() rather than mkpath(): a missing parent is a failure, as it
-    // would be for the system call of one level.
-    return QDir().mkdir(clean) || QFileInfo(clean).isDir();
+    // Profile and macro folders hold the user's recorded keystrokes.
+    return PrivateFiles::createFolder(folder);
 }
 
 } // namespace ProfilePaths

@@ -22,7 +22,7 @@ QString folderPart(const QString &filePath);
 QString namePart(const QString &filePath);
 
 // Creates the folder when it is missing, one level only (its parent must
-// exist). True when the folder exists afterwards.
+// exist), readable by its owner only. True when the folder exists afterwards.
 bool ensureFolderOneLevel(const QString &folder);
 
 } // namespace ProfilePaths

@@ -1,5 +1,6 @@
 #include "shared/profiles/uiprofile.h"
 
+#include "shared/common/privatefiles.h"
 #include "shared/profiles/profileerror.h"
 #include "shared/profiles/profilepaths.h"
 
@@ -59,6 +60,12 @@ int TuiProfile::Write(const void *Buffer, int Count)
     }
     FSize = FMemoryStream.size();
     return written;
+}
+
+void TuiProfile::keepFirst(qsizetype count)
+{
+    if (count >= 0 && FMemoryStream.size() > count)
+        FMemoryStream.truncate(count);
 }
 
 int TuiProfile::Read(void *Buffer, int Count) const
@@ -140,9 +147,10 @@ void TuiProfile::loadWholeFile(const QString &file)
 void TuiProfile::writeWholeFile(const QString &file) const
 {
     // Atomic: a crash leaves the old file or the new one, never half a profile.
+    // Owner only: a profile holds the user's recorded macros.
     QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(FMemoryStream) != FMemoryStream.size() ||
-        !out.commit()) {
+    if (!out.open(QIODevice::WriteOnly) || !PrivateFiles::restrictToOwner(out) ||
+        out.write(FMemoryStream) != FMemoryStream.size() || !out.commit()) {
         const std::string reason = out.errorString().toStdString();
         out.cancelWriting();
         throw ProfileStorageError("cannot write " + file.toStdString() + ": " + reason);

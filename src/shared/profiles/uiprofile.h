@@ -61,6 +61,10 @@ public:
     // is shorter the rest of Buffer keeps its bytes. Returns the number read.
     int Read(void *Buffer, int Count) const;
 
+    // Drops the stream's bytes after the first count (bytes a file carried
+    // beyond its record); a shorter stream stays as it is.
+    void keepFirst(qsizetype count);
+
     template <typename T> int writeRecord(const T &record)
     {
         return Write(&record, static_cast<int>(sizeof(T)));

@@ -266,7 +266,9 @@ TEST_F(ApplySequence, AProfileThatCannotBeEncodedWritesNothing)
 
     const ApplyOutcome outcome = ApplySettings(*dm, *hid, host, state);
     EXPECT_EQ(outcome.result, ApplyResult::EncodingError);
-    EXPECT_FALSE(outcome.detail.isEmpty());
+    // The user learns which profile and which field stop the write.
+    EXPECT_EQ(outcome.detail.toStdString(), "Profile 2 cannot be written into the mouse: DPI "
+                                            "level 1 X is 12800, which the mouse cannot store.");
     EXPECT_TRUE(setLines().empty());
     EXPECT_TRUE(host.notified.empty());
 }

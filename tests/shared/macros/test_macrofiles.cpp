@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <vector>
 
@@ -27,6 +29,16 @@ QByteArray readAll(const QString &path)
 QByteArray bytesOf(const TMACROKEYINFO &info)
 {
     return QByteArray(reinterpret_cast<const char *>(&info), sizeof info);
+}
+
+// Permission bits as the system reports them.
+int modeOf(const QString &path)
+{
+    struct stat st {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return static_cast<int>(st.st_mode & 07777);
 }
 
 QStringList entriesOf(const QString &folder)
@@ -285,3 +297,21 @@ TEST(MacroFileData, EndlessFileIsReadForOneRecordOnly)
 }
 
 } // namespace
+
+// Macros are recorded keystrokes: new folders and files are the owner's only,
+// and a file replaced in place loses a wider mode it had.
+TEST_F(MacroFiles, FoldersAndFilesAreReadableByTheOwnerOnly)
+{
+    const mode_t saved = ::umask(022);
+    const auto list = listOf({macroWith(QStringLiteral("A"), {keyDown('A'), keyUp('A')})});
+    TuiMacroClass::SaveMacroKeyInfoListToMacroFiles(list, folder);
+    const QString file = folder + QStringLiteral("/A.macro");
+    EXPECT_EQ(modeOf(folder), 0700);
+    EXPECT_EQ(modeOf(file), 0600);
+
+    ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    TuiMacroClass::SaveMacroKeyInfoListToMacroFiles(list, folder);
+    EXPECT_EQ(modeOf(file), 0600);
+    ::umask(saved);
+}

@@ -5,6 +5,9 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace ProfileTest;
 
 namespace
@@ -168,7 +171,8 @@ TEST_F(ProfileFilesTest, UnwritableFolderShowsThePermissionMessage)
 }
 
 // A file of the right version but another length: a shorter one replaces the
-// profile only as far as it reaches, a longer one keeps its extra bytes.
+// profile only as far as it reaches; a longer one's extra bytes are not part
+// of the record and reach neither the registry nor the profile files.
 TEST_F(ProfileFilesTest, FilesOfAnotherLength)
 {
     const QByteArray factory = readFile(dataFile("factory.pfd"));
@@ -189,7 +193,49 @@ TEST_F(ProfileFilesTest, FilesOfAnotherLength)
     dialogs.fileToOpen = longFile;
     EXPECT_EQ(ImportProfileFile(*dm, dialogs, work), ProfileImported);
     EXPECT_EQ(bytesOf(dm->FCurrentProfileInfo), factory);
-    EXPECT_EQ(*value(CurrentValue), factory + QByteArray("extra"));
+    EXPECT_EQ(*value(CurrentValue), factory);
+    EXPECT_EQ(dm->currentProfileStore()->stream(), factory);
+    dm->SaveBackAllProfileInfoToFile();
+    EXPECT_EQ(readFile(home.profileFolder() + QStringLiteral("/") + CurrentValue), factory);
+}
+
+// Names what stops a file given from outside from being read, without ever
+// opening a FIFO (which would wait for a writer).
+TEST_F(ProfileFilesTest, ProblemsOfOutsideFilesAreNamed)
+{
+    const QString good = work + QStringLiteral("/good.pfd");
+    writeFile(good, readFile(dataFile("factory.pfd")));
+    const QString fifo = work + QStringLiteral("/fifo.pfd");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    struct Case {
+        QString path;
+        const char *expected; // empty: readable
+    };
+    const Case cases[] = {
+        {good, ""},
+        {work + QStringLiteral("/missing.pfd"), "No such file"},
+        {work, "is a folder"},
+        {fifo, "is not a regular file"},
+    };
+    for (const Case &c : cases) {
+        const QString problem = profileFileProblem(c.path);
+        if (*c.expected == '\0') {
+            EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
+        } else {
+            EXPECT_TRUE(problem.contains(QString::fromLatin1(c.expected)) &&
+                        problem.contains(QDir::toNativeSeparators(c.path)))
+                << c.path.toStdString() << ": " << problem.toStdString();
+        }
+    }
+    // The system's own reason for a file that cannot be opened (root reads
+    // every file, so only an ordinary user can see it).
+    if (::geteuid() != 0) {
+        const QString locked = work + QStringLiteral("/locked.pfd");
+        writeFile(locked, "x");
+        ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::WriteOwner));
+        EXPECT_TRUE(profileFileProblem(locked).startsWith(QStringLiteral("Cannot read")))
+            << profileFileProblem(locked).toStdString();
+    }
 }
 
 } // namespace

@@ -288,6 +288,39 @@ TEST_F(ProfileManagerTest, SavesToTheProfileFiles)
     EXPECT_FALSE(QFileInfo::exists(home.profileFolder()));
 }
 
+// Profiles and macro folders hold recorded keystrokes: ours are the owner's
+// only, those made with wider modes by earlier versions are narrowed at the
+// next start, and a folder outside ours is left alone.
+TEST_F(ProfileManagerTest, ProfileFoldersAndFilesAreTheOwnersOnly)
+{
+    const mode_t saved = ::umask(022);
+    const QString folder = home.profileFolder();
+    auto macros = [&](int n) {
+        return folder + QStringLiteral("/PM3Profile%1_Macros").arg(n);
+    };
+    {
+        const auto dm = startManager();
+        dm->SaveBackAllProfileInfoToFile();
+        EXPECT_EQ(modeOf(folder), 0700);
+        for (int n = 1; n <= 5; ++n) {
+            EXPECT_EQ(modeOf(macros(n)), 0700) << n;
+            EXPECT_EQ(modeOf(folder + QStringLiteral("/") + profileValue(n)), 0600) << n;
+        }
+    }
+    // As an earlier version left them.
+    const QString first = folder + QStringLiteral("/") + profileValue(1);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(macros(2)).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(first).constData(), 0644), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(home.documents()).constData(), 0755), 0);
+    startManager();
+    EXPECT_EQ(modeOf(folder), 0700);
+    EXPECT_EQ(modeOf(macros(2)), 0700);
+    EXPECT_EQ(modeOf(first), 0600);
+    EXPECT_EQ(modeOf(home.documents()), 0755); // the user's, not ours
+    ::umask(saved);
+}
+
 TEST_F(ProfileManagerTest, ResetRebuildsTheCurrentProfileWithoutSaving)
 {
     const auto dm = startManager();

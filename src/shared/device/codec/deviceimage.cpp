@@ -28,18 +28,23 @@ DeviceError outOfRange(std::string what, std::int64_t value)
                            what + " " + std::to_string(value) + " does not fit a byte");
 }
 
-// Checks that a macro fits one slot; `where` names it in the message.
-std::optional<DeviceError> checkMacroFits(const TMACROKEYINFO &macro, const std::string &where)
+// Checks that a macro fits one slot; `where` names it in the message, field
+// and index locate it.
+std::optional<DeviceError> checkMacroFits(const TMACROKEYINFO &macro, const std::string &where,
+                                          DeviceField field, int index)
 {
     const Integer length = MacroDeviceLength(macro);
     if (length < 0)
-        return makeDeviceError(DeviceErrorCode::MacroTooLong,
-                               where + ": action count " + std::to_string(macro.MacroListCount) +
-                                   " outside 0.." + std::to_string(MaxMacroActions));
+        return atField(makeDeviceError(DeviceErrorCode::MacroTooLong,
+                                       where + ": action count " +
+                                           std::to_string(macro.MacroListCount) + " outside 0.." +
+                                           std::to_string(MaxMacroActions)),
+                       field, index, -1, macro.MacroListCount);
     if (length > DeviceMacroSlotSize)
-        return makeDeviceError(DeviceErrorCode::MacroTooLong,
-                               where + ": " + std::to_string(macro.MacroListCount) +
-                                   " actions and a repeat record do not fit a slot");
+        return atField(makeDeviceError(DeviceErrorCode::MacroTooLong,
+                                       where + ": " + std::to_string(macro.MacroListCount) +
+                                           " actions and a repeat record do not fit a slot"),
+                       field, index, -1, macro.MacroListCount);
     return std::nullopt;
 }
 
@@ -132,9 +137,11 @@ DeviceResult<std::vector<Word>> deviceMacroSlots(const TMouseProfileInfo &prepar
         if (std::find(slots.begin(), slots.end(), index) != slots.end())
             continue;
         if (slots.size() == DeviceMacroSlotCount)
-            return makeDeviceError(DeviceErrorCode::TooManyMacroSlots,
-                                   "button " + std::to_string(i) + " adds a sixth macro (index " +
-                                       std::to_string(index) + "); the mouse has five slots");
+            return atField(
+                makeDeviceError(DeviceErrorCode::TooManyMacroSlots,
+                                "button " + std::to_string(i) + " adds a sixth macro (index " +
+                                    std::to_string(index) + "); the mouse has five slots"),
+                DeviceField::MacroSlots, i, -1, index);
         slots.push_back(index);
     }
     return slots;
@@ -160,9 +167,10 @@ DeviceResult<EncodedMacroAction> EncodeMacroAction(Word nKeyType, Word nKeyState
     // A keyboard key is encoded like every other type; its byte1 is the usage.
     const int code = nKeyType + 128 * nKeyState;
     if (!fitsByte(code))
-        return outOfRange("action type " + std::to_string(nKeyType) + " with state " +
-                              std::to_string(nKeyState) + " gives code",
-                          code);
+        return atField(outOfRange("action type " + std::to_string(nKeyType) + " with state " +
+                                      std::to_string(nKeyState) + " gives code",
+                                  code),
+                       DeviceField::MacroAction, -1, -1, nKeyType);
     return EncodedMacroAction{static_cast<Byte>(code), byte1, byte2};
 }
 
@@ -179,7 +187,8 @@ DeviceResult<DeviceButtonTable> EncodeButtonTable(const TMouseProfileInfo &prepa
         const std::string where = "button " + std::to_string(i);
         const Integer code = entry.DeviceFunction;
         if (!fitsByte(code))
-            return outOfRange(where + ": function code", code);
+            return atField(outOfRange(where + ": function code", code), DeviceField::ButtonFunction,
+                           i, -1, code);
 
         std::array<std::int64_t, 3> params{0, 0, 0};
         switch (code) {
@@ -204,7 +213,7 @@ DeviceResult<DeviceButtonTable> EncodeButtonTable(const TMouseProfileInfo &prepa
                 0};
             break;
         case 17: {
-            if (auto e = checkMacroFits(entry.MacroKeyInfo, where))
+            if (auto e = checkMacroFits(entry.MacroKeyInfo, where, DeviceField::ButtonMacro, i))
                 return *e;
             const auto &list = slots.value();
             const auto found = std::find(list.begin(), list.end(), entry.MacroKeyInfo.nMacroIndex);
@@ -228,9 +237,10 @@ DeviceResult<DeviceButtonTable> EncodeButtonTable(const TMouseProfileInfo &prepa
         table[at] = static_cast<Byte>(code);
         for (std::size_t p = 0; p < params.size(); ++p) {
             if (!fitsByte(params[p]))
-                return outOfRange(where + ": function " + std::to_string(code) + " parameter " +
-                                      std::to_string(p + 1),
-                                  params[p]);
+                return atField(outOfRange(where + ": function " + std::to_string(code) +
+                                              " parameter " + std::to_string(p + 1),
+                                          params[p]),
+                               DeviceField::ButtonParameter, i, static_cast<int>(p + 1), params[p]);
             table[at + 1 + p] = static_cast<Byte>(params[p]);
         }
     }
@@ -242,9 +252,11 @@ DeviceResult<DeviceSettingsBlock> EncodeSettingsBlock(const TMouseProfileInfo &p
     const TMOUSECONFIGINFO &config = profile.ConfigInfo;
     DeviceSettingsBlock block{};
     if (!fitsByte(config.CPILevel))
-        return outOfRange("CPI level count", config.CPILevel);
+        return atField(outOfRange("CPI level count", config.CPILevel), DeviceField::CpiLevelCount,
+                       -1, -1, config.CPILevel);
     if (!fitsByte(config.CurrentCPIIndex))
-        return outOfRange("current CPI level", config.CurrentCPIIndex);
+        return atField(outOfRange("current CPI level", config.CurrentCPIIndex),
+                       DeviceField::CurrentCpiLevel, -1, -1, config.CurrentCPIIndex);
     block[0] = static_cast<Byte>(config.CPILevel);
     block[1] = static_cast<Byte>(config.CurrentCPIIndex);
     for (std::size_t k = 0; k < 10; ++k) {
@@ -252,9 +264,13 @@ DeviceResult<DeviceSettingsBlock> EncodeSettingsBlock(const TMouseProfileInfo &p
         const std::string where = "CPI level " + std::to_string(k);
         const std::array<std::int64_t, 3> values{level.Enabled, level.CPIX / 50, level.CPIY / 50};
         static const char *const names[] = {": enabled flag", ": X / 50", ": Y / 50"};
+        static const DeviceField fields[] = {DeviceField::CpiEnabled, DeviceField::CpiX,
+                                             DeviceField::CpiY};
+        const std::array<std::int64_t, 3> raw{level.Enabled, level.CPIX, level.CPIY};
         for (std::size_t f = 0; f < values.size(); ++f) {
             if (!fitsByte(values[f]))
-                return outOfRange(where + names[f], values[f]);
+                return atField(outOfRange(where + names[f], values[f]), fields[f],
+                               static_cast<int>(k), -1, raw[f]);
             block[2 + 3 * k + f] = static_cast<Byte>(values[f]);
         }
     }
@@ -291,7 +307,7 @@ DeviceResult<DeviceMacroBlock> EncodeMacroBlock(const TMouseProfileInfo &prepare
             continue; // no button plays it
         const auto slot = static_cast<std::size_t>(found - slots.begin());
         const std::string where = "macro " + std::to_string(k);
-        if (auto e = checkMacroFits(macro, where))
+        if (auto e = checkMacroFits(macro, where, DeviceField::MacroLength, k))
             return *e;
 
         const Integer length = MacroDeviceLength(macro);
@@ -304,16 +320,18 @@ DeviceResult<DeviceMacroBlock> EncodeMacroBlock(const TMouseProfileInfo &prepare
             if (action.nKeyType == KeyboardActionType && action.nKeyState <= 1) {
                 const std::int32_t usage = VKCodeToHIDCode(action.nKeyValue, action.nKeyExtended);
                 if (!fitsByte(usage))
-                    return outOfRange(where + " action " + std::to_string(j) + ": HID usage",
-                                      usage);
+                    return atField(
+                        outOfRange(where + " action " + std::to_string(j) + ": HID usage", usage),
+                        DeviceField::MacroAction, k, j, usage);
                 byte1 = static_cast<Byte>(usage);
             }
             auto encoded =
                 EncodeMacroAction(action.nKeyType, action.nKeyState, byte1, action.VALUE2);
             if (!encoded)
-                return makeDeviceError(encoded.error().code, where + " action " +
-                                                                 std::to_string(j) + ": " +
-                                                                 encoded.error().message);
+                return atField(makeDeviceError(encoded.error().code, where + " action " +
+                                                                         std::to_string(j) + ": " +
+                                                                         encoded.error().message),
+                               DeviceField::MacroAction, k, j, encoded.error().value);
             std::copy(encoded->begin(), encoded->end(), out + 3 * j);
         }
         if (macro.nLoopCount > 0) {
@@ -370,8 +388,10 @@ DeviceResult<std::vector<DeviceMemoryBlock>> deviceLocationBlocks(const DevicePr
                                                                   int location, DeviceBlockSet set)
 {
     if (location < 0 || location >= DeviceMemoryLocationCount)
-        return makeDeviceError(DeviceErrorCode::InvalidLocation,
-                               "memory location " + std::to_string(location) + " does not exist");
+        return atField(
+            makeDeviceError(DeviceErrorCode::InvalidLocation,
+                            "memory location " + std::to_string(location) + " does not exist"),
+            DeviceField::Location, -1, -1, location);
     std::vector<DeviceMemoryBlock> blocks;
     blocks.push_back(
         {locationAddress(DeviceButtonTableAddress, location), bytesOf(image.buttonTable)});
@@ -397,8 +417,10 @@ encodeMemoryLocation(const TMouseProfileInfo &profile, int location,
                      std::optional<Integer> currentCPIIndex, DeviceBlockSet set)
 {
     if (location < 0 || location >= DeviceMemoryLocationCount)
-        return makeDeviceError(DeviceErrorCode::InvalidLocation,
-                               "memory location " + std::to_string(location) + " does not exist");
+        return atField(
+            makeDeviceError(DeviceErrorCode::InvalidLocation,
+                            "memory location " + std::to_string(location) + " does not exist"),
+            DeviceField::Location, -1, -1, location);
     if (set == DeviceBlockSet::Full) {
         auto image = encodeDeviceProfile(profile, currentCPIIndex);
         if (!image)

@@ -3,6 +3,7 @@
 // fuzzers) must decide what happens to the rest of the transfer.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <variant>
@@ -26,9 +27,31 @@ enum class DeviceErrorCode {
     MalformedCommand,
 };
 
+// The profile field at which an image encoding stopped, so that a caller can
+// name it in the user's words. Button entries are those of the prepared copy.
+enum class DeviceField {
+    None,
+    MacroSlots,      // index: button entry that adds a sixth macro; value: its macro index
+    ButtonFunction,  // index: button entry; value: DeviceFunction
+    ButtonParameter, // index: button entry; item: parameter 1..3; value: the parameter
+    ButtonMacro,     // index: button entry whose own macro does not fit a slot
+    CpiLevelCount,   // value: CPILevel
+    CurrentCpiLevel, // value: CurrentCPIIndex (or the level read from the mouse)
+    CpiEnabled,      // index: CPI level; value: Enabled
+    CpiX,            // index: CPI level; value: CPIX
+    CpiY,            // index: CPI level; value: CPIY
+    MacroLength,     // index: macro of the list; value: MacroListCount
+    MacroAction,     // index: macro of the list; item: action; value: what does not fit
+    Location,        // value: the memory location
+};
+
 struct DeviceError {
     DeviceErrorCode code;
     std::string message; // developer diagnostic, not shown to users as is
+    DeviceField field = DeviceField::None;
+    int index = -1;
+    int item = -1;
+    std::int64_t value = 0;
 };
 
 // Stable identifier of an error code, for logs, qxctl and test output.
@@ -60,4 +83,15 @@ private:
 inline DeviceError makeDeviceError(DeviceErrorCode code, std::string message)
 {
     return DeviceError{code, std::move(message)};
+}
+
+// The same error, located at a field.
+inline DeviceError atField(DeviceError error, DeviceField field, int index, int item,
+                           std::int64_t value)
+{
+    error.field = field;
+    error.index = index;
+    error.item = item;
+    error.value = value;
+    return error;
 }
