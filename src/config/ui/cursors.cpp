@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QImageReader>
 #include <QPixmap>
+#include <QVariant>
 #include <QWidget>
 #include <QtEndian>
 
@@ -13,6 +14,8 @@
 
 namespace
 {
+
+constexpr char PlainShapeProperty[] = "_qx_plainCursorShape";
 
 struct LoadedCursors {
     std::optional<QCursor> arrow;
@@ -32,15 +35,35 @@ class CursorSwapper : public QObject
 public:
     using QObject::QObject;
 
-    static void apply(QWidget *widget)
+    // A widget that shows one of the program's pictures remembers the plain
+    // shape it asked for, so that loading again can swap or restore it.
+    static void apply(QWidget *widget, bool reloading = false)
     {
         const LoadedCursors &c = loaded();
+        const QVariant asked = widget->property(PlainShapeProperty);
         const bool own = widget->testAttribute(Qt::WA_SetCursor);
-        const Qt::CursorShape shape = widget->cursor().shape();
-        if (own && shape == Qt::PointingHandCursor && c.hand)
-            widget->setCursor(*c.hand);
-        else if (shape == Qt::ArrowCursor && c.arrow && (own || widget->isWindow()))
-            widget->setCursor(*c.arrow);
+        Qt::CursorShape shape = widget->cursor().shape();
+        if (shape == Qt::BitmapCursor && asked.isValid()) {
+            if (!reloading)
+                return; // already shows the program's picture
+            shape = Qt::CursorShape(asked.toInt());
+        } else if (shape == Qt::BitmapCursor) {
+            return; // a picture of the widget's own
+        }
+        const std::optional<QCursor> *picture = nullptr;
+        if (own && shape == Qt::PointingHandCursor)
+            picture = &c.hand;
+        else if (shape == Qt::ArrowCursor && (own || widget->isWindow()))
+            picture = &c.arrow;
+        if (!picture)
+            return;
+        if (picture->has_value()) {
+            widget->setProperty(PlainShapeProperty, int(shape));
+            widget->setCursor(**picture);
+        } else if (asked.isValid()) {
+            widget->setProperty(PlainShapeProperty, QVariant());
+            widget->setCursor(shape);
+        }
     }
 
 protected:
@@ -81,7 +104,7 @@ void LoadCursors(const QString &programFolder)
     }
     const auto widgets = QApplication::allWidgets();
     for (QWidget *w : widgets)
-        CursorSwapper::apply(w);
+        CursorSwapper::apply(w, true);
 }
 
 QCursor programCursor(Qt::CursorShape shape)
