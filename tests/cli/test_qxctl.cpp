@@ -260,9 +260,9 @@ TEST_F(Qxctl, AMonitorThatDoesNotAnswerIsNamed)
 
     // Listening, but its event loop never runs while qxctl waits: frozen.
     WindowMessenger frozen;
-    ASSERT_TRUE(frozen.listen(QStringLiteral("TQXMonMain"), QStringLiteral("QXMon"),
-                              {WindowMessages::ProfilesChanged},
-                              [](quint32, qint64, qint64) { return qint64{0}; }));
+    ASSERT_TRUE(frozen.listen(
+        QString::fromLatin1(MonitorClassName), QString::fromLatin1(MonitorCaption),
+        {WindowMessages::ProfilesChanged}, [](quint32, qint64, qint64) { return qint64{0}; }));
     run = qxctl({QStringLiteral("switch"), QStringLiteral("0")});
     EXPECT_TRUE(run.err.contains(QStringLiteral("The monitor (qxmon) did not answer")))
         << run.err.toStdString();
