@@ -47,10 +47,14 @@ public:
     }
     void release() { m_lock.release(); }
     bool reloaded() const { return m_reloaded; }
+    // The set in memory changed: listeners hear of it.
+    void markChanged() { m_changed = true; }
+    bool changed() const { return m_changed; }
 
 private:
     RegistryExclusiveLock m_lock;
     bool m_reloaded = false;
+    bool m_changed = false;
 };
 
 ProfileSession::ProfileSession(RegistryStore &registry, TDM::Environment environment,
@@ -155,18 +159,29 @@ SessionResult ProfileSession::saveAllLocked(const std::function<void()> &extraWr
     return SessionResult::Done;
 }
 
-SessionResult ProfileSession::saveAll()
+SessionResult ProfileSession::change(const std::function<SessionResult(Step &)> &operation)
 {
+    bool changed = false;
+    SessionResult result = SessionResult::Done;
     try {
         Step step(*this);
-        const SessionResult result = saveAllLocked();
+        result = operation(step);
         step.release();
-        if (step.reloaded())
-            emit profileChanged();
-        return result;
+        changed = step.changed() || step.reloaded();
+    } catch (const FilesNotSavedError &e) {
+        result = failed(SessionResult::FilesNotSaved, e.detail);
+        changed = true;
     } catch (const std::exception &e) {
         return storageFailed(e);
     }
+    if (changed)
+        emit profileChanged();
+    return result;
+}
+
+SessionResult ProfileSession::saveAll()
+{
+    return change([&](Step &) { return saveAllLocked(); });
 }
 
 SessionResult ProfileSession::reloadAll()
@@ -195,7 +210,7 @@ SessionResult ProfileSession::refreshIfStale()
 // --- edits -----------------------------------------------------------------------
 
 SessionResult
-ProfileSession::editLocked(TMouseProfileInfo &profile,
+ProfileSession::editLocked(Step &step, TMouseProfileInfo &profile,
                            const std::function<SessionResult(TMouseProfileInfo &)> &edit,
                            const std::function<void()> &store)
 {
@@ -207,22 +222,15 @@ ProfileSession::editLocked(TMouseProfileInfo &profile,
     }
     if (store)
         store();
+    step.markChanged();
     return saveAllLocked();
 }
 
 SessionResult
 ProfileSession::editCurrentProfile(const std::function<SessionResult(TMouseProfileInfo &)> &edit)
 {
-    try {
-        Step step(*this);
-        const SessionResult result = editLocked(m_dm->FCurrentProfileInfo, edit, {});
-        step.release();
-        if (result == SessionResult::Done || step.reloaded())
-            emit profileChanged();
-        return result;
-    } catch (const std::exception &e) {
-        return storageFailed(e);
-    }
+    return change(
+        [&](Step &step) { return editLocked(step, m_dm->FCurrentProfileInfo, edit, {}); });
 }
 
 SessionResult
@@ -231,78 +239,54 @@ ProfileSession::editProfile(int index,
 {
     if (index < 0 || index >= StoredProfileCount)
         return SessionResult::OutOfRange;
-    try {
-        Step step(*this);
-        SessionResult result;
-        if (index == m_dm->FProfileIndex) {
-            result = editLocked(m_dm->FCurrentProfileInfo, edit, {});
-        } else {
-            auto stored = std::make_unique<TMouseProfileInfo>(zeroedRecord<TMouseProfileInfo>());
-            m_dm->ReadProfileInfo(*stored, index);
-            result = editLocked(*stored, edit, [&] {
-                m_dm->FProfileGroup[static_cast<std::size_t>(index)]->writeRecord(*stored);
-            });
-        }
-        step.release();
-        if (result == SessionResult::Done || step.reloaded())
-            emit profileChanged();
-        return result;
-    } catch (const std::exception &e) {
-        return storageFailed(e);
-    }
+    return change([&](Step &step) {
+        if (index == m_dm->FProfileIndex)
+            return editLocked(step, m_dm->FCurrentProfileInfo, edit, {});
+        auto stored = std::make_unique<TMouseProfileInfo>(zeroedRecord<TMouseProfileInfo>());
+        m_dm->ReadProfileInfo(*stored, index);
+        return editLocked(step, *stored, edit, [&] {
+            m_dm->FProfileGroup[static_cast<std::size_t>(index)]->writeRecord(*stored);
+        });
+    });
 }
 
 SessionResult ProfileSession::setReportRate(int hz)
 {
-    try {
-        Step step(*this);
+    return change([&](Step &step) {
         const bool changed = m_dm->FCurrentProfileInfo.ConfigInfo.ReportRate != hz;
         const SessionResult edited = sessionResult(ProfileEdits::setReportRate(*m_dm, hz));
         if (edited != SessionResult::Done)
             return edited;
+        step.markChanged();
         // The next apply, by whichever program, ends with the mode command of
         // a rate change.
-        const SessionResult result = saveAllLocked([&] {
+        return saveAllLocked([&] {
             if (changed)
                 m_registry.writeDword(RegistryRoot::CurrentUser, keyPath(),
                                       QString::fromUtf16(ReportRateChangedValueName), 1);
         });
-        step.release();
-        emit profileChanged();
-        return result;
-    } catch (const std::exception &e) {
-        return storageFailed(e);
-    }
+    });
 }
 
 SessionResult ProfileSession::setLanguage(int index)
 {
     if (index < 0 || index > 255)
         return SessionResult::UnknownLanguage;
-    try {
-        Step step(*this);
+    return change([&](Step &step) {
         m_dm->FAllProfileSettingInfo.CurrentLanguage = static_cast<Byte>(index);
+        step.markChanged();
         saveRegistryLocked([&] { m_dm->SaveBackAllProfileSettingInfo(); });
-        step.release();
-        emit profileChanged();
         return SessionResult::Done;
-    } catch (const std::exception &e) {
-        return storageFailed(e);
-    }
+    });
 }
 
 SessionResult ProfileSession::restoreCurrentProfile()
 {
-    try {
-        Step step(*this);
+    return change([&](Step &step) {
         m_dm->RestoreCurrentProfileInfoToDefault();
-        const SessionResult result = saveAllLocked();
-        step.release();
-        emit profileChanged();
-        return result;
-    } catch (const std::exception &e) {
-        return storageFailed(e);
-    }
+        step.markChanged();
+        return saveAllLocked();
+    });
 }
 
 // --- switching ---------------------------------------------------------------------
@@ -325,21 +309,19 @@ SessionResult ProfileSession::switchProfileGroup(int location, ProfileSwitchHost
 {
     if (!TDM::IsProfileGroupIndexInRange(location))
         return SessionResult::NoSuchLocation;
-    bool present = false;
-    try {
-        Step step(*this);
+    return change([&](Step &step) {
         m_dm->SwitchToProfileGroup(location);
+        step.markChanged();
         saveRegistryLocked([&] {
             m_dm->SaveProfileGroupSettingInfoToRegistry();
             m_dm->SaveBackAllProfileSettingInfo();
         });
-        emit profileChanged();
 
         QString why;
         TuiHIDData *hid = host.mouse(&why);
         if (!hid)
             return failed(SessionResult::MouseUnreachable, why);
-        present = DeviceLink::IsMousePresent(*hid);
+        const bool present = DeviceLink::IsMousePresent(*hid);
         if (present) {
             const std::uint8_t byte = static_cast<std::uint8_t>(location);
             DeviceLink::WriteDeviceMemory(*hid, std::span(&byte, 1), 64);
@@ -352,10 +334,8 @@ SessionResult ProfileSession::switchProfileGroup(int location, ProfileSwitchHost
         host.notifyMonitor(1, location);
         if (written != SessionResult::Done)
             return written;
-    } catch (const std::exception &e) {
-        return storageFailed(e);
-    }
-    return present ? SessionResult::Done : SessionResult::SwitchedWithoutMouse;
+        return present ? SessionResult::Done : SessionResult::SwitchedWithoutMouse;
+    });
 }
 
 // --- profile files -------------------------------------------------------------------
@@ -394,15 +374,13 @@ private:
 
 SessionResult ProfileSession::importProfile(ProfileFileDialogs &dialogs, const QString &folder)
 {
-    try {
-        Step step(*this);
+    return change([&](Step &step) {
         WatchedDialogs watched(dialogs);
         int imported = ProfileImportCancelled;
         saveRegistryLocked([&] { imported = ImportProfileFile(*m_dm, watched, folder); });
-        step.release();
         switch (imported) {
         case ProfileImported:
-            emit profileChanged();
+            step.markChanged();
             return SessionResult::Done;
         case ProfileVersionIncorrect:
             return SessionResult::VersionIncorrect;
@@ -411,9 +389,7 @@ SessionResult ProfileSession::importProfile(ProfileFileDialogs &dialogs, const Q
         default:
             return failed(SessionResult::FileUnreadable, watched.chosen());
         }
-    } catch (const std::exception &e) {
-        return storageFailed(e);
-    }
+    });
 }
 
 SessionResult ProfileSession::exportProfile(ProfileFileDialogs &dialogs, const QString &folder)
@@ -510,8 +486,7 @@ private:
 SessionResult ProfileSession::apply(TuiHIDData &hid, ApplyHost &host, ApplyState &state)
 {
     const QString rateChanged = QString::fromUtf16(ReportRateChangedValueName);
-    try {
-        Step step(*this);
+    return change([&](Step &step) {
         if (m_registry.readDword(RegistryRoot::CurrentUser, keyPath(), rateChanged).value_or(0))
             state.ReportRateChanged = true;
         SessionApplyStorage storage(
@@ -523,7 +498,8 @@ SessionResult ProfileSession::apply(TuiHIDData &hid, ApplyHost &host, ApplyState
             step.release();
         });
         const ApplyOutcome outcome = ApplySettings(*m_dm, hid, wrapped, state, &storage);
-        step.release();
+        // The level read from the mouse may have changed the current profile.
+        step.markChanged();
         switch (outcome.result) {
         case ApplyResult::Written:
             return SessionResult::Done;
@@ -535,31 +511,23 @@ SessionResult ProfileSession::apply(TuiHIDData &hid, ApplyHost &host, ApplyState
             break;
         }
         return failed(SessionResult::DeviceError, outcome.detail);
-    } catch (const FilesNotSavedError &e) {
-        return failed(SessionResult::FilesNotSaved, e.detail);
-    } catch (const std::exception &e) {
-        return storageFailed(e);
-    }
+    });
 }
 
 SessionResult ProfileSession::storeRecordedMacro(int keyIndex, const TMACROKEYINFO &recorded,
                                                  TMACROKEYINFO *stored)
 {
-    try {
-        Step step(*this);
+    return change([&](Step &step) {
         const TMACROKEYINFO macro = putRecordedMacro(m_dm->FCurrentProfileInfo, keyIndex, recorded);
+        step.markChanged();
         saveRegistryLocked([&] {
             m_dm->SaveCurrentProfileInfoToRegistry();
             m_dm->SaveBackRecordMacroInfoToRegistry(macro);
         });
-        step.release();
         if (stored)
             *stored = macro;
-        emit profileChanged();
         return SessionResult::Done;
-    } catch (const std::exception &e) {
-        return storageFailed(e);
-    }
+    });
 }
 
 // --- free functions -------------------------------------------------------------------

@@ -154,7 +154,9 @@ private:
     QString saveFilesLocked();
     // Everything saveAll saves, plus extra writes in the same transaction.
     SessionResult saveAllLocked(const std::function<void()> &extraWrites = {});
-    SessionResult editLocked(TMouseProfileInfo &profile,
+    // Runs an operation under a Step; storage errors become results.
+    SessionResult change(const std::function<SessionResult(Step &)> &operation);
+    SessionResult editLocked(Step &step, TMouseProfileInfo &profile,
                              const std::function<SessionResult(TMouseProfileInfo &)> &edit,
                              const std::function<void()> &store);
     quint32 storedRevision() const;
