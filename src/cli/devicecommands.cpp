@@ -25,7 +25,7 @@ namespace Cli
 namespace
 {
 
-const QString MonitorWindow = QStringLiteral("TQXMonMain");
+const QString MonitorWindow = QString::fromLatin1(MonitorClassName);
 
 QString hexBytes(std::span<const std::uint8_t> bytes)
 {

@@ -6,6 +6,7 @@
 #include "shared/profiles/profiledefaults.h"
 #include "shared/profiles/profileerror.h"
 #include "shared/profiles/profilefiles.h"
+#include "shared/records/catalogue.h"
 
 #include <QCoreApplication>
 
@@ -262,8 +263,9 @@ SessionResult ProfileSession::setReportRate(int hz)
         // a rate change.
         return saveAllLocked([&] {
             if (changed)
-                m_registry.writeDword(RegistryRoot::CurrentUser, keyPath(),
-                                      QString::fromUtf16(ReportRateChangedValueName), 1);
+                m_registry.writeDword(
+                    RegistryRoot::CurrentUser, keyPath(),
+                    QString::fromUtf16(ProfileDefaults::ReportRateChangedValueName), 1);
         });
     });
 }
@@ -297,7 +299,7 @@ SessionResult ProfileSession::writeProfileId(int value)
         // The key is not created for this value.
         if (m_registry.keyExists(RegistryRoot::CurrentUser, keyPath()))
             m_registry.writeDword(RegistryRoot::CurrentUser, keyPath(),
-                                  QString::fromUtf16(ProfileIdValueName),
+                                  QString::fromUtf16(ProfileDefaults::ProfileIdValueName),
                                   static_cast<quint32>(value));
     } catch (const std::exception &e) {
         return storageFailed(e);
@@ -485,7 +487,7 @@ private:
 
 SessionResult ProfileSession::apply(TuiHIDData &hid, ApplyHost &host, ApplyState &state)
 {
-    const QString rateChanged = QString::fromUtf16(ReportRateChangedValueName);
+    const QString rateChanged = QString::fromUtf16(ProfileDefaults::ReportRateChangedValueName);
     return change([&](Step &step) {
         if (m_registry.readDword(RegistryRoot::CurrentUser, keyPath(), rateChanged).value_or(0))
             state.ReportRateChanged = true;
@@ -540,17 +542,16 @@ TMACROKEYINFO putRecordedMacro(TMouseProfileInfo &profile, int keyIndex,
               QCoreApplication::translate("Profiles", "User Recorded").toStdU16String());
     macro.nMacroIndex = 0;
 
-    // Catalogue rows 31 ("Record Macro") and 29 (a macro) with index 0 play
-    // the recorded macro; they become macro buttons (function type 4).
+    // "Macro Play" and a macro entry of macro 0 play the recorded macro.
     TMOUSECONFIGINFO &config = profile.ConfigInfo;
     if (keyIndex >= 0 && keyIndex < ButtonEntryCount)
         config.ButtonFuncInfo[keyIndex].MacroKeyInfo = macro;
     for (int i = 0; i < 10; ++i) {
         TBTNFUNCINFO &entry = config.ButtonFuncInfo[i];
-        if (entry.FunctionIndex == 31 ||
-            (entry.FunctionIndex == 29 && entry.MacroKeyInfo.nMacroIndex == 0)) {
+        if (entry.FunctionIndex == RowMacroPlay ||
+            (entry.FunctionIndex == RowMacro && entry.MacroKeyInfo.nMacroIndex == 0)) {
             entry.MacroKeyInfo = macro;
-            entry.FunctionType = 4;
+            entry.FunctionType = FunctionTypeMacro;
             entry.MacroKeyInfo.nMacroIndex = 0;
             entry.MenuCommand = 0;
         }

@@ -183,7 +183,5 @@ SessionResult sessionResult(ProfileEdits::Result result);
 TMACROKEYINFO putRecordedMacro(TMouseProfileInfo &profile, int keyIndex,
                                const TMACROKEYINFO &recorded);
 
-// Registry values the session keeps beside the profile set.
+// The registry value the session counts saves in, beside the profile set.
 inline constexpr char16_t ProfilesRevisionValueName[] = u"ProfilesRevision";
-inline constexpr char16_t ReportRateChangedValueName[] = u"ReportRateChanged";
-inline constexpr char16_t ProfileIdValueName[] = u"ProfileID";
