@@ -250,13 +250,15 @@ QString TDM::GetProfileFolder()
 {
     const QString folder = profileFolderPath();
     if (folder.isEmpty())
-        throw ProfileStorageError("no documents folder");
+        throw ProfileStorageError(ProfileStorageError::tr("There is no documents folder."));
     // The documents folder may not exist yet on a fresh Linux account.
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (!QDir().mkpath(documents))
-        throw ProfileStorageError("cannot create the folder " + documents.toStdString());
+        throw ProfileStorageError(ProfileStorageError::tr("The folder %1 cannot be created.")
+                                      .arg(QDir::toNativeSeparators(documents)));
     if (!ProfilePaths::ensureFolderOneLevel(folder))
-        throw ProfileStorageError("cannot create the folder " + folder.toStdString());
+        throw ProfileStorageError(
+            ProfileStorageError::tr("The folder %1 cannot be created.").arg(folder));
     return folder;
 }
 
@@ -312,7 +314,8 @@ TuiProfile *TDM::currentProfileStore() const
 {
     // FProfileIndex is public; never index past the stores.
     if (FProfileIndex < 0 || FProfileIndex >= StoredProfileCount)
-        throw ProfileStorageError("no stored profile " + std::to_string(FProfileIndex));
+        throw ProfileStorageError(
+            ProfileStorageError::tr("There is no stored profile %1.").arg(FProfileIndex));
     return FProfileGroup[static_cast<std::size_t>(FProfileIndex)];
 }
 
