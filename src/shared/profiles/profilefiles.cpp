@@ -6,8 +6,6 @@
 #include "shared/profiles/uiprofile.h"
 
 #include <QCoreApplication>
-}
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
