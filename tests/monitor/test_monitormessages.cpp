@@ -20,16 +20,28 @@ namespace
 
 using qxtest::waitUntil;
 
+// What a monitor needs besides its services: profiles in a registry of its
+// own and no languages.
+struct MonitorParts {
+    static TDM::Environment environment()
+    {
+        TDM::Environment env;
+        env.osDefaultLang = [] {
+            return QStringLiteral("0409");
+        };
+        return env;
+    }
+    FakeRegistryStore registry;
+    TDM dm{registry, environment()};
+    QTemporaryDir dir;
+    TuiLanguage language{dir.filePath(QStringLiteral("none.local")), nullptr};
+};
+
 TEST(MonitorMessages, WhatIsPostedDuringASendRunsAfterIt)
 {
-    FakeRegistryStore registry;
-    TDM::Environment env;
-    env.osDefaultLang = [] {
-        return QStringLiteral("0409");
-    };
-    TDM dm(registry, env);
-    QTemporaryDir dir;
-    TuiLanguage language(dir.filePath(QStringLiteral("none.local")), nullptr);
+    MonitorParts parts;
+    TDM &dm = parts.dm;
+    TuiLanguage &language = parts.language;
     TQXMonMain monitor(dm, language, {});
     ASSERT_TRUE(monitor.startMessaging()) << monitor.errorString().toStdString();
 
@@ -69,14 +81,9 @@ TEST(MonitorMessages, WhatIsPostedDuringASendRunsAfterIt)
 
 TEST(MonitorArrivals, ThreeArrivalsInARowRestartTheReadersOnce)
 {
-    FakeRegistryStore registry;
-    TDM::Environment env;
-    env.osDefaultLang = [] {
-        return QStringLiteral("0409");
-    };
-    TDM dm(registry, env);
-    QTemporaryDir dir;
-    TuiLanguage language(dir.filePath(QStringLiteral("none.local")), nullptr);
+    MonitorParts parts;
+    TDM &dm = parts.dm;
+    TuiLanguage &language = parts.language;
     auto source = std::make_unique<FakeHotplugSource>();
     FakeHotplugSource *arrivals = source.get();
     TQXMonMain::Services services;
