@@ -64,8 +64,7 @@ std::vector<ActionRow> actionRows(const TMACROKEYINFO &macro)
         case MacroKeyKeyboard:
             rows.push_back(
                 {a.nKeyState == 1 ? RowKind::KeyDown : RowKind::KeyUp,
-                 QLatin1Char(' ') +
-                     tr(VKCodeToKeyDescription(a.nKeyValue, a.nKeyExtended).c_str()),
+                 QLatin1Char(' ') + tr(VKCodeToKeyDescription(a.nKeyValue, a.nKeyExtended).c_str()),
                  i});
             break;
         case MacroKeyMouseButton:
@@ -104,8 +103,8 @@ TMACROKEYINFO convertRecording(const TMACROKEYINFO &macro, const TMacroKeyList &
         } else {
             if (!options.autoDelay)
                 continue;
-            const int delay = clampDelay(options.customDelay ? options.customDelayValue
-                                                             : entry.nKeyValue);
+            const int delay =
+                clampDelay(options.customDelay ? options.customDelayValue : entry.nKeyValue);
             action.nKeyType = MacroKeyDelay;
             action.nKeyState = 0;
             action.DELAY_L = static_cast<Byte>(delay % 256);
@@ -136,16 +135,16 @@ WindowKey windowKeyFor(int qtKey, quint32 nativeScanCode, bool x11)
         bool extended;
     };
     static constexpr Pair pairs[] = {
-        {Qt::Key_Space, 0x20, false},   {Qt::Key_Return, 0x0D, false},
-        {Qt::Key_Enter, 0x0D, true},    {Qt::Key_Escape, 0x1B, false},
-        {Qt::Key_Tab, 0x09, false},     {Qt::Key_Backspace, 0x08, false},
-        {Qt::Key_Shift, 0xA0, false},   {Qt::Key_Control, 0xA2, false},
-        {Qt::Key_Alt, 0xA4, false},     {Qt::Key_Meta, 0x5B, true},
-        {Qt::Key_Left, 0x25, true},     {Qt::Key_Up, 0x26, true},
-        {Qt::Key_Right, 0x27, true},    {Qt::Key_Down, 0x28, true},
-        {Qt::Key_Insert, 0x2D, true},   {Qt::Key_Delete, 0x2E, true},
-        {Qt::Key_Home, 0x24, true},     {Qt::Key_End, 0x23, true},
-        {Qt::Key_PageUp, 0x21, true},   {Qt::Key_PageDown, 0x22, true},
+        {Qt::Key_Space, 0x20, false},    {Qt::Key_Return, 0x0D, false},
+        {Qt::Key_Enter, 0x0D, true},     {Qt::Key_Escape, 0x1B, false},
+        {Qt::Key_Tab, 0x09, false},      {Qt::Key_Backspace, 0x08, false},
+        {Qt::Key_Shift, 0xA0, false},    {Qt::Key_Control, 0xA2, false},
+        {Qt::Key_Alt, 0xA4, false},      {Qt::Key_Meta, 0x5B, true},
+        {Qt::Key_Left, 0x25, true},      {Qt::Key_Up, 0x26, true},
+        {Qt::Key_Right, 0x27, true},     {Qt::Key_Down, 0x28, true},
+        {Qt::Key_Insert, 0x2D, true},    {Qt::Key_Delete, 0x2E, true},
+        {Qt::Key_Home, 0x24, true},      {Qt::Key_End, 0x23, true},
+        {Qt::Key_PageUp, 0x21, true},    {Qt::Key_PageDown, 0x22, true},
         {Qt::Key_CapsLock, 0x14, false},
     };
     for (const Pair &p : pairs) {
@@ -245,10 +244,9 @@ QVariant MacroActionModel::data(const QModelIndex &index, int role) const
         if (delay)
             return {};
         if (role == Qt::AccessibleTextRole)
-            return QCoreApplication::translate("TFrmMacro", row.kind == RowKind::KeyDown ||
-                                                                    row.kind == RowKind::MouseDown
-                                                                ? "Down"
-                                                                : "Up");
+            return QCoreApplication::translate(
+                "TFrmMacro",
+                row.kind == RowKind::KeyDown || row.kind == RowKind::MouseDown ? "Down" : "Up");
         return row.kind == RowKind::KeyDown || row.kind == RowKind::MouseDown
                    ? QStringLiteral("\u2193")
                    : QStringLiteral("\u2191");
@@ -592,8 +590,8 @@ void MacroManagerModel::addLiveKey(int state, const QString &keyText, quint32 to
         m_actionModel.insertPreviewRow(nextPosition(),
                                        {RowKind::Delay, QString::number(shown), -1});
     }
-    m_actionModel.insertPreviewRow(
-        nextPosition(), {state == 1 ? RowKind::KeyDown : RowKind::KeyUp, keyText, -1});
+    m_actionModel.insertPreviewRow(nextPosition(),
+                                   {state == 1 ? RowKind::KeyDown : RowKind::KeyUp, keyText, -1});
     emit actionsChanged();
 }
 

@@ -36,7 +36,7 @@ struct ActionRow {
 };
 
 struct RecordOptions {
-    bool autoDelay = true;   // "Record delays between action"
+    bool autoDelay = true;    // "Record delays between action"
     bool customDelay = false; // "Insert default delay"
     int customDelayValue = MinDelay;
 };

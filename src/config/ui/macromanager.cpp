@@ -208,8 +208,7 @@ TFrmMacro::TFrmMacro(QWidget *parent)
             [this](const TMacroKeyList &list) { m_model.finishRecording(list); });
     connect(&m_model, &MacroManagerModel::actionsChanged, this, &TFrmMacro::showActions);
     connect(&m_model, &MacroManagerModel::optionsChanged, this, &TFrmMacro::showOptions);
-    connect(&m_model, &MacroManagerModel::reachedMaxChanged, m_actionsFull,
-            &QWidget::setVisible);
+    connect(&m_model, &MacroManagerModel::reachedMaxChanged, m_actionsFull, &QWidget::setVisible);
     connect(&m_model, &MacroManagerModel::macrosChanged, this, &TFrmMacro::showMacros);
 }
 
@@ -437,14 +436,12 @@ void TFrmMacro::buildControls()
     layout->addLayout(bottom);
 
     // Keyboard order: by column, top to bottom.
-    const QList<QWidget *> order = {m_macroList,     m_btnNew,        m_btnDelete,
-                                    m_actionList,    m_btnStart,      m_btnStop,
-                                    m_btnAutoDelay,  m_btnCustomDelay, m_numBoxDelay,
-                                    m_btnMacroLoop,  m_boxMacroLoop,  m_btnInsertAction,
-                                    m_btnToolDelete, m_btnPaste,      m_btnMoveUp,
-                                    m_btnMoveDown,   m_btnCopy,       m_btnCut,
-                                    m_btnOK,         m_btnCancel,     m_scrollUp,
-                                    m_scrollDown,    m_btnMin,        m_btnClose};
+    const QList<QWidget *> order = {
+        m_macroList,    m_btnNew,          m_btnDelete,      m_actionList,  m_btnStart,
+        m_btnStop,      m_btnAutoDelay,    m_btnCustomDelay, m_numBoxDelay, m_btnMacroLoop,
+        m_boxMacroLoop, m_btnInsertAction, m_btnToolDelete,  m_btnPaste,    m_btnMoveUp,
+        m_btnMoveDown,  m_btnCopy,         m_btnCut,         m_btnOK,       m_btnCancel,
+        m_scrollUp,     m_scrollDown,      m_btnMin,         m_btnClose};
     for (int i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 
@@ -460,8 +457,8 @@ void TFrmMacro::buildControls()
     });
     const auto scrollBy = [this](int rows) {
         QScrollBar *bar = m_macroList->verticalScrollBar();
-        const int rowHeight = m_macroList->sizeHintForRow(0) > 0 ? m_macroList->sizeHintForRow(0)
-                                                                  : 20;
+        const int rowHeight =
+            m_macroList->sizeHintForRow(0) > 0 ? m_macroList->sizeHintForRow(0) : 20;
         bar->setValue(bar->value() + rows * (bar->singleStep() > 1 ? rowHeight : 1));
     };
     connect(m_scrollUp, &QToolButton::clicked, this, [scrollBy] { scrollBy(-1); });
@@ -563,8 +560,7 @@ void TFrmMacro::showMacros()
     const int current = m_model.currentMacro();
     if (current >= 0) {
         const QModelIndex index = m_model.macroListModel()->index(current);
-        m_macroList->selectionModel()->setCurrentIndex(index,
-                                                       QItemSelectionModel::ClearAndSelect);
+        m_macroList->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
         m_macroList->scrollTo(index);
     } else {
         m_macroList->selectionModel()->clear();
@@ -581,9 +577,9 @@ void TFrmMacro::showActions()
         const int row = m_model.selectedActionRow();
         if (row >= 0) {
             QSignalBlocker block(m_actionList->selectionModel());
-            m_actionList->selectionModel()->setCurrentIndex(
-                m_model.actionModel()->index(row, 0),
-                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            m_actionList->selectionModel()->setCurrentIndex(m_model.actionModel()->index(row, 0),
+                                                            QItemSelectionModel::ClearAndSelect |
+                                                                QItemSelectionModel::Rows);
         }
     }
     m_model.macroListModel()->refreshErrors();

@@ -58,9 +58,18 @@ void PrintTo(const Act &a, std::ostream *os)
     *os << "{" << a.type << "," << a.state << "," << a.v1 << "," << a.v2 << "}";
 }
 
-Act down(std::uint32_t vk) { return {4, 1, static_cast<int>(vk), 0}; }
-Act up(std::uint32_t vk) { return {4, 0, static_cast<int>(vk), 0}; }
-Act wait(int ms) { return {6, 0, ms % 256, ms / 256}; }
+Act down(std::uint32_t vk)
+{
+    return {4, 1, static_cast<int>(vk), 0};
+}
+Act up(std::uint32_t vk)
+{
+    return {4, 0, static_cast<int>(vk), 0};
+}
+Act wait(int ms)
+{
+    return {6, 0, ms % 256, ms / 256};
+}
 
 std::vector<Act> actionsOf(const TMACROKEYINFO &m)
 {
@@ -140,7 +149,10 @@ protected:
         EXPECT_NE(w, nullptr) << name;
         return w;
     }
-    void click(const char *name) { QTest::mouseClick(child<QAbstractButton>(name), Qt::LeftButton); }
+    void click(const char *name)
+    {
+        QTest::mouseClick(child<QAbstractButton>(name), Qt::LeftButton);
+    }
 
     void send(const std::vector<Key> &keys)
     {
@@ -181,24 +193,54 @@ struct RecordingCase {
 TEST_F(MacroManagerTest, RecordingsBecomeActions)
 {
     const RecordingCase cases[] = {
-        {"a with options off", false, false, 10,
-         {{VK_A, true, 1000}, {VK_A, false, 1080}}, {"A", "A"}, {down(VK_A), up(VK_A)}, 0},
-        {"real delays, 5 ms raised to 10", true, false, 10,
+        {"a with options off",
+         false,
+         false,
+         10,
+         {{VK_A, true, 1000}, {VK_A, false, 1080}},
+         {"A", "A"},
+         {down(VK_A), up(VK_A)},
+         0},
+        {"real delays, 5 ms raised to 10",
+         true,
+         false,
+         10,
          {{VK_A, true, 1000}, {VK_A, false, 1005}, {VK_B, true, 1305}, {VK_B, false, 1400}},
          {"A", "5", "A", "300", "B", "95", "B"},
-         {down(VK_A), wait(10), up(VK_A), wait(300), down(VK_B), wait(95), up(VK_B)}, 1},
-        {"custom delay 50", true, true, 50,
+         {down(VK_A), wait(10), up(VK_A), wait(300), down(VK_B), wait(95), up(VK_B)},
+         1},
+        {"custom delay 50",
+         true,
+         true,
+         50,
          {{VK_A, true, 1000}, {VK_A, false, 1700}, {VK_B, true, 1710}},
-         {"A", "50", "A", "50", "B"}, {down(VK_A), wait(50), up(VK_A), wait(50), down(VK_B)}, 1},
-        {"12 s gap stored, not previewed", true, false, 10,
+         {"A", "50", "A", "50", "B"},
+         {down(VK_A), wait(50), up(VK_A), wait(50), down(VK_B)},
+         1},
+        {"12 s gap stored, not previewed",
+         true,
+         false,
+         10,
          {{VK_A, true, 1000}, {VK_A, false, 13000}},
-         {"A", "A"}, {down(VK_A), wait(12000), up(VK_A)}, 1},
-        {"held key repeats", true, false, 10,
+         {"A", "A"},
+         {down(VK_A), wait(12000), up(VK_A)},
+         1},
+        {"held key repeats",
+         true,
+         false,
+         10,
          {{VK_A, true, 1000}, {VK_A, true, 1500}, {VK_A, true, 1533}, {VK_A, false, 2000}},
-         {"A", "1000", "A"}, {down(VK_A), wait(1000), up(VK_A)}, 1},
-        {"key held before the recording", true, false, 10,
+         {"A", "1000", "A"},
+         {down(VK_A), wait(1000), up(VK_A)},
+         1},
+        {"key held before the recording",
+         true,
+         false,
+         10,
          {{VK_B, false, 1000}, {VK_A, true, 1100}, {VK_A, false, 1200}},
-         {"B", "100", "A", "100", "A"}, {up(VK_B), wait(100), down(VK_A), wait(100), up(VK_A)}, 1},
+         {"B", "100", "A", "100", "A"},
+         {up(VK_B), wait(100), down(VK_A), wait(100), up(VK_A)},
+         1},
     };
     for (const RecordingCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -260,12 +302,12 @@ TEST_F(MacroManagerTest, RecordAfterInsertsAfterTheSelectedActionAndKeepsTheHead
     click("BSBTNInsertAction");
     ASSERT_TRUE(m_window->model().recording());
     send({{VK_A, true, 1000}, {VK_A, false, 1040}});
-    EXPECT_EQ(previewTexts(), (std::vector<std::string>{"B", "20", "B", "30", "A", "40", "A", "B",
-                                                    "B"}));
+    EXPECT_EQ(previewTexts(),
+              (std::vector<std::string>{"B", "20", "B", "30", "A", "40", "A", "B", "B"}));
     click("BtnMacroStop");
-    EXPECT_EQ(actionsOf(current()), (std::vector<Act>{down(VK_B), wait(20), up(VK_B), wait(30),
-                                                      down(VK_A), wait(40), up(VK_A), down(VK_B),
-                                                      up(VK_B)}));
+    EXPECT_EQ(actionsOf(current()),
+              (std::vector<Act>{down(VK_B), wait(20), up(VK_B), wait(30), down(VK_A), wait(40),
+                                up(VK_A), down(VK_B), up(VK_B)}));
     EXPECT_EQ(current().nLoopCount, 3);
     EXPECT_EQ(current().nAutoAddDelay, 1);
 }
@@ -302,11 +344,8 @@ TEST_F(MacroManagerTest, EditToolsActOnTheSelectedAction)
               (std::vector<Act>{down(VK_A), wait(20), up(VK_A), wait(20), down(VK_B)}));
     // B stays pressed: the macro is marked faulty, and its row shows it.
     EXPECT_EQ(current().HaveErrors, 1);
-    EXPECT_TRUE(m_window->model()
-                    .macroListModel()
-                    ->index(0)
-                    .data(MacroListModel::HasErrorsRole)
-                    .toBool());
+    EXPECT_TRUE(
+        m_window->model().macroListModel()->index(0).data(MacroListModel::HasErrorsRole).toBool());
 }
 
 TEST_F(MacroManagerTest, DelayEditorClampsTo10Through65535)
@@ -318,8 +357,8 @@ TEST_F(MacroManagerTest, DelayEditorClampsTo10Through65535)
         int stored;
     } cases[] = {{5, 10}, {70000, 65535}, {1234, 1234}};
     for (const auto &c : cases) {
-        ASSERT_TRUE(model->setData(model->index(1, MacroActionModel::TimeColumn), c.typed,
-                                   Qt::EditRole));
+        ASSERT_TRUE(
+            model->setData(model->index(1, MacroActionModel::TimeColumn), c.typed, Qt::EditRole));
         EXPECT_EQ(actionsOf(current())[1], wait(c.stored)) << c.typed;
         EXPECT_EQ(model->index(1, MacroActionModel::TimeColumn).data().toString(),
                   QString::number(c.stored));
@@ -482,3 +521,69 @@ TEST(MacroManagerWithoutHook, RecordsTheKeysThatReachTheWindow)
     TuiHook::setMessageBox({});
     qunsetenv(HookLibrary::OverrideVariable);
 }
+
+// Pictures of the manager (a recorded macro, a faulty macro in the list), of
+// a recording that reached the limit and of the naming dialog, per language;
+// written to $QX_SCREENSHOT_DIR when set. Every button's text fits it.
+class MacroManagerLook : public MacroManagerTest, public ::testing::WithParamInterface<const char *>
+{
+};
+
+TEST_P(MacroManagerLook, ManagerRecordingAndNamingDialog)
+{
+    TuiLanguage language(QStringLiteral(QX_BIN_DIR "/ui.local"), nullptr);
+    ASSERT_GE(language.languageCount(), 3);
+    language.setLang(QString::fromLatin1(GetParam()));
+    UiTranslation::installTranslator();
+    UiTranslation::notifyLanguageChange();
+    QCoreApplication::processEvents();
+    QTemporaryDir temp;
+    QString folder = qEnvironmentVariable("QX_SCREENSHOT_DIR");
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        folder = temp.path();
+    const auto save = [&](QWidget *w, const char *what) {
+        const QString path = QDir(folder).filePath(
+            QStringLiteral("%1-%2.png").arg(QLatin1String(what), QLatin1String(GetParam())));
+        EXPECT_TRUE(w->grab().save(path));
+        std::printf("screenshot: %s\n", qPrintable(path));
+        for (QAbstractButton *b : w->findChildren<QAbstractButton *>()) {
+            if (b->isVisible() && !qobject_cast<QCheckBox *>(b)) {
+                EXPECT_LE(b->fontMetrics().horizontalAdvance(b->text()), b->width())
+                    << qPrintable(b->text());
+            }
+        }
+    };
+
+    TMACROKEYINFOLIST list = listOf({{}, {down(VK_A)}, {down(VK_B), wait(20), up(VK_B)}});
+    TuiMacroClass::SetMacroName(list.MacroInfos[0], QStringLiteral("Combo 1"));
+    m_window->load(list, 0, QString());
+    m_window->model().macros().CheckAllErrors();
+    m_window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+    click("BtnMacroStart");
+    send({{VK_A, true, 1000}, {VK_A, false, 1120}, {VK_B, true, 1300}, {VK_B, false, 1350}});
+    click("BtnMacroStop");
+    QCoreApplication::processEvents();
+    save(m_window.get(), "macromanager");
+
+    click("BtnMacroStart");
+    std::vector<Key> keys;
+    for (std::uint32_t i = 0; i < 70; ++i) {
+        keys.push_back({VK_A, true, 2000 + i * 100});
+        keys.push_back({VK_A, false, 2050 + i * 100});
+    }
+    send(keys);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(child<QWidget>("LayoutActionsFull")->isVisible());
+    save(m_window.get(), "macromanager-recording");
+    click("BtnMacroStop");
+
+    TFrmCreat dialog(temp.path(), m_window.get());
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    dialog.TextboxMacroName()->setText(QStringLiteral("Combo 2"));
+    save(&dialog, "createmacro");
+    UiTranslation::setCurrent(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, MacroManagerLook, ::testing::Values("0409", "0804", "0404"));
