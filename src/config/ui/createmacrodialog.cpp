@@ -1,5 +1,6 @@
 #include "config/ui/createmacrodialog.h"
 
+#include "config/ui/dialogframe.h"
 #include "config/ui/messagedialog.h"
 #include "shared/macros/uimacroclass.h"
 
@@ -10,10 +11,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QWindow>
 
 namespace
 {
@@ -162,20 +161,13 @@ void TFrmCreat::changeEvent(QEvent *event)
 
 void TFrmCreat::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && windowHandle())
-        windowHandle()->startSystemMove();
+    DialogFrame::moveByBackground(this, event);
     QDialog::mousePressEvent(event);
 }
 
 void TFrmCreat::showEvent(QShowEvent *event)
 {
-    QRect area;
-    if (QWidget *owner = parentWidget())
-        area = owner->window()->frameGeometry();
-    else if (QScreen *screen = QGuiApplication::primaryScreen())
-        area = screen->availableGeometry();
-    if (area.isValid())
-        move(area.center() - rect().center());
+    DialogFrame::centreOnOwner(this);
     QDialog::showEvent(event);
     // Typing goes straight into the name box: raise the dialog and give the
     // box the keyboard focus (no synthesised click needed).

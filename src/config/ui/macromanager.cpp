@@ -1,6 +1,7 @@
 #include "config/ui/macromanager.h"
 
 #include "config/ui/createmacrodialog.h"
+#include "config/ui/dialogframe.h"
 #include "config/ui/messagedialog.h"
 #include "platform/hooklib/uihookabi.h"
 #include "shared/input/tuihook.h"
@@ -14,17 +15,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
-#include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
-#include <QSvgRenderer>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QWindow>
 
 using MacroEdit::RowKind;
 
@@ -87,20 +84,20 @@ constexpr char MacroSkin[] = R"(
     padding: 2px 4px;
 }
 #TFrmMacro QSpinBox:disabled { color: #66666c; border-color: #2a2a30; }
-)";
-
-QPixmap errorIcon(int size, qreal ratio)
-{
-    QSvgRenderer renderer(QStringLiteral(":/qxcfg/images/iconwarning.svg"));
-    QPixmap pixmap(QSize(size, size) * ratio);
-    pixmap.fill(Qt::transparent);
-    if (renderer.isValid()) {
-        QPainter painter(&pixmap);
-        renderer.render(&painter);
-    }
-    pixmap.setDevicePixelRatio(ratio);
-    return pixmap;
+#TFrmMacro QCheckBox::indicator {
+    width: 13px;
+    height: 13px;
+    border: 1px solid #d41a30;
+    background: #101014;
 }
+#TFrmMacro QCheckBox::indicator:checked { background: #d41a30; }
+#TFrmMacro QCheckBox::indicator:disabled { border-color: #3a3a40; }
+#TFrmMacro QScrollBar:vertical { background: #141417; width: 10px; margin: 0; }
+#TFrmMacro QScrollBar::handle:vertical { background: #5a0c16; min-height: 24px; }
+#TFrmMacro QScrollBar::add-line:vertical, #TFrmMacro QScrollBar::sub-line:vertical {
+    height: 0;
+}
+)";
 
 // Macro rows: the name, and the error icon when the macro is faulty.
 class MacroRowDelegate : public QStyledItemDelegate
@@ -116,7 +113,7 @@ protected:
         option->decorationSize = QSize(16, 16);
         option->decorationPosition = QStyleOptionViewItem::Right;
         if (index.data(MacroListModel::HasErrorsRole).toBool())
-            option->icon = QIcon(errorIcon(16, 2.0));
+            option->icon = QIcon(DialogFrame::warningPixmap(16, 2.0));
         else
             option->icon = QIcon(); // the icon's place stays, hidden
     }
@@ -752,20 +749,13 @@ void TFrmMacro::changeEvent(QEvent *event)
 
 void TFrmMacro::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && windowHandle())
-        windowHandle()->startSystemMove();
+    DialogFrame::moveByBackground(this, event);
     QDialog::mousePressEvent(event);
 }
 
 void TFrmMacro::showEvent(QShowEvent *event)
 {
-    QRect area;
-    if (QWidget *owner = parentWidget())
-        area = owner->window()->frameGeometry();
-    else if (QScreen *screen = QGuiApplication::primaryScreen())
-        area = screen->availableGeometry();
-    if (area.isValid())
-        move(area.center() - rect().center());
+    DialogFrame::centreOnOwner(this);
     QDialog::showEvent(event);
 }
 
