@@ -35,7 +35,7 @@ QMap<QString, QString> PointerPreviousValues::recorded(const QString &backend) c
     QSettings file(m_filePath, QSettings::IniFormat);
     QMap<QString, QString> values;
     file.beginGroup(backend);
-    for (const QString &key : file.childKeys())
+    for (const QString &key : file.allKeys()) // keys may hold a '/'
         values.insert(key, file.value(key).toString());
     return values;
 }
