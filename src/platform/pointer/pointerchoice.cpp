@@ -37,9 +37,9 @@ PointerBackendKind choosePointerBackend(const PointerSession &session, QString *
     if (forced == QLatin1String("x11"))
         return PointerBackendKind::X11;
     if (forced == QLatin1String("none"))
-        return none(why, QCoreApplication::translate(
-                             "PointerSettings",
-                             "Pointer settings are switched off (QXMOUSE_POINTER=none)"));
+        return none(why,
+                    QCoreApplication::translate(
+                        "PointerSettings", "Pointer settings are switched off by QXMOUSE_POINTER"));
     if (!forced.isEmpty())
         return none(why, QCoreApplication::translate(
                              "PointerSettings",

@@ -28,11 +28,14 @@ std::unique_ptr<PointerSettingsAdapter> createPointerSettingsAdapter(QString *wh
                 "PointerSettings", "The GNOME pointer settings (gsettings-desktop-schemas) are "
                                    "not installed; pointer settings are left unchanged");
         break;
-    case PointerBackendKind::Kde:
-        adapter = createKdePointerSettings(
-            previous, {QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation),
-                       session.waylandDisplay});
-        break;
+    case PointerBackendKind::Kde: {
+        KdePointerOptions options;
+        options.configDir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+        // Under Wayland KWin owns the input devices; under X11 Plasma applies
+        // the files at login.
+        options.kwin = session.waylandDisplay;
+        adapter = createKdePointerSettings(previous, options);
+    } break;
     case PointerBackendKind::X11:
         adapter = createX11PointerSettings(previous);
         if (!adapter)

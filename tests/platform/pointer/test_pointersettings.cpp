@@ -30,7 +30,7 @@ TEST(PointerSettings, NoBackendForThisSessionIsExplained)
     ::setenv("XDG_CURRENT_DESKTOP", "KDE", 1);
     ::setenv("QXMOUSE_POINTER", "none", 1);
     EXPECT_EQ(createPointerSettingsAdapter(&why), nullptr);
-    EXPECT_EQ(why, QStringLiteral("Pointer settings are switched off (QXMOUSE_POINTER=none)"));
+    EXPECT_EQ(why, QStringLiteral("Pointer settings are switched off by QXMOUSE_POINTER"));
     ::unsetenv("QXMOUSE_POINTER");
     const auto kde = createPointerSettingsAdapter(&why);
     ASSERT_NE(kde, nullptr);

@@ -137,10 +137,13 @@ bool KConfigText::set(const QByteArray &group, const QByteArray &key, const QByt
         text = text.left(start) + value + (crlf ? "\r" : "");
         return true;
     }
-    // A new key goes after the group's last entry, before its blank lines.
-    int insertAt = groupEnd(header);
-    while (insertAt - 1 > header && m_lines[insertAt - 1].text.trimmed().isEmpty())
-        --insertAt;
+    // A new key goes after the group's last entry (comments and blank
+    // lines that follow it belong to what comes next).
+    int insertAt = header + 1;
+    for (int i = header + 1; i < groupEnd(header); ++i) {
+        if (!entryKey(m_lines[i].text).isEmpty())
+            insertAt = i + 1;
+    }
     m_lines.insert(insertAt, {key + '=' + value});
     return true;
 }

@@ -34,24 +34,25 @@ constexpr int SettingsMouse = 0;
 
 using ChangedKeys = QHash<QString, QByteArrayList>;
 
-std::optional<QVariant> kwinProperty(const QString &path, const QString &interface,
-                                     const QString &property)
+std::optional<QVariant> kwinProperty(QDBusConnection bus, const QString &path,
+                                     const QString &interface, const QString &property)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(KWinService, path, PropertiesInterface,
                                                        QStringLiteral("Get"));
     call << interface << property;
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call);
+    const QDBusMessage reply = bus.call(call);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return std::nullopt;
     return reply.arguments().first().value<QDBusVariant>().variant();
 }
 
-bool setKWinProperty(const QString &path, const QString &property, const QVariant &value)
+bool setKWinProperty(QDBusConnection bus, const QString &path, const QString &property,
+                     const QVariant &value)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(KWinService, path, PropertiesInterface,
                                                        QStringLiteral("Set"));
     call << DeviceInterface << property << QVariant::fromValue(QDBusVariant(value));
-    return QDBusConnection::sessionBus().call(call).type() == QDBusMessage::ReplyMessage;
+    return bus.call(call).type() == QDBusMessage::ReplyMessage;
 }
 
 class KdePointerSettings : public NativePointerSettings
@@ -60,6 +61,7 @@ public:
     KdePointerSettings(PointerPreviousValues previous, KdePointerOptions options)
         : NativePointerSettings(std::move(previous)), m_options(std::move(options))
     {
+        qDBusRegisterMetaType<QByteArrayList>();
         qDBusRegisterMetaType<ChangedKeys>();
     }
 
@@ -123,7 +125,7 @@ protected:
             return std::nullopt;
         if (parts[0] == QLatin1String("kwin")) {
             const std::optional<QVariant> value =
-                kwinProperty(devicePath(parts[1]), DeviceInterface, parts[2]);
+                kwinProperty(bus(), devicePath(parts[1]), DeviceInterface, parts[2]);
             if (!value)
                 return std::nullopt;
             if (value->typeId() == QMetaType::Bool)
@@ -187,16 +189,16 @@ private:
         if (!m_options.kwin)
             return {};
         const std::optional<QVariant> names =
-            kwinProperty(DevicesPath, ManagerInterface, QStringLiteral("devicesSysNames"));
+            kwinProperty(bus(), DevicesPath, ManagerInterface, QStringLiteral("devicesSysNames"));
         QStringList mice;
         if (!names)
             return mice;
         for (const QString &device : names->toStringList()) {
             const QString path = devicePath(device);
             const std::optional<QVariant> pointer =
-                kwinProperty(path, DeviceInterface, QStringLiteral("pointer"));
+                kwinProperty(bus(), path, DeviceInterface, QStringLiteral("pointer"));
             const std::optional<QVariant> touchpad =
-                kwinProperty(path, DeviceInterface, QStringLiteral("touchpad"));
+                kwinProperty(bus(), path, DeviceInterface, QStringLiteral("touchpad"));
             if (pointer && pointer->toBool() && !(touchpad && touchpad->toBool()))
                 mice << device;
         }
@@ -204,40 +206,49 @@ private:
     }
 
     // KWin keeps what is set here in kcminputrc itself, per device.
-    static bool writeKWin(const QString &device, const QString &property, const QString &value)
+    bool writeKWin(const QString &device, const QString &property, const QString &value)
     {
         if (property == KWinSpeed) {
             bool ok = false;
             const double speed = value.toDouble(&ok);
-            return ok && setKWinProperty(devicePath(device), KWinSpeed, speed);
+            return ok && setKWinProperty(bus(), devicePath(device), KWinSpeed, speed);
         }
         if (property == KWinFlat) {
             // Choosing a profile is switching the other one off.
             const bool flat = value == QLatin1String("true");
-            return setKWinProperty(devicePath(device), flat ? KWinFlat : KWinAdaptive, true);
+            return setKWinProperty(bus(), devicePath(device), flat ? KWinFlat : KWinAdaptive, true);
         }
         return false;
     }
 
     // Running KDE applications re-read the file: KConfigWatcher follows
     // ConfigChanged, the Plasma platform theme follows notifyChange.
-    static void notifyChanged(const QString &file, const QString &group, const QByteArray &entry)
+    void notifyChanged(const QString &file, const QString &group, const QByteArray &entry)
     {
-        QDBusConnection bus = QDBusConnection::sessionBus();
-        if (!bus.isConnected())
+        QDBusConnection connection = bus();
+        if (!connection.isConnected())
             return;
         QDBusMessage changed = QDBusMessage::createSignal(QLatin1Char('/') + file,
                                                           QStringLiteral("org.kde.kconfig.notify"),
                                                           QStringLiteral("ConfigChanged"));
         changed << QVariant::fromValue(ChangedKeys{{group, {entry}}});
-        bus.send(changed);
+        connection.send(changed);
         if (file == QLatin1String("kdeglobals")) {
             QDBusMessage notify = QDBusMessage::createSignal(
                 QStringLiteral("/KGlobalSettings"), QStringLiteral("org.kde.KGlobalSettings"),
                 QStringLiteral("notifyChange"));
             notify << SettingsChanged << SettingsMouse;
-            bus.send(notify);
+            connection.send(notify);
         }
+    }
+
+    QDBusConnection bus() const
+    {
+        if (m_options.busAddress.isEmpty())
+            return QDBusConnection::sessionBus();
+        // Connections are kept by name: one name per address.
+        return QDBusConnection::connectToBus(m_options.busAddress,
+                                             QStringLiteral("qx-pointer ") + m_options.busAddress);
     }
 
     KdePointerOptions m_options;

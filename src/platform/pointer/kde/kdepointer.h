@@ -11,8 +11,9 @@
 #include <memory>
 
 struct KdePointerOptions {
-    QString configDir; // where kcminputrc and kdeglobals live
-    bool kwin = false; // set the pointer devices of KWin (Wayland sessions)
+    QString configDir;  // where kcminputrc and kdeglobals live
+    bool kwin = false;  // set the pointer devices of KWin (Wayland sessions)
+    QString busAddress; // empty: the session bus
 };
 
 std::unique_ptr<PointerSettingsAdapter> createKdePointerSettings(PointerPreviousValues previous,
