@@ -1,8 +1,17 @@
 #include "platform/pointer/nativepointersettings.h"
 
+#include "platform/pointer/pointermapping.h"
+
 NativePointerSettings::NativePointerSettings(PointerPreviousValues previous)
     : m_previous(std::move(previous))
 {
+}
+
+bool NativePointerSettings::setMouseAcceleration(int threshold1, int threshold2, int acceleration)
+{
+    const std::optional<int> level =
+        pointermapping::levelOfAcceleration(threshold1, threshold2, acceleration);
+    return level && setAccelerationLevel(*level);
 }
 
 bool NativePointerSettings::change(const QString &key, const QString &value)

@@ -12,12 +12,16 @@
 class NativePointerSettings : public PointerSettingsAdapter
 {
 public:
+    // Finds the level of the triple; a triple of no level sets nothing.
+    bool setMouseAcceleration(int threshold1, int threshold2, int acceleration) final;
     QList<std::pair<QString, QString>> currentValues() override;
     bool restorePrevious(int *restored) override;
 
 protected:
     explicit NativePointerSettings(PointerPreviousValues previous);
 
+    // Acceleration level 0..3.
+    virtual bool setAccelerationLevel(int level) = 0;
     virtual QStringList nativeKeys() const = 0;
     // nullopt when the value cannot be read; backends whose "not set" is a
     // state of its own give it as an empty text (and write "" to return to it).

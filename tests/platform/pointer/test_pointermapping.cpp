@@ -128,7 +128,10 @@ class MapDesktop : public NativePointerSettings
 public:
     explicit MapDesktop(const QString &file) : NativePointerSettings(PointerPreviousValues(file)) {}
     QString name() const override { return u"map"_s; }
-    bool setMouseAcceleration(int, int, int) override { return false; }
+    bool setAccelerationLevel(int level) override
+    {
+        return change(u"level"_s, QString::number(level));
+    }
     bool setMouseSpeed(int speed) override { return change(u"speed"_s, QString::number(speed)); }
     bool setWheelScrollLines(int lines) override
     {
@@ -198,6 +201,15 @@ TEST_F(PreviousValuesTest, FirstChangeIsRecordedAndRestoredAcrossInstances)
     EXPECT_TRUE(later.restorePrevious(&restored));
     EXPECT_EQ(restored, 0);
     EXPECT_EQ(later.values[u"speed"_s], u"9"_s);
+}
+
+TEST_F(PreviousValuesTest, BackendsGetTheLevelOfTheTriple)
+{
+    MapDesktop desktop(file());
+    EXPECT_TRUE(desktop.setMouseAcceleration(4, 6, 2));
+    EXPECT_EQ(desktop.values[u"level"_s], u"2"_s);
+    EXPECT_FALSE(desktop.setMouseAcceleration(6, 10, 1));
+    EXPECT_EQ(desktop.values[u"level"_s], u"2"_s);
 }
 
 TEST_F(PreviousValuesTest, AValueThatCannotBeReadIsNotReplaced)

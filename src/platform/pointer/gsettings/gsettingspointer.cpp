@@ -46,18 +46,14 @@ public:
 
     QString name() const override { return QStringLiteral("gnome"); }
 
-    bool setMouseAcceleration(int threshold1, int threshold2, int acceleration) override
+    bool setAccelerationLevel(int level) override
     {
-        const std::optional<int> level =
-            pointermapping::levelOfAcceleration(threshold1, threshold2, acceleration);
-        if (!level)
-            return false;
         std::lock_guard lock(m_mutex);
         // The factory level keeps GNOME's own "default" profile as it is.
-        if (*level == 1 && readNative(ProfileKey) == QStringLiteral("default"))
+        if (level == 1 && readNative(ProfileKey) == QStringLiteral("default"))
             return true;
         const bool flat =
-            pointermapping::libinputProfile(*level) == pointermapping::AccelProfile::Flat;
+            pointermapping::libinputProfile(level) == pointermapping::AccelProfile::Flat;
         return change(ProfileKey, flat ? QStringLiteral("flat") : QStringLiteral("adaptive"));
     }
 

@@ -67,17 +67,13 @@ public:
 
     QString name() const override { return QStringLiteral("kde"); }
 
-    bool setMouseAcceleration(int threshold1, int threshold2, int acceleration) override
+    bool setAccelerationLevel(int level) override
     {
-        const std::optional<int> level =
-            pointermapping::levelOfAcceleration(threshold1, threshold2, acceleration);
-        if (!level)
-            return false;
         const bool flat =
-            pointermapping::libinputProfile(*level) == pointermapping::AccelProfile::Flat;
+            pointermapping::libinputProfile(level) == pointermapping::AccelProfile::Flat;
         const QString value = flat ? QStringLiteral("true") : QStringLiteral("false");
         std::lock_guard lock(m_mutex);
-        bool ok = changeUnlessUnset(FlatKey, value, *level == 1);
+        bool ok = changeUnlessUnset(FlatKey, value, level == 1);
         for (const QString &device : pointerDevices())
             ok = change(kwinKey(device, KWinFlat), value) && ok;
         return ok;

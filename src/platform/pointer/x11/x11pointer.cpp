@@ -76,14 +76,10 @@ public:
 
     QString name() const override { return QStringLiteral("x11"); }
 
-    bool setMouseAcceleration(int threshold1, int threshold2, int acceleration) override
+    bool setAccelerationLevel(int level) override
     {
-        const std::optional<int> level =
-            pointermapping::levelOfAcceleration(threshold1, threshold2, acceleration);
-        if (!level)
-            return false;
         std::lock_guard lock(m_mutex);
-        m_level = *level;
+        m_level = level;
         return applyControl();
     }
 
