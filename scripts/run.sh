@@ -15,10 +15,12 @@ echo "== qxctl show"
 
 if [ -x "$bin/qxmouse-sim" ] && ! "$bin/qxctl" devices >/dev/null 2>&1; then
   echo "== no mouse found: starting the simulated mouse"
-  sock="${XDG_RUNTIME_DIR:-/tmp}/vantor-mouse-demo-$$.sock"
+  # A private folder: the simulator refuses one that others may write to.
+  sockdir=$(mktemp -d)
+  sock="$sockdir/sim.sock"
   "$bin/qxmouse-sim" serve --socket "$sock" &
   sim=$!
-  trap 'kill $sim 2>/dev/null || true' EXIT
+  trap 'kill $sim 2>/dev/null || true; rm -rf "$sockdir"' EXIT
   for _ in $(seq 50); do [ -S "$sock" ] && break; sleep 0.1; done
   echo "== qxctl --device sim:$sock devices"
   "$bin/qxctl" --device "sim:$sock" devices
