@@ -1,16 +1,14 @@
 #include "config/ui/messagedialog.h"
 
+#include "config/ui/dialogframe.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPushButton>
-#include <QScreen>
-#include <QSvgRenderer>
 #include <QVBoxLayout>
-#include <QWindow>
 
 namespace
 {
@@ -47,19 +45,6 @@ constexpr char DialogSkin[] = R"(
 
 constexpr int IconSize = 72;
 
-QPixmap warningIcon(qreal ratio)
-{
-    QSvgRenderer renderer(QStringLiteral(":/qxcfg/images/iconwarning.svg"));
-    QPixmap pixmap(QSize(IconSize, IconSize) * ratio);
-    pixmap.fill(Qt::transparent);
-    if (renderer.isValid()) {
-        QPainter painter(&pixmap);
-        renderer.render(&painter);
-    }
-    pixmap.setDevicePixelRatio(ratio);
-    return pixmap;
-}
-
 QWidget *defaultParent()
 {
     if (QWidget *active = QApplication::activeWindow())
@@ -95,7 +80,7 @@ TFrmDialog::TFrmDialog(QWidget *parent)
 
     m_btnImage->setObjectName(QStringLiteral("Btnimage"));
     m_btnImage->setFixedSize(IconSize, IconSize);
-    m_btnImage->setPixmap(warningIcon(devicePixelRatioF()));
+    m_btnImage->setPixmap(DialogFrame::warningPixmap(IconSize, devicePixelRatioF()));
 
     m_labelText->setObjectName(QStringLiteral("LabelText"));
     QFont textFont = font();
@@ -160,9 +145,7 @@ void TFrmDialog::changeEvent(QEvent *event)
 
 void TFrmDialog::mousePressEvent(QMouseEvent *event)
 {
-    // No title bar: the dialog moves by its background.
-    if (event->button() == Qt::LeftButton && windowHandle())
-        windowHandle()->startSystemMove();
+    DialogFrame::moveByBackground(this, event);
     QDialog::mousePressEvent(event);
 }
 
@@ -175,13 +158,7 @@ void TFrmDialog::showEvent(QShowEvent *event)
 
 void TFrmDialog::centreOnParent()
 {
-    QRect area;
-    if (QWidget *owner = parentWidget())
-        area = owner->window()->frameGeometry();
-    else if (QScreen *screen = QGuiApplication::primaryScreen())
-        area = screen->availableGeometry();
-    if (area.isValid())
-        move(area.center() - rect().center());
+    DialogFrame::centreOnOwner(this);
 }
 
 int ShowDialog(const QString &ATitle, const QString &AText, const QString &AUnused, QWidget *parent)

@@ -1,0 +1,20 @@
+// What the configuration program's frameless dialogs share: their place over
+// the owner, moving them by their background, and the warning picture.
+#pragma once
+
+#include <QPixmap>
+
+class QMouseEvent;
+class QWidget;
+
+namespace DialogFrame
+{
+
+// Centres `dialog` on its parent's window, or on the primary screen.
+void centreOnOwner(QWidget *dialog);
+// No title bar: a left press on the background moves the window.
+void moveByBackground(QWidget *dialog, QMouseEvent *event);
+// The warning picture (red triangle) at size x size logical pixels.
+QPixmap warningPixmap(int size, qreal ratio);
+
+} // namespace DialogFrame
