@@ -12,9 +12,10 @@ packages=(
   qt6-svg-dev qt6-l10n-tools libqt6svg6 qt6-qpa-plugins
   # device, storage, audio, desktop
   libudev-dev libsqlite3-dev sqlite3 libpulse-dev
-  libx11-dev libxtst-dev libxi-dev
+  libx11-dev libxtst-dev libxi-dev libglib2.0-dev
   # tests
-  libgtest-dev libgmock-dev xvfb xauth pulseaudio pulseaudio-utils
+  libgtest-dev libgmock-dev xvfb xauth pulseaudio pulseaudio-utils dbus-daemon
+  libglib2.0-bin
   # the real HID path in a virtual machine (UHID under QEMU)
   qemu-system-x86 linux-image-cloud-amd64 busybox-static
 )

@@ -2,6 +2,7 @@
 
 #include "cli/clisession.h"
 #include "cli/devicecommands.h"
+#include "cli/pointercommands.h"
 
 #include "cli/profiletext.h"
 #include "platform/registry/registrystore.h"
@@ -64,6 +65,9 @@ QString helpText()
          QT_TRANSLATE_NOOP("qxctl", "the blocks apply would write for that profile")},
         {"dump [--location 0|1]",
          QT_TRANSLATE_NOOP("qxctl", "read a memory location back from the mouse")},
+        {"pointer show", QT_TRANSLATE_NOOP("qxctl", "the desktop's pointer settings")},
+        {"pointer restore",
+         QT_TRANSLATE_NOOP("qxctl", "put back the pointer settings the suite replaced")},
     };
     static const Line optionLines[] = {
         {"--device SPEC", QT_TRANSLATE_NOOP("qxctl", "hid (default), sim or sim:SOCKET")},
@@ -349,9 +353,12 @@ int setProfileValue(const QString &what, const QStringList &args)
         };
     }
     return withSession([&](Session &s) {
-        return finish(*s.profiles, s.profiles->editCurrentProfile([&](TMouseProfileInfo &profile) {
-            return sessionResult(edit(profile));
-        }));
+        const SessionResult result = s.profiles->editCurrentProfile(
+            [&](TMouseProfileInfo &profile) { return sessionResult(edit(profile)); });
+        // The window gives the desktop the double-click time at once.
+        if (result == SessionResult::Done && what == QLatin1String("dblclick"))
+            giveDoubleClickTime(s.profiles->currentProfile().ConfigInfo.DoubleClickSpeed);
+        return finish(*s.profiles, result);
     });
 }
 
@@ -448,6 +455,8 @@ int run(const QStringList &arguments)
         return cmdEncode(args);
     if (command == QLatin1String("dump"))
         return cmdDump(args);
+    if (command == QLatin1String("pointer"))
+        return cmdPointer(args);
     return usage(tr("Unknown command: %1").arg(command));
 }
 

@@ -1,6 +1,7 @@
 #include "cli/devicecommands.h"
 
 #include "cli/clisession.h"
+#include "cli/pointercommands.h"
 #include "platform/hid/hidbackend.h"
 #include "platform/ipc/windowmessenger.h"
 #include "platform/pointer/pointersettings.h"
@@ -98,6 +99,8 @@ public:
     {
         QString why;
         std::shared_ptr<PointerSettingsAdapter> adapter = createPointerSettingsAdapter(&why);
+        if (adapter)
+            sayUnsupportedPointerSettings(*adapter);
         if (!adapter || !startApplyPointerSettings(settings, std::move(adapter)))
             err() << QStringLiteral("qxctl: ") << why << Qt::endl;
     }

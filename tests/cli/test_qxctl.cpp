@@ -427,6 +427,44 @@ TEST_F(Qxctl, UsageAndStoreErrors)
     EXPECT_TRUE(run.err.contains(QStringLiteral("settings store"))) << run.err.toStdString();
 }
 
+TEST_F(Qxctl, DoubleClickTimeReachesTheDesktopAtOnceAndPointerRestoreTakesItBack)
+{
+    // Plasma's files in the private config folder; no session bus to tell.
+    qputenv("QXMOUSE_POINTER", "kde");
+    qputenv("DBUS_SESSION_BUS_ADDRESS",
+            (QStringLiteral("unix:path=") + path(QStringLiteral("nobus"))).toLocal8Bit());
+    const QString config = path(QStringLiteral(".config"));
+    ASSERT_TRUE(QDir().mkpath(config));
+    const QByteArray globals("[General]\nColorScheme=Breeze\n\n[KDE]\nSingleClick=false\n");
+    writeFile(config + QStringLiteral("/kdeglobals"), globals);
+
+    Outcome run = qxctl({"pointer", "show"});
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.startsWith(QStringLiteral("Desktop: kde\n"))) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("kdeglobals:KDE:DoubleClickInterval = (not set)")));
+
+    ASSERT_EQ(qxctl({"set", "dblclick", "300"}).code, 0);
+    ASSERT_EQ(qxctl({"set", "dblclick", "450"}).code, 0);
+    EXPECT_EQ(readFile(config + QStringLiteral("/kdeglobals")),
+              globals + QByteArray("DoubleClickInterval=450\n"));
+    run = qxctl({"pointer", "show"});
+    EXPECT_TRUE(run.out.contains(QStringLiteral("kdeglobals:KDE:DoubleClickInterval = 450")));
+    // A refused value reaches neither the profile nor the desktop.
+    EXPECT_EQ(qxctl({"set", "dblclick", "100"}).code, 3);
+
+    run = qxctl({"pointer", "restore"});
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, QStringLiteral("Pointer settings put back: 1\n"));
+    EXPECT_EQ(readFile(config + QStringLiteral("/kdeglobals")), globals);
+    EXPECT_EQ(qxctl({"pointer", "restore"}).out, QStringLiteral("Pointer settings put back: 0\n"));
+
+    EXPECT_EQ(qxctl({"pointer"}).code, 1);
+    qputenv("QXMOUSE_POINTER", "none");
+    run = qxctl({"pointer", "show"});
+    EXPECT_EQ(run.code, 3);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("switched off by QXMOUSE_POINTER")));
+}
+
 TEST_F(Qxctl, ADamagedStoreIsMovedAsideAndTheProfilesComeBackFromTheirFiles)
 {
     ASSERT_EQ(qxctl({"set", "rate", "500"}).code, 0);

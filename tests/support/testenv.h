@@ -30,6 +30,9 @@ public:
         ::unsetenv("XDG_CONFIG_DIRS");
         ::unsetenv("QX_DATA_DIR");
         ::unsetenv("QXMOUSE_DEVICE");
+        // The desktop's pointer settings are the user's own: a test that
+        // wants a backend names it.
+        ::setenv("QXMOUSE_POINTER", "none", 1);
     }
     ~PrivateEnvironment()
     {

@@ -4,9 +4,12 @@
 // settings of an apply are given on one) and must be thread-safe.
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
+#include <utility>
 
 class PointerSettingsAdapter
 {
@@ -24,6 +27,16 @@ public:
     virtual bool setWheelScrollLines(int lines) = 0;
     // Longest time between the two clicks of a double click.
     virtual bool setDoubleClickTime(int ms) = 0;
+
+    // Translated sentences naming what this desktop offers no setting for;
+    // the setters of those report false. Shown to the user once.
+    virtual QStringList unsupported() const = 0;
+    // What the desktop holds now, as (setting, value) in the desktop's terms.
+    virtual QList<std::pair<QString, QString>> currentValues() = 0;
+    // Puts back the values the suite's first changes replaced and forgets
+    // them; *restored (if given) counts them. False when one could not be
+    // put back (it stays recorded).
+    virtual bool restorePrevious(int *restored) = 0;
 };
 
 // The one place where the backend of this desktop is chosen. Null when this

@@ -3,8 +3,8 @@
 // that the injector synthesises.
 #include "platform/inject/inputinjector.h"
 
-#include <QProcess>
-#include <QStandardPaths>
+#include "xvfbserver.h"
+
 #include <QString>
 
 #include <gtest/gtest.h>
@@ -30,30 +30,12 @@ class X11InjectorTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        if (xvfb.isEmpty())
+        if (!qxtest::XvfbServer::installed())
             GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
+        std::string error;
+        ASSERT_TRUE(m_server.start(&error)) << error;
 
-        // -displayfd: the server picks a free display number and prints it.
-        m_server.setProgram(xvfb);
-        m_server.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"),
-                               QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                               QStringLiteral("-screen"), QStringLiteral("0"),
-                               QStringLiteral("640x480x24")});
-        m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_server.start();
-        ASSERT_TRUE(m_server.waitForStarted(PatienceMs)) << "Xvfb did not start";
-        while (!m_server.canReadLine()) {
-            ASSERT_TRUE(m_server.waitForReadyRead(PatienceMs)) << "Xvfb printed no display";
-        }
-        bool ok = false;
-        const int number = m_server.readLine().trimmed().toInt(&ok);
-        ASSERT_TRUE(ok);
-        m_displayName = ":" + std::to_string(number);
-        ::setenv("DISPLAY", m_displayName.c_str(), 1);
-        ::unsetenv("WAYLAND_DISPLAY");
-
-        m_display = XOpenDisplay(m_displayName.c_str());
+        m_display = XOpenDisplay(m_server.displayName().c_str());
         ASSERT_NE(m_display, nullptr);
         const Window root = XDefaultRootWindow(m_display);
         m_window = XCreateSimpleWindow(m_display, root, 0, 0, 640, 480, 0, 0, 0);
@@ -74,13 +56,6 @@ protected:
     {
         if (m_display)
             XCloseDisplay(m_display);
-        if (m_server.state() != QProcess::NotRunning) {
-            m_server.terminate();
-            if (!m_server.waitForFinished(PatienceMs))
-                m_server.kill();
-            m_server.waitForFinished(PatienceMs);
-        }
-        ::unsetenv("DISPLAY");
     }
 
     // The next event of the window, waiting at most the hang guard.
@@ -113,8 +88,7 @@ protected:
 
     unsigned int keycodeOf(KeySym keysym) { return XKeysymToKeycode(m_display, keysym); }
 
-    QProcess m_server;
-    std::string m_displayName;
+    qxtest::XvfbServer m_server;
     Display *m_display = nullptr;
     Window m_window = 0;
 };

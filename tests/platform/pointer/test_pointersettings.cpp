@@ -1,10 +1,11 @@
-// The pointer settings adapter: no desktop backend yet (said so, not faked),
-// and the recording backend keeps every call of every thread.
+// The pointer settings factory says why a session gets no backend, and the
+// recording backend keeps every call of every thread.
 #include "platform/pointer/fake/fakepointersettings.h"
 #include "platform/pointer/pointersettings.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -13,12 +14,28 @@ namespace
 
 using Setting = FakePointerSettings::Setting;
 
-TEST(PointerSettings, NoBackendForThisDesktopIsExplained)
+TEST(PointerSettings, NoBackendForThisSessionIsExplained)
 {
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::unsetenv("XDG_CURRENT_DESKTOP");
+    ::unsetenv("QXMOUSE_POINTER");
     QString why;
     EXPECT_EQ(createPointerSettingsAdapter(&why), nullptr);
-    EXPECT_EQ(why, QStringLiteral("Pointer settings of this desktop are not supported yet"));
+    EXPECT_EQ(why, QStringLiteral("No desktop session was found; pointer settings are left "
+                                  "unchanged"));
     EXPECT_EQ(createPointerSettingsAdapter(nullptr), nullptr);
+
+    // Switched off by the user even where a desktop would offer settings.
+    ::setenv("XDG_CURRENT_DESKTOP", "KDE", 1);
+    ::setenv("QXMOUSE_POINTER", "none", 1);
+    EXPECT_EQ(createPointerSettingsAdapter(&why), nullptr);
+    EXPECT_EQ(why, QStringLiteral("Pointer settings are switched off by QXMOUSE_POINTER"));
+    ::unsetenv("QXMOUSE_POINTER");
+    const auto kde = createPointerSettingsAdapter(&why);
+    ASSERT_NE(kde, nullptr);
+    EXPECT_EQ(kde->name(), QStringLiteral("kde"));
+    ::unsetenv("XDG_CURRENT_DESKTOP");
 }
 
 TEST(FakePointerSettings, KeepsEveryCallOfConcurrentThreadsInTheirOrder)

@@ -49,3 +49,39 @@ bool FakePointerSettings::record(Setting setting, int a, int b, int c)
     m_calls.push_back({setting, {a, b, c}});
     return m_failing.count(setting) == 0;
 }
+
+QStringList FakePointerSettings::unsupported() const
+{
+    return {};
+}
+
+QList<std::pair<QString, QString>> FakePointerSettings::currentValues()
+{
+    static const char *const Names[] = {"acceleration", "speed", "wheel-lines", "double-click"};
+    const std::lock_guard lock(m_mutex);
+    QList<std::pair<QString, QString>> values;
+    for (int s = 0; s < 4; ++s) {
+        for (auto it = m_calls.rbegin(); it != m_calls.rend(); ++it) {
+            if (static_cast<int>(it->setting) != s)
+                continue;
+            values.append({QString::fromLatin1(Names[s]), QString::number(it->values[0])});
+            break;
+        }
+    }
+    return values;
+}
+
+bool FakePointerSettings::restorePrevious(int *restored)
+{
+    const std::lock_guard lock(m_mutex);
+    ++m_restoreCalls;
+    if (restored)
+        *restored = 0;
+    return true;
+}
+
+int FakePointerSettings::restoreCalls() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_restoreCalls;
+}

@@ -27,6 +27,12 @@ public:
     bool setMouseSpeed(int speed) override;
     bool setWheelScrollLines(int lines) override;
     bool setDoubleClickTime(int ms) override;
+    QStringList unsupported() const override;
+    // The last value given for each setting, named like the enum.
+    QList<std::pair<QString, QString>> currentValues() override;
+    // Counts the calls; restores nothing.
+    bool restorePrevious(int *restored) override;
+    int restoreCalls() const;
 
     // Every call so far, in the order they arrived (failed ones included).
     std::vector<Call> calls() const;
@@ -41,4 +47,5 @@ private:
     mutable std::mutex m_mutex;
     std::vector<Call> m_calls;
     std::set<Setting> m_failing;
+    int m_restoreCalls = 0;
 };

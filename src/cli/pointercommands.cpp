@@ -1,0 +1,56 @@
+#include "cli/pointercommands.h"
+
+#include "cli/clisession.h"
+#include "platform/pointer/pointersettings.h"
+
+namespace Cli
+{
+
+void sayUnsupportedPointerSettings(const PointerSettingsAdapter &adapter)
+{
+    for (const QString &note : adapter.unsupported())
+        err() << QStringLiteral("qxctl: ") << note << Qt::endl;
+}
+
+void giveDoubleClickTime(int ms)
+{
+    QString why;
+    const auto adapter = createPointerSettingsAdapter(&why);
+    if (!adapter) {
+        err() << QStringLiteral("qxctl: ") << why << Qt::endl;
+        return;
+    }
+    if (!adapter->setDoubleClickTime(ms))
+        sayUnsupportedPointerSettings(*adapter);
+}
+
+int cmdPointer(const QStringList &args)
+{
+    const QString what = args.size() == 1 ? args.first() : QString();
+    if (what != QLatin1String("show") && what != QLatin1String("restore"))
+        return usage(tr("pointer takes show or restore."));
+    return withSession([&](Session &) {
+        QString why;
+        const auto adapter = createPointerSettingsAdapter(&why);
+        if (!adapter)
+            return fail(Refused, why);
+        if (what == QLatin1String("show")) {
+            out() << tr("Desktop:") << ' ' << adapter->name() << '\n';
+            for (const auto &[key, value] : adapter->currentValues())
+                out() << QStringLiteral("  ") << key << QStringLiteral(" = ")
+                      << (value.isEmpty() ? tr("(not set)") : value) << '\n';
+            out().flush();
+            sayUnsupportedPointerSettings(*adapter);
+            return int(Success);
+        }
+        int restored = 0;
+        const bool ok = adapter->restorePrevious(&restored);
+        out() << tr("Pointer settings put back: %1").arg(restored) << Qt::endl;
+        if (!ok)
+            return fail(IoError, tr("Some pointer settings could not be put back; they stay "
+                                    "recorded for the next try."));
+        return int(Success);
+    });
+}
+
+} // namespace Cli

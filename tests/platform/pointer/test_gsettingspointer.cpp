@@ -1,0 +1,178 @@
+// The GSettings backend against the real GIO library: a compiled copy of
+// our own minimal mouse schema in a private schema folder and GIO's memory
+// backend, so nothing reaches the user's dconf database.
+#include <gio/gio.h>
+
+#include "platform/pointer/gsettings/gsettingspointer.h"
+#include "platform/pointer/pointersettings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace
+{
+
+constexpr char Schema[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<schemalist>
+  <enum id="org.gnome.desktop.GDesktopPointerAccelProfile">
+    <value nick="default" value="0"/>
+    <value nick="flat" value="1"/>
+    <value nick="adaptive" value="2"/>
+  </enum>
+  <schema id="org.gnome.desktop.peripherals.mouse" path="/org/gnome/desktop/peripherals/mouse/">
+    <key name="speed" type="d"><default>0</default><range min="-1" max="1"/></key>
+    <key name="accel-profile" enum="org.gnome.desktop.GDesktopPointerAccelProfile">
+      <default>'default'</default>
+    </key>
+    <key name="double-click" type="i"><default>400</default></key>
+  </schema>
+</schemalist>
+)";
+
+// The schema folder must be set before GIO first looks for schemas, and
+// that happens once per process.
+class GSettingsEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        QFile xml(
+            m_dir.filePath(QStringLiteral("org.gnome.desktop.peripherals.mouse.gschema.xml")));
+        ASSERT_TRUE(xml.open(QIODevice::WriteOnly));
+        xml.write(Schema);
+        xml.close();
+        const QString compiler =
+            QStandardPaths::findExecutable(QStringLiteral("glib-compile-schemas"));
+        ASSERT_FALSE(compiler.isEmpty()) << "glib-compile-schemas (libglib2.0-bin) is missing";
+        ASSERT_EQ(QProcess::execute(compiler, {m_dir.path()}), 0);
+        ::setenv("GSETTINGS_SCHEMA_DIR", QFile::encodeName(m_dir.path()).constData(), 1);
+        ::setenv("GSETTINGS_BACKEND", "memory", 1);
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+const auto *const environment = ::testing::AddGlobalTestEnvironment(new GSettingsEnvironment);
+
+class GSettingsPointerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_settings = g_settings_new("org.gnome.desktop.peripherals.mouse");
+        for (const char *key : {"speed", "accel-profile", "double-click"})
+            g_settings_reset(m_settings, key);
+        QFile::remove(PointerPreviousValues::defaultFilePath());
+    }
+    void TearDown() override { g_object_unref(m_settings); }
+
+    std::unique_ptr<PointerSettingsAdapter> adapter()
+    {
+        return createGSettingsPointerSettings(
+            PointerPreviousValues(PointerPreviousValues::defaultFilePath()));
+    }
+    double speed() const { return g_settings_get_double(m_settings, "speed"); }
+    int doubleClick() const { return g_settings_get_int(m_settings, "double-click"); }
+    std::string profile() const
+    {
+        gchar *text = g_settings_get_string(m_settings, "accel-profile");
+        std::string value = text;
+        g_free(text);
+        return value;
+    }
+
+    GSettings *m_settings = nullptr;
+};
+
+TEST_F(GSettingsPointerTest, TheFourValuesReachGSettingsAndScrollLinesAreRefused)
+{
+    ::setenv("XDG_CURRENT_DESKTOP", "ubuntu:GNOME", 1);
+    ::unsetenv("QXMOUSE_POINTER");
+    QString why;
+    const auto chosen = createPointerSettingsAdapter(&why);
+    ::unsetenv("XDG_CURRENT_DESKTOP");
+    ASSERT_NE(chosen, nullptr) << why.toStdString();
+    EXPECT_EQ(chosen->name(), QStringLiteral("gnome"));
+
+    const auto gnome = adapter();
+    ASSERT_NE(gnome, nullptr);
+    EXPECT_TRUE(gnome->setMouseAcceleration(0, 0, 0)); // level 0
+    EXPECT_TRUE(gnome->setMouseSpeed(15));
+    EXPECT_FALSE(gnome->setWheelScrollLines(5));
+    EXPECT_TRUE(gnome->setDoubleClickTime(250));
+    EXPECT_EQ(profile(), "flat");
+    EXPECT_DOUBLE_EQ(speed(), 0.5);
+    EXPECT_EQ(doubleClick(), 250);
+    EXPECT_EQ(gnome->unsupported(),
+              QStringList{QStringLiteral("GNOME has no setting for the wheel scroll lines")});
+
+    EXPECT_TRUE(gnome->setMouseSpeed(1));
+    EXPECT_DOUBLE_EQ(speed(), -1.0);
+    const auto shown = gnome->currentValues();
+    ASSERT_EQ(shown.size(), 3);
+    EXPECT_EQ(shown[0], std::make_pair(QStringLiteral("speed"), QStringLiteral("-1")));
+    EXPECT_EQ(shown[1], std::make_pair(QStringLiteral("accel-profile"), QStringLiteral("flat")));
+    EXPECT_EQ(shown[2], std::make_pair(QStringLiteral("double-click"), QStringLiteral("250")));
+}
+
+TEST_F(GSettingsPointerTest, FactoryLevelLeavesGnomesDefaultProfileAlone)
+{
+    const auto gnome = adapter();
+    ASSERT_NE(gnome, nullptr);
+    EXPECT_TRUE(gnome->setMouseAcceleration(7, 0, 1)); // level 1
+    EXPECT_EQ(profile(), "default");
+    EXPECT_TRUE(gnome->setMouseAcceleration(4, 6, 2)); // level 2
+    EXPECT_EQ(profile(), "adaptive");
+    EXPECT_TRUE(gnome->setMouseAcceleration(0, 0, 0));
+    EXPECT_EQ(profile(), "flat");
+    EXPECT_TRUE(gnome->setMouseAcceleration(7, 0, 1)); // no longer GNOME's default
+    EXPECT_EQ(profile(), "adaptive");
+    EXPECT_FALSE(gnome->setMouseAcceleration(6, 10, 1)); // no level of ours
+    EXPECT_EQ(profile(), "adaptive");
+}
+
+TEST_F(GSettingsPointerTest, RestoreBringsBackWhatTheUserHadBeforeTheFirstChange)
+{
+    g_settings_set_double(m_settings, "speed", -0.25);
+    g_settings_set_int(m_settings, "double-click", 600);
+    g_settings_sync();
+    {
+        const auto gnome = adapter();
+        ASSERT_NE(gnome, nullptr);
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_TRUE(gnome->setMouseAcceleration(4, 0, 1)); // level 3
+            EXPECT_TRUE(gnome->setMouseSpeed(18 + round));
+            EXPECT_TRUE(gnome->setDoubleClickTime(300 + round));
+        }
+        EXPECT_EQ(profile(), "adaptive");
+        EXPECT_EQ(doubleClick(), 301);
+    }
+    const auto later = adapter();
+    int restored = 0;
+    EXPECT_TRUE(later->restorePrevious(&restored));
+    EXPECT_EQ(restored, 3);
+    EXPECT_DOUBLE_EQ(speed(), -0.25);
+    EXPECT_EQ(doubleClick(), 600);
+    EXPECT_EQ(profile(), "default");
+}
+
+TEST_F(GSettingsPointerTest, MissingSchemaGivesNoBackend)
+{
+    EXPECT_TRUE(gsettingsSchemaInstalled(gnomeMouseSchemaId()));
+    EXPECT_FALSE(gsettingsSchemaInstalled(QStringLiteral("org.example.nothing")));
+    EXPECT_EQ(createGSettingsPointerSettings(PointerPreviousValues(QString()),
+                                             QStringLiteral("org.example.nothing")),
+              nullptr);
+}
+
+} // namespace
