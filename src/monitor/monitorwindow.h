@@ -7,6 +7,8 @@
 #include "monitor/frmrecord.h"
 #include "monitor/macrorecorder.h"
 #include "platform/audio/microphonecontrol.h"
+#include "platform/hotplug/hotplugsource.h"
+#include "shared/input/tuihook.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -23,7 +25,6 @@ class QSystemTrayIcon;
 class TDM;
 class TuiHIDData;
 class TuiHIDEvent;
-class TuiHook;
 class TuiLanguage;
 class WindowMessenger;
 
@@ -33,15 +34,18 @@ inline constexpr char MonitorCaption[] = "QX_MONITOR_EX";
 inline constexpr char ConfigClassName[] = "TQXCfgMain";
 inline constexpr char ConfigCaption[] = "QX_CONFIG_EX";
 
-class TQXMonMain : public QWidget
+class TQXMonMain : public QWidget, private HookHost
 {
     Q_OBJECT
 
 public:
-    // What the monitor uses from the system; each may be absent (no mouse
-    // backend, no sound server, no way to synthesise input).
+    // What the monitor uses from the system (from the program's platform
+    // services); each may be absent (no mouse backend, no hot-plug source,
+    // no hook library, no sound server, no way to synthesise input).
     struct Services {
         std::shared_ptr<class HidBackend> hidBackend;
+        std::unique_ptr<HotplugSource> hotplugSource;
+        std::shared_ptr<HookLibraryHandle> hookLibrary;
         std::unique_ptr<MicrophoneControl> microphone;
         std::shared_ptr<InputInjector> injector;
     };
@@ -84,6 +88,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    void showHookMessage(const QString &text, const QString &caption) override;
     void FormCreate();
     void applyLanguageAndTexts();
     void buildAboutPage();

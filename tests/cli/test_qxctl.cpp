@@ -1,6 +1,7 @@
 // qxctl as a user runs it: a fresh HOME per test, the real settings store,
 // the shipped language file.
 #include "platform/registry/registrystore.h"
+#include "platform/services/adapterfactories.h"
 #include "shared/profiles/profiledefaults.h"
 #include "shared/records/records.h"
 

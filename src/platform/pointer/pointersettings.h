@@ -25,9 +25,3 @@ public:
     // Longest time between the two clicks of a double click.
     virtual bool setDoubleClickTime(int ms) = 0;
 };
-
-// The one place where the backend of this desktop is chosen. Null when this
-// desktop's pointer settings cannot be changed; *why (if given) then holds a
-// translated explanation to show the user once. Callers skip the pointer
-// settings in that case and keep everything else working.
-std::unique_ptr<PointerSettingsAdapter> createPointerSettingsAdapter(QString *why);

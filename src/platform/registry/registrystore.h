@@ -55,11 +55,3 @@ public:
     virtual bool deleteValue(RegistryRoot root, const QString &keyPath, const QString &name) = 0;
     virtual QStringList valueNames(RegistryRoot root, const QString &keyPath) const = 0;
 };
-
-// The store of this platform for the current user, opened at its standard
-// place (Linux: $XDG_CONFIG_HOME/Vantorgmmouse/registry.sqlite3). Null when it
-// cannot be opened, with the reason in *error. A store that opened but had to
-// be repaired (a damaged database moved aside and a fresh one started) comes
-// back with the explanation in *warning, for the program to show; without a
-// warning pointer it goes to the Qt warning log.
-std::unique_ptr<RegistryStore> openPlatformRegistry(QString *error, QString *warning = nullptr);

@@ -1,5 +1,6 @@
 // TuiLanguage: switching, the translation rule, tr(), the user's language,
 // lookups, and the ui.local that the build makes from data/lang.
+#include "shared/common/programdata.h"
 #include "shared/lang/localetable.h"
 #include "shared/lang/uilanguage.h"
 #include "shared/lang/uilocalfile.h"
@@ -18,6 +19,8 @@ namespace
 {
 
 // Sets environment variables for one scope and puts the old values back.
+// Sets locale variables and data folders as a program's platform services
+// would find them, and puts everything back afterwards.
 class EnvGuard
 {
 public:
@@ -29,6 +32,8 @@ public:
             else
                 qputenv(it.key().constData(), it.value());
         }
+        takeLocale();
+        ProgramData::setSearchFolders({});
     }
     void set(const char *name, const char *value)
     {
@@ -38,6 +43,7 @@ public:
             qputenv(name, value);
         else
             qunsetenv(name);
+        takeLocale();
     }
     // Only LANG decides.
     void setLang(const char *value)
@@ -46,8 +52,20 @@ public:
         set("LC_MESSAGES", nullptr);
         set("LANG", value);
     }
+    // The program data folders with folder searched first.
+    void setDataFolder(const QString &folder)
+    {
+        ProgramData::setSearchFolders(ProgramData::defaultSearchFolders(folder));
+    }
 
 private:
+    static void takeLocale()
+    {
+        LocaleTable::setUserLocale(LocaleTable::localeFromPosix(qEnvironmentVariable("LC_ALL"),
+                                                                qEnvironmentVariable("LC_MESSAGES"),
+                                                                qEnvironmentVariable("LANG")));
+    }
+
     QHash<QByteArray, QByteArray> m_saved;
 };
 
@@ -327,14 +345,14 @@ TEST_F(LanguageTest, ParentFormsAreCountedWhileTheComponentsLive)
 TEST_F(LanguageTest, DefaultConstructorFindsUiLocalInTheDataFolder)
 {
     EnvGuard env;
-    env.set("QX_DATA_DIR", m_dir.path().toLocal8Bit().constData());
+    env.setDataFolder(m_dir.path());
     TuiLanguage language;
     EXPECT_EQ(language.languageCount(), 4);
     EXPECT_EQ(language.SpecialClassName().size(), 8);
     EXPECT_EQ(language.TranslatePropertyList(), (QStringList{u"Caption"_qs, u"Hint"_qs}));
 
     QTemporaryDir empty;
-    env.set("QX_DATA_DIR", empty.path().toLocal8Bit().constData());
+    env.setDataFolder(empty.path());
     TuiLanguage without;
     // Only the empty folder and the test's own folder are searched.
     EXPECT_EQ(without.languageCount(), 0);
