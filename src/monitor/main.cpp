@@ -1,6 +1,7 @@
 // qxmon: the tray monitor.
 #include "monitor/monitorwindow.h"
 #include "platform/ipc/instancelock.h"
+#include "platform/ipc/windowmessenger.h"
 #include "platform/registry/registrystore.h"
 #include "platform/services/platformservices.h"
 #include "shared/lang/uilanguage.h"

@@ -28,12 +28,6 @@ class TuiHIDEvent;
 class TuiLanguage;
 class WindowMessenger;
 
-// The window class and caption under which the programs find each other.
-inline constexpr char MonitorClassName[] = "TQXMonMain";
-inline constexpr char MonitorCaption[] = "QX_MONITOR_EX";
-inline constexpr char ConfigClassName[] = "TQXCfgMain";
-inline constexpr char ConfigCaption[] = "QX_CONFIG_EX";
-
 class TQXMonMain : public QWidget, private HookHost
 {
     Q_OBJECT
