@@ -477,7 +477,10 @@ void TQXCfgMain::closeEvent(QCloseEvent *event)
 void TQXCfgMain::closeFromMonitor()
 {
     m_terminating = true;
-    QCoreApplication::quit();
+    if (m_services.terminate)
+        m_services.terminate();
+    else
+        QCoreApplication::quit();
 }
 
 // --- messages ----------------------------------------------------------------------

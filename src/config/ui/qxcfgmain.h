@@ -51,6 +51,9 @@ public:
         std::unique_ptr<HotplugSource> hotplug;
         DialogFunction showDialog;
         OpenFunction open;
+        // Ends the program at once (message 7036); QCoreApplication::quit
+        // when unset.
+        std::function<void()> terminate;
         // Where the monitor and the manuals are found.
         QString programFolder;
         // config.ini's help-file list and website address.
