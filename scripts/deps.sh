@@ -15,6 +15,8 @@ packages=(
   libx11-dev libxtst-dev libxi-dev
   # tests
   libgtest-dev libgmock-dev xvfb xauth pulseaudio pulseaudio-utils
+  # screenshots of the windows; fonts so Chinese shows real glyphs
+  xdotool imagemagick fonts-dejavu-core fonts-noto-cjk
   # the real HID path in a virtual machine (UHID under QEMU)
   qemu-system-x86 linux-image-cloud-amd64 busybox-static
 )

@@ -4,13 +4,13 @@
 // current profile by running its commands in order.
 #pragma once
 
+#include "shared/commands/namedcollection.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
-#include <memory>
-#include <vector>
 
 enum class TuiGetSet { uiGet, uiSet };
 
@@ -23,28 +23,14 @@ struct TuiCommand {
     TOnGetAndSetSetting OnExecute;
 };
 
-class TuiCommands
+class TuiCommands : public NamedCollection<TuiCommand>
 {
 public:
-    TuiCommands() = default;
-    TuiCommands(const TuiCommands &other) { *this = other; }
-    TuiCommands &operator=(const TuiCommands &other);
-
-    // Adds a command; an empty name takes "Command<n>" (see CollectionNames).
-    TuiCommand &Add(const QString &name = QString());
-    void Delete(int index);
-    void Clear() { m_items.clear(); }
-
-    int Count() const { return int(m_items.size()); }
-    TuiCommand &operator[](int index) { return *m_items.at(std::size_t(index)); }
-    const TuiCommand &operator[](int index) const { return *m_items.at(std::size_t(index)); }
-    // Index of the command of that name (case-insensitive); -1 when absent.
-    int IndexOf(const QString &name) const;
-    QStringList names() const;
-
-private:
-    // Items live on the heap so references stay valid while others are added.
-    std::vector<std::unique_ptr<TuiCommand>> m_items;
+    // Adds a command; an empty name takes "Command<n>".
+    TuiCommand &Add(const QString &name = QString())
+    {
+        return append(name, QStringLiteral("Command"));
+    }
 };
 
 class TuiCommandSetting : public QObject

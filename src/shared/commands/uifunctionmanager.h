@@ -3,14 +3,14 @@
 // buffer along with every click.
 #pragma once
 
+#include "shared/commands/namedcollection.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
-#include <memory>
-#include <vector>
 
 // Handler of an item: its identifier, its buffer and the buffer's size.
 using TuiFunctionItemEvent =
@@ -61,28 +61,26 @@ private:
     quint32 m_itemId = 0;
 };
 
-class TuiFunctions
+class TuiFunctions : public NamedCollection<TuiFunctionItem>
 {
 public:
     TuiFunctions() = default;
-    TuiFunctions(const TuiFunctions &other) { *this = other; }
-    TuiFunctions &operator=(const TuiFunctions &other);
+    TuiFunctions(const TuiFunctions &other) : NamedCollection(other) { adoptAll(); }
+    TuiFunctions &operator=(const TuiFunctions &other)
+    {
+        NamedCollection::operator=(other);
+        adoptAll();
+        return *this;
+    }
 
-    // Adds an item; an empty name takes "Item<n>" and ItemID n (see
-    // CollectionNames). A named item keeps its name and ItemID 0.
+    // Adds an item; an empty name takes "Item<n>" and ItemID n. A named
+    // item keeps its name and ItemID 0.
     TuiFunctionItem &Add(const QString &name = QString());
-    void Delete(int index);
-    void Clear() { m_items.clear(); }
-
-    int Count() const { return int(m_items.size()); }
-    TuiFunctionItem &operator[](int index) { return *m_items.at(std::size_t(index)); }
-    const TuiFunctionItem &operator[](int index) const { return *m_items.at(std::size_t(index)); }
     // The item of that name (case-insensitive), or nullptr.
     TuiFunctionItem *find(const QString &name);
-    QStringList names() const;
 
 private:
-    std::vector<std::unique_ptr<TuiFunctionItem>> m_items;
+    void adoptAll();
 };
 
 class TuiFunctionManager : public QObject

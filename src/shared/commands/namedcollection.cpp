@@ -1,4 +1,4 @@
-#include "shared/commands/collectionnames.h"
+#include "shared/commands/namedcollection.h"
 
 namespace CollectionNames
 {
