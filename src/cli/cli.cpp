@@ -328,9 +328,9 @@ int setProfileValue(const QString &what, const QStringList &args)
             const Result result = setReportRate(*s.dm, *hz);
             // The next apply ends with the mode command of a rate change.
             if (result == Result::Done && changed)
-                s.registry->writeDword(RegistryRoot::CurrentUser,
-                                       QString::fromUtf16(ProfileDefaults::RegistryKeyPath),
-                                       QStringLiteral("ReportRateChanged"), 1);
+                s.registry->writeDword(
+                    RegistryRoot::CurrentUser, QString::fromUtf16(ProfileDefaults::RegistryKeyPath),
+                    QString::fromUtf16(ProfileDefaults::ReportRateChangedValueName), 1);
             return result;
         };
     } else if (what == QLatin1String("led")) {

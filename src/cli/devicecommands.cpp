@@ -25,8 +25,8 @@ namespace Cli
 namespace
 {
 
-const QString MonitorWindow = QStringLiteral("TQXMonMain");
-const QString RateChangedValue = QStringLiteral("ReportRateChanged");
+const QString MonitorWindow = QString::fromLatin1(MonitorClassName);
+const QString RateChangedValue = QString::fromUtf16(ProfileDefaults::ReportRateChangedValueName);
 
 QString registryKey()
 {
@@ -204,7 +204,8 @@ int cmdSwitch(const QStringList &args)
         // "ProfileID" is written only into an existing key, as the window does.
         if (s.registry->keyExists(RegistryRoot::CurrentUser, registryKey()))
             s.registry->writeDword(RegistryRoot::CurrentUser, registryKey(),
-                                   QStringLiteral("ProfileID"), static_cast<quint32>(*group));
+                                   QString::fromUtf16(ProfileDefaults::ProfileIdValueName),
+                                   static_cast<quint32>(*group));
         WindowMessenger::send(MonitorWindow, WindowMessages::ProfilesChanged, 1, *group);
         if (!present)
             return fail(NoMouse, tr("No mouse found: only the stored choice changed."));

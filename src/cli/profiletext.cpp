@@ -68,12 +68,12 @@ QString buttonFunction(const TMouseProfileInfo &profile, int pos)
 {
     const TBTNFUNCINFO &entry = profile.ConfigInfo.ButtonFuncInfo[pos];
     const Integer command = entry.MenuCommand;
-    if (command >= FirstMacroItemCommand && entry.FunctionType == 4)
+    if (command >= FirstMacroItemCommand && entry.FunctionType == FunctionTypeMacro)
         return tr("Macro") + QStringLiteral(": ") + TuiMacroClass::MacroName(entry.MacroKeyInfo);
-    if (command == 6)
+    if (command == SingleKeyCommand)
         return tr("Single Key") + QStringLiteral(": ") +
                keyText(entry.SingleKeyInfo.nKeyValue1, entry.SingleKeyInfo.nKey1Extended);
-    if (command == 7)
+    if (command == ComboKeyCommand)
         return tr("Combo Key") + QStringLiteral(": ") + comboText(entry.ComboKeyInfo);
     if (const char *caption = menuItemCaption(command))
         return tr(caption);

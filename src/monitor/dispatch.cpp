@@ -7,9 +7,6 @@ namespace Dispatch
 
 namespace
 {
-constexpr Integer MuteMicrophoneRow = 28;
-constexpr Integer MacroPlayRow = 31;
-constexpr Integer MacroRecordRow = 32;
 constexpr qsizetype ReportDataLength = 7;
 } // namespace
 
@@ -44,11 +41,11 @@ Decision decide(const TMouseProfileInfo &profile, qint64 wParam, qint64 lParam)
     if (wParam < 0 || wParam >= ButtonEntryCount)
         return {};
     switch (profile.ConfigInfo.ButtonFuncInfo[wParam].FunctionIndex) {
-    case MuteMicrophoneRow:
+    case RowMicrophoneMute:
         return {Action::MuteMicrophone, 0};
-    case MacroPlayRow:
+    case RowMacroPlay:
         return {Action::PlayMacro, 0};
-    case MacroRecordRow:
+    case RowMacroRecord:
         return {Action::ToggleRecording, 0};
     default:
         return {};

@@ -1,6 +1,7 @@
 #include "monitor/macrorecorder.h"
 
 #include "shared/profiles/profilemanager.h"
+#include "shared/records/catalogue.h"
 
 #include <QCoreApplication>
 
@@ -103,10 +104,10 @@ TMACROKEYINFO storeRecordedMacro(TDM &dm, int keyIndex, const TMACROKEYINFO &rec
         config.ButtonFuncInfo[keyIndex].MacroKeyInfo = macro;
     for (int i = 0; i < 10; ++i) {
         TBTNFUNCINFO &entry = config.ButtonFuncInfo[i];
-        if (entry.FunctionIndex == 31 ||
-            (entry.FunctionIndex == 29 && entry.MacroKeyInfo.nMacroIndex == 0)) {
+        if (entry.FunctionIndex == RowMacroPlay ||
+            (entry.FunctionIndex == RowMacro && entry.MacroKeyInfo.nMacroIndex == 0)) {
             entry.MacroKeyInfo = macro;
-            entry.FunctionType = 4;
+            entry.FunctionType = FunctionTypeMacro;
             entry.MacroKeyInfo.nMacroIndex = 0;
             entry.MenuCommand = 0;
         }

@@ -4,6 +4,7 @@
 #include "platform/hid/hidbackend.h"
 #include "platform/inject/inputinjector.h"
 #include "platform/ipc/instancelock.h"
+#include "platform/ipc/windowmessenger.h"
 #include "platform/registry/registrystore.h"
 #include "shared/input/tuihook.h"
 #include "shared/lang/uilanguage.h"

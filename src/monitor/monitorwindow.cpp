@@ -321,7 +321,8 @@ void TQXMonMain::writeProfileId(int value)
     // The key is not created for this value.
     RegistryStore &registry = m_dm.registry();
     if (registry.keyExists(RegistryRoot::CurrentUser, ProfileKey))
-        registry.writeDword(RegistryRoot::CurrentUser, ProfileKey, QStringLiteral("ProfileID"),
+        registry.writeDword(RegistryRoot::CurrentUser, ProfileKey,
+                            QString::fromUtf16(ProfileDefaults::ProfileIdValueName),
                             static_cast<quint32>(value));
 }
 
@@ -360,7 +361,8 @@ void TQXMonMain::Config1Click()
 {
     if (WindowMessenger::windowExists(QString::fromLatin1(ConfigCaption)))
         return; // the configuration window is open already
-    const QString program = QDir(ProgramData::programFolder()).filePath(QStringLiteral("qxcfg"));
+    const QString program =
+        QDir(ProgramData::programFolder()).filePath(QString::fromLatin1(ConfigProgram));
     if (!QProcess::startDetached(program, {}, ProgramData::programFolder())) {
         if (!m_configStartReported) {
             m_configStartReported = true;

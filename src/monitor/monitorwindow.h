@@ -27,12 +27,6 @@ class TuiHook;
 class TuiLanguage;
 class WindowMessenger;
 
-// The window class and caption under which the programs find each other.
-inline constexpr char MonitorClassName[] = "TQXMonMain";
-inline constexpr char MonitorCaption[] = "QX_MONITOR_EX";
-inline constexpr char ConfigClassName[] = "TQXCfgMain";
-inline constexpr char ConfigCaption[] = "QX_CONFIG_EX";
-
 class TQXMonMain : public QWidget
 {
     Q_OBJECT

@@ -1,6 +1,8 @@
 // qxctl against a qxmouse-sim daemon, both started as a user would: the
 // transfers of an apply, the memory they leave, switching, reading back, and
 // a mouse that vanishes part way.
+#include "defaultimage.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -81,12 +83,8 @@ protected:
     QProcess m_daemon;
 };
 
-const QByteArray DefaultButtonTable =
-    QByteArray::fromHex("0a010000000200000003000000100"
-                        "0e0001000e2001000e1001100150008000000138000000d000000") +
-    QByteArray(24, '\0');
-const QByteArray DefaultMacroSlot =
-    QByteArray::fromHex("810101060100010101060200810101060100010101");
+const QByteArray DefaultButtonTable = QByteArray::fromHex(defaultimage::ButtonTableHex);
+const QByteArray DefaultMacroSlot = QByteArray::fromHex(defaultimage::MacroSlotHex);
 
 TEST_F(ApplyAgainstSim, ApplyWritesBothLocationsInOrderAndDumpReadsThemBack)
 {

@@ -25,6 +25,16 @@ inline constexpr quint32 SwitchProfile = 0x1B80;   // monitor -> configuration
 inline constexpr quint32 DeviceEvent = 0x1D64;     // monitor -> itself
 } // namespace WindowMessages
 
+// The names under which the programs find each other: the window class (also
+// the name of the program's InstanceLock), the caption (an alias) and the
+// program file each one starts from its own folder.
+inline constexpr char MonitorClassName[] = "TQXMonMain";
+inline constexpr char MonitorCaption[] = "QX_MONITOR_EX";
+inline constexpr char MonitorProgram[] = "qxmon";
+inline constexpr char ConfigClassName[] = "TQXCfgMain";
+inline constexpr char ConfigCaption[] = "QX_CONFIG_EX";
+inline constexpr char ConfigProgram[] = "qxcfg";
+
 // Wire format, shared with the fuzz target.
 namespace WindowMessageFrame
 {

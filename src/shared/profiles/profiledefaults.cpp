@@ -31,15 +31,17 @@ TMACROKEY action(Word type, Word state, Byte value1, Byte value2)
     return key;
 }
 
-// One button entry of the default table; only the named fields are written.
-void setButton(TBTNFUNCINFO &entry, Word buttonIndex, Word functionIndex, Byte functionType,
-               Integer deviceFunction, Integer menuCommand)
+// One button entry of the default table, the function of a catalogue row;
+// only the named fields are written.
+void setButton(TBTNFUNCINFO &entry, Word buttonIndex, CatalogueRow row,
+               ButtonFunctionType functionType)
 {
+    const TFunctionCatalogueRow &function = FunctionCatalogue[static_cast<std::size_t>(row)];
     entry.ButtonIndex = buttonIndex;
-    entry.FunctionIndex = functionIndex;
+    entry.FunctionIndex = static_cast<Word>(row);
     entry.FunctionType = functionType;
-    entry.DeviceFunction = deviceFunction;
-    entry.MenuCommand = menuCommand;
+    entry.DeviceFunction = function.DeviceFunction;
+    entry.MenuCommand = function.MenuCommand;
 }
 
 void setSingleKey(TBTNFUNCINFO &entry, Word key)
@@ -114,22 +116,22 @@ void restoreProfile(TMouseProfileInfo &profile, const TProfileUIDData &uid,
         std::memset(&config.ButtonFuncInfo[i], 0, ButtonClearedBytes);
 
     TBTNFUNCINFO *buttons = config.ButtonFuncInfo;
-    setButton(buttons[0], 0, 0, 1, FunctionCatalogue[0].DeviceFunction, 1);
-    setButton(buttons[1], 1, 1, 1, FunctionCatalogue[1].DeviceFunction, 2);
-    setButton(buttons[2], 2, 2, 1, FunctionCatalogue[2].DeviceFunction, 3);
-    setButton(buttons[3], 3, 5, 8, 16, 6);
+    setButton(buttons[0], 0, RowClick, FunctionTypeButton);
+    setButton(buttons[1], 1, RowRightClick, FunctionTypeButton);
+    setButton(buttons[2], 2, RowMiddleButton, FunctionTypeButton);
+    setButton(buttons[3], 3, RowSingleKey, FunctionTypeSingleKey);
     setSingleKey(buttons[3], 0xA2); // left Ctrl
-    setButton(buttons[4], 4, 5, 8, 16, 6);
+    setButton(buttons[4], 4, RowSingleKey, FunctionTypeSingleKey);
     setSingleKey(buttons[4], 0xA0); // left Shift
-    setButton(buttons[5], 5, 5, 8, 16, 6);
+    setButton(buttons[5], 5, RowSingleKey, FunctionTypeSingleKey);
     setSingleKey(buttons[5], 0xA4); // left Alt
-    setButton(buttons[6], 6, 31, 4, 17, 13);
+    setButton(buttons[6], 6, RowMacroPlay, FunctionTypeMacro);
     buttons[6].MacroKeyInfo = macro;
     buttons[6].MacroKeyInfo.nMacroIndex = 0;
-    setButton(buttons[7], 7, 32, 11, 19, 14);
+    setButton(buttons[7], 7, RowMacroRecord, FunctionTypeHost);
     for (int b = 0; b < 3; ++b)
         buttons[7].ButtonMask[b] = ButtonMaskTable[7][static_cast<std::size_t>(b) + 1];
-    setButton(buttons[8], 8, 30, 0, 8, 12);
+    setButton(buttons[8], 8, RowDpiSwitch, FunctionTypeDpi);
 
     config.VWheelSpeed = 3;
     config.DoubleClickSpeed = 550;

@@ -15,11 +15,15 @@
 namespace ProfileDefaults
 {
 
-// Registry key of every store and the value names of the set records.
+// Registry key of every store and the names of its values: the set records,
+// the current profile group (dword) and the flag that makes the next apply
+// send the polling rate (dword). A profile's value is its file name.
 inline constexpr char16_t RegistryKeyPath[] = u"software\\Vantorgmmouse";
 inline constexpr char16_t AllSettingInfoValueName[] = u"PM3PROFILE.pfd";
 inline constexpr char16_t ProfileSettingGroupValueName[] = u"PM3ProfileSettingGroup.pfd";
 inline constexpr char16_t RecordMacroInfoValueName[] = u"RecordRPROFILE.pfd";
+inline constexpr char16_t ProfileIdValueName[] = u"ProfileID";
+inline constexpr char16_t ReportRateChangedValueName[] = u"ReportRateChanged";
 inline constexpr char16_t ProfileFolderName[] = u"Gaming Mouse Vantor";
 
 // "PM3Profile<n>.pfd" and "PM3Profile<n>_Macros", n = 1..5.

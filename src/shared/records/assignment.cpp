@@ -8,43 +8,33 @@
 namespace
 {
 
-constexpr Byte MacroFunctionType = 4;
-
 // FunctionType written for each catalogue row.
 // clang-format off
-constexpr Byte RowFunctionType[FunctionCatalogueCount] = {
-    1, 1, 1, 1, 1,              // Click .. Backward
-    8,                          // Single Key
-    3,                          // Combo Key
-    3, 3, 3, 3, 3, 3, 3, 3,     // Basic
-    3, 3, 3, 3, 3, 3,           // Advanced
-    10, 10, 10, 10, 10, 10, 10, // Media keys
-    11,                         // Mute(Microphone)
-    MacroFunctionType,          // Macro
-    0,                          // DPI Switch
-    MacroFunctionType,          // Macro Play
-    11,                         // Macro Record
-    0, 0,                       // DPI +, DPI -
-    1,                          // Profile Switch
-    10,                         // Disable
+constexpr ButtonFunctionType RowFunctionType[FunctionCatalogueCount] = {
+    // Click, Right Click, Middle Button, Forward, Backward
+    FunctionTypeButton, FunctionTypeButton, FunctionTypeButton, FunctionTypeButton,
+    FunctionTypeButton,
+    FunctionTypeSingleKey, // Single Key
+    FunctionTypeCombo,     // Combo Key
+    // Basic (8), Advanced (6)
+    FunctionTypeCombo, FunctionTypeCombo, FunctionTypeCombo, FunctionTypeCombo,
+    FunctionTypeCombo, FunctionTypeCombo, FunctionTypeCombo, FunctionTypeCombo,
+    FunctionTypeCombo, FunctionTypeCombo, FunctionTypeCombo,
+    FunctionTypeCombo, FunctionTypeCombo, FunctionTypeCombo,
+    // Media keys (7)
+    FunctionTypeHIDCode, FunctionTypeHIDCode, FunctionTypeHIDCode, FunctionTypeHIDCode,
+    FunctionTypeHIDCode, FunctionTypeHIDCode, FunctionTypeHIDCode,
+    FunctionTypeHost,      // Mute(Microphone)
+    FunctionTypeMacro,     // Macro
+    FunctionTypeDpi,       // DPI Switch
+    FunctionTypeMacro,     // Macro Play
+    FunctionTypeHost,      // Macro Record
+    FunctionTypeDpi,       // DPI +
+    FunctionTypeDpi,       // DPI -
+    FunctionTypeButton,    // Profile Switch
+    FunctionTypeHIDCode,   // Disable
 };
 // clang-format on
-
-enum Row : Integer {
-    RowSingleKey = 5,
-    RowComboKey = 6,
-    RowFirstBasic = 7,
-    RowLastBasic = 14,
-    RowFirstAdvanced = 15,
-    RowLastAdvanced = 20,
-    RowFirstMedia = 21,
-    RowLastMedia = 27,
-    RowMicrophoneMute = 28,
-    RowMacro = 29,
-    RowMacroPlay = 31,
-    RowMacroRecord = 32,
-    RowDisable = 36,
-};
 
 // Unlike FindCatalogueRow, -1 when no row carries the command.
 Integer exactCatalogueRow(Integer menuCommand)
@@ -67,7 +57,7 @@ int countDistinctMacros(const TMouseProfileInfo &profile, int position,
         const TBTNFUNCINFO &entry = (i == position && replacement != nullptr)
                                         ? *replacement
                                         : profile.ConfigInfo.ButtonFuncInfo[i];
-        if (entry.FunctionType != MacroFunctionType)
+        if (entry.FunctionType != FunctionTypeMacro)
             continue;
         const Word index = entry.MacroKeyInfo.nMacroIndex;
         if (std::find(seen, seen + distinct, index) == seen + distinct)
@@ -121,12 +111,12 @@ AssignResult assignButtonFunction(TMouseProfileInfo &profile, int position, Inte
                 return AssignResult::NotConfirmed;
             work.ComboKeyInfo = *captured.comboKey;
         } else if (row >= RowFirstBasic && row <= RowLastBasic) {
-            GetBasicComboKey(menuCommand - 801, work.ComboKeyInfo);
+            GetBasicComboKey(menuCommand - FirstBasicCommand, work.ComboKeyInfo);
         } else if (row >= RowFirstAdvanced && row <= RowLastAdvanced) {
-            GetAdvancedComboKey(menuCommand - 901, work.ComboKeyInfo);
+            GetAdvancedComboKey(menuCommand - FirstAdvancedCommand, work.ComboKeyInfo);
         } else if (row >= RowFirstMedia && row <= RowLastMedia) {
             THID_CODE_INFO code{};
-            GetMediaHIDCode(menuCommand - 1001, code);
+            GetMediaHIDCode(menuCommand - FirstMediaCommand, code);
             work.HIDCodeInfo = {code.nKeyValue1, code.nKeyValue2, 0};
         } else if (row == RowMicrophoneMute || row == RowMacroRecord) {
             setButtonMask(work, position);
@@ -146,7 +136,7 @@ AssignResult assignButtonFunction(TMouseProfileInfo &profile, int position, Inte
 
     // Every macro entry, "Macro Play" included, takes a slot in the mouse;
     // a sixth one would make the device image impossible to write.
-    if (work.FunctionType == MacroFunctionType &&
+    if (work.FunctionType == FunctionTypeMacro &&
         countDistinctMacros(profile, position, &work) > MaxAssignedMacros)
         return AssignResult::Refused5Macros;
 

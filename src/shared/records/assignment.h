@@ -34,6 +34,6 @@ struct CapturedKeys {
 AssignResult assignButtonFunction(TMouseProfileInfo &profile, int position, Integer menuCommand,
                                   const CapturedKeys &captured = {});
 
-// Over button entries 0..9 with FunctionType 4: the number of distinct
+// Over button entries 0..9 with FunctionTypeMacro: the number of distinct
 // nMacroIndex values.
 int CountAssignedMacros(const TMouseProfileInfo &profile);

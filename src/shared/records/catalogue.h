@@ -18,8 +18,72 @@ inline constexpr int FunctionCatalogueCount = 37;
 inline constexpr int KeystrokeTableSlots = 50; // BasicComboKeys, AdvancedComboKeys, MediaHIDCodes
 inline constexpr int ButtonMaskRows = 24;
 
+// Catalogue rows, as stored in a button entry's FunctionIndex.
+enum CatalogueRow : Integer {
+    RowClick = 0,
+    RowRightClick = 1,
+    RowMiddleButton = 2,
+    RowForward = 3,
+    RowBackward = 4,
+    RowSingleKey = 5,
+    RowComboKey = 6,
+    RowFirstBasic = 7, // "Cut" .. "Save"
+    RowLastBasic = 14,
+    RowFirstAdvanced = 15, // "Switch Window" .. "Lock PC"
+    RowLastAdvanced = 20,
+    RowFirstMedia = 21, // "Play/Pause" .. "Mute"
+    RowLastMedia = 27,
+    RowMicrophoneMute = 28,
+    RowMacro = 29, // every macro item of the "Macro" submenu
+    RowDpiSwitch = 30,
+    RowMacroPlay = 31,
+    RowMacroRecord = 32,
+    RowDpiUp = 33,
+    RowDpiDown = 34,
+    RowProfileSwitch = 35,
+    RowDisable = 36,
+};
+
+// A button entry's FunctionType. Only Macro and Host are acted on (the
+// mouse's macro slots, the monitor's functions); the others classify.
+enum ButtonFunctionType : Byte {
+    FunctionTypeDpi = 0,       // "DPI Switch", "DPI +", "DPI -"
+    FunctionTypeButton = 1,    // mouse buttons, "Profile Switch"
+    FunctionTypeCombo = 3,     // key combinations
+    FunctionTypeMacro = 4,     // a macro in one of the mouse's slots
+    FunctionTypeSingleKey = 8, // one key
+    FunctionTypeHIDCode = 10,  // media keys, "Disable"
+    FunctionTypeHost = 11,     // the mouse reports the button's mask; the monitor acts
+};
+
+// Function codes as the mouse receives them in its button table.
+enum DeviceFunctionCode : Integer {
+    DeviceLeftButton = 1,
+    DeviceRightButton = 2,
+    DeviceMiddleButton = 3,
+    DeviceBackward = 4,
+    DeviceForward = 5,
+    DeviceDpiSwitch = 8,
+    DeviceDpiDown = 9,
+    DeviceDpiUp = 10,
+    DeviceReserved11 = 11, // 11, 12 and 18: never produced by the catalogue,
+    DeviceReserved12 = 12, // the encoding still carries their parameters
+    DeviceProfileSwitch = 13,
+    DeviceMediaKey = 14, // "Disable" sends the code 0
+    DeviceKeyCombination = 15,
+    DeviceSingleKey = 16,
+    DeviceMacro = 17,
+    DeviceReserved18 = 18,
+    DeviceHostFunction = 19, // reports the button's mask to the host
+};
+
 // Menu commands the code refers to by meaning.
+inline constexpr Integer SingleKeyCommand = 6;         // captures one key
+inline constexpr Integer ComboKeyCommand = 7;          // captures a combination
 inline constexpr Integer MacroMenuCommand = 11;        // "Macro", the parent of the macro items
+inline constexpr Integer FirstBasicCommand = 801;      // BasicComboKeys[command - 801]
+inline constexpr Integer FirstAdvancedCommand = 901;   // AdvancedComboKeys[command - 901]
+inline constexpr Integer FirstMediaCommand = 1001;     // MediaHIDCodes[command - 1001]
 inline constexpr Integer MacroManagerCommand = 1101;   // opens the macro manager
 inline constexpr Integer FirstMacroItemCommand = 1102; // macro k of the profile is 1102 + k
 

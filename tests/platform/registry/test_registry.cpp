@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -455,6 +456,91 @@ TEST_F(SqliteRegistry, DatabaseOfANewerVersionIsRefusedAndKept)
     EXPECT_FALSE(error.isEmpty());
     EXPECT_TRUE(asideFiles().isEmpty());
     EXPECT_EQ(readFile(m_file), before);
+}
+
+TEST_F(SqliteRegistry, ADwordOfTheWrongLengthRaisesRegistryError)
+{
+    {
+        auto store = open();
+        ASSERT_TRUE(store);
+        for (const char *name : {"Empty", "Short", "Long", "Right"})
+            store->writeDword(RegistryRoot::CurrentUser, kKey, QString::fromLatin1(name), 7);
+    }
+    // As a hand edit or a foreign writer could leave them.
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(m_file).constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "UPDATE registry_value SET data = X'' WHERE name = 'Empty';"
+                           "UPDATE registry_value SET data = X'010203' WHERE name = 'Short';"
+                           "UPDATE registry_value SET data = X'0102030405' WHERE name = 'Long';",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+
+    auto store = open();
+    ASSERT_TRUE(store);
+    const std::pair<const char *, const char *> cases[] = {
+        {"Empty", "The registry value \"Empty\" holds 0 bytes instead of 4."},
+        {"Short", "The registry value \"Short\" holds 3 bytes instead of 4."},
+        {"Long", "The registry value \"Long\" holds 5 bytes instead of 4."},
+    };
+    for (const auto &[name, message] : cases) {
+        SCOPED_TRACE(name);
+        try {
+            store->readDword(RegistryRoot::CurrentUser, kKey, QString::fromLatin1(name));
+            ADD_FAILURE() << "no error";
+        } catch (const RegistryError &e) {
+            EXPECT_STREQ(e.what(), message);
+        }
+    }
+    EXPECT_EQ(store->readDword(RegistryRoot::CurrentUser, kKey, QStringLiteral("Right")), 7u);
+}
+
+TEST_F(SqliteRegistry, AReadOnlyDatabaseIsRefusedSayingWhy)
+{
+    {
+        auto store = open();
+        ASSERT_TRUE(store);
+        store->writeDword(RegistryRoot::CurrentUser, kKey, QStringLiteral("ProfileID"), 1);
+    }
+    ASSERT_TRUE(QFile::setPermissions(m_file, QFile::ReadOwner | QFile::ReadGroup));
+    const QByteArray before = readFile(m_file);
+
+    // Opened in a child: root writes to any file, so the child first leaves
+    // for a user namespace of its own, where the file's owner bits apply.
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        if (::geteuid() == 0 && ::unshare(CLONE_NEWUSER) != 0)
+            ::_exit(2);
+        QString error;
+        const bool opened = SqliteRegistryStore::open(m_file, &error) != nullptr;
+        const QByteArray text = error.toUtf8();
+        const bool written = ::write(pipeFds[1], text.constData(),
+                                     static_cast<std::size_t>(text.size())) == text.size();
+        ::_exit(opened ? 3 : written ? 0 : 4);
+    }
+    ::close(pipeFds[1]);
+    QByteArray told;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        told.append(buffer, n);
+    ::close(pipeFds[0]);
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2)
+        GTEST_SKIP() << "no user namespace for a root-owned test process";
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "3: opened anyway, 4: no message";
+
+    EXPECT_EQ(QString::fromUtf8(told),
+              QStringLiteral("The registry database %1 cannot be opened: the file is read-only")
+                  .arg(QDir::toNativeSeparators(m_file)));
+    EXPECT_EQ(readFile(m_file), before);
+    EXPECT_TRUE(asideFiles().isEmpty());
 }
 
 TEST_F(SqliteRegistry, RowsWithStaleMatchColumnsAreFoundAgainAfterReopening)

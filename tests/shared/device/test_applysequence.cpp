@@ -1,6 +1,7 @@
 // The apply sequence against the simulated mouse in this process: the exact
 // transfers, the memory they leave, and what happens without a mouse, with a
 // profile that cannot be encoded and with a mouse pulled out part way.
+#include "defaultimage.h"
 #include "platform/registry/fake/fakeregistrystore.h"
 #include "shared/apply/applysequence.h"
 #include "shared/device/link/tuihiddata.h"
@@ -11,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -135,19 +138,8 @@ protected:
     ApplyState state;
 };
 
-const std::string DefaultButtonTable = "0a"
-                                       "01000000"
-                                       "02000000"
-                                       "03000000"
-                                       "1000e000"
-                                       "1000e200"
-                                       "1000e100"
-                                       "11001500"
-                                       "08000000"
-                                       "13800000"
-                                       "0d000000" +
-                                       std::string(48, '0');
-const std::string DefaultMacroSlot = "810101060100010101060200810101060100010101";
+const std::string DefaultButtonTable = defaultimage::ButtonTableHex;
+const std::string DefaultMacroSlot = defaultimage::MacroSlotHex;
 
 TEST_F(ApplySequence, FactoryProfilesGoOutInTheDocumentedOrder)
 {
@@ -213,6 +205,30 @@ TEST_F(ApplySequence, FactoryProfilesGoOutInTheDocumentedOrder)
             << n;
     }
     EXPECT_EQ(dm->FCurrentProfileInfo.ConfigInfo.CurrentCPIIndex, 0);
+}
+
+TEST_F(ApplySequence, TheLevelLastPickedOnTheMouseIsStoredInTheRegistry)
+{
+    mouse->withModel([](SimMouseModel &m) {
+        std::vector<std::uint8_t> image(m.memory().begin(), m.memory().end());
+        image[73] = 2; // level byte of location 0's settings block (at 72)
+        return m.loadMemory(image);
+    });
+    ASSERT_TRUE(ApplySettings(*dm, *hid, host, state).ok());
+
+    // The current profile is stored profile 1; its value holds the level, not
+    // only the copy in memory.
+    EXPECT_EQ(dm->FCurrentProfileInfo.ConfigInfo.CurrentCPIIndex, 2);
+    const auto stored =
+        registry.readBinary(RegistryRoot::CurrentUser, KeyPath, QStringLiteral("PM3Profile1.pfd"));
+    ASSERT_TRUE(stored);
+    ASSERT_EQ(stored->size(), static_cast<qsizetype>(sizeof(TMouseProfileInfo)));
+    Integer level = -1;
+    std::memcpy(&level,
+                stored->constData() + offsetof(TMouseProfileInfo, ConfigInfo) +
+                    offsetof(TMOUSECONFIGINFO, CurrentCPIIndex),
+                sizeof level);
+    EXPECT_EQ(level, 2);
 }
 
 TEST_F(ApplySequence, APollingRateChangeEndsWithModeZeroOnce)

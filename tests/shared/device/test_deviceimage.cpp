@@ -1,3 +1,4 @@
+#include "defaultimage.h"
 #include "hexbytes.h"
 #include "shared/device/codec/deviceimage.h"
 
@@ -107,13 +108,8 @@ std::unique_ptr<TMouseProfileInfo> defaultProfile()
     return profile;
 }
 
-const char *const DefaultButtonTable = "0A"
-                                       " 01 00 00 00  02 00 00 00  03 00 00 00"
-                                       " 10 00 E0 00  10 00 E2 00  10 00 E1 00"
-                                       " 11 00 15 00  08 00 00 00  13 80 00 00"
-                                       " 0D 00 00 00";
-const char *const DefaultMacroSlot =
-    "81 01 01  06 01 00  01 01 01  06 02 00  81 01 01  06 01 00  01 01 01";
+const char *const DefaultButtonTable = defaultimage::ButtonTableHex;
+const char *const DefaultMacroSlot = defaultimage::MacroSlotHex;
 const char *const DefaultSettings = "04 01  01 14 14  01 28 28  01 50 50  01 A4 A4";
 
 template <typename T> T expectOk(DeviceResult<T> result, const std::string &what)

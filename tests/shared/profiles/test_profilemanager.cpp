@@ -178,6 +178,8 @@ TEST_F(ProfileManagerTest, UnusableStoredSetIsReplacedByDefaults)
          30964},
         {"no value name",
          [](TProfileSettingGroup &g) { writeWide(g.ProfileSettingList[2].FileName, u""); }, 30964},
+        {"place 2", [](TProfileSettingGroup &g) { g.ProfileSettingList[0].StoreInFile = 2; },
+         30964},
         {"place 7", [](TProfileSettingGroup &g) { g.ProfileSettingList[0].StoreInFile = 7; },
          30964},
         {"cut short", [](TProfileSettingGroup &) {}, 10},

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -171,29 +173,83 @@ protected:
 
 TEST_F(Assignment, EveryCatalogueCommandSetsItsRow)
 {
+    // What an entry holds before each assignment; a function that does not
+    // define a field must leave it so.
+    const TCOMBOKEYINFO oldCombo{0x77, 1, 0x78, 1, 0xF};
+    const THID_CODE_INFO oldHid{0x6666, 0x5555, 0x44};
+    const std::array<Byte, 3> oldMask{0x33, 0x22, 0x11};
+    const std::array<Byte, 3> maskOfButton1{0x02, 0x00, 0x00};
+    const auto combo = [](Word modifier, Word key) {
+        return TCOMBOKEYINFO{key, 0, 0, 0, modifier};
+    };
+    const auto hid = [](Word usage) {
+        return THID_CODE_INFO{usage, 0, 0};
+    };
+    constexpr Word Alt = 1, Ctrl = 2, Win = 8;
+
     struct Case {
         Integer command;
         Word row;
         Byte type;
         Integer device;
+        TCOMBOKEYINFO combo;      // expected ComboKeyInfo
+        THID_CODE_INFO hid;       // expected HIDCodeInfo
+        std::array<Byte, 3> mask; // expected ButtonMask
     };
-    // The catalogue as the menu sees it: command -> row, FunctionType, code.
+    // The catalogue as the menu sees it: command -> row, FunctionType, code
+    // and the key data the function defines.
     const std::vector<Case> cases = {
-        {1, 0, 1, 1},       {2, 1, 1, 2},       {3, 2, 1, 3},       {4, 3, 1, 5},
-        {5, 4, 1, 4},       {801, 7, 3, 15},    {805, 11, 3, 15},   {808, 14, 3, 15},
-        {901, 15, 3, 15},   {906, 20, 3, 15},   {1001, 21, 10, 14}, {1004, 24, 10, 14},
-        {1007, 27, 10, 14}, {1008, 28, 11, 19}, {12, 30, 0, 8},     {13, 31, 4, 17},
-        {14, 32, 11, 19},   {15, 33, 0, 10},    {16, 34, 0, 9},     {17, 35, 1, 13},
-        {18, 36, 10, 14},   {1102, 29, 4, 17},  {1109, 29, 4, 17},
+        {1, 0, 1, 1, oldCombo, oldHid, oldMask},
+        {2, 1, 1, 2, oldCombo, oldHid, oldMask},
+        {3, 2, 1, 3, oldCombo, oldHid, oldMask},
+        {4, 3, 1, 5, oldCombo, oldHid, oldMask},
+        {5, 4, 1, 4, oldCombo, oldHid, oldMask},
+        {801, 7, 3, 15, combo(Ctrl, 'X'), oldHid, oldMask},
+        {802, 8, 3, 15, combo(Ctrl, 'C'), oldHid, oldMask},
+        {803, 9, 3, 15, combo(Ctrl, 'V'), oldHid, oldMask},
+        {804, 10, 3, 15, combo(Ctrl, 'A'), oldHid, oldMask},
+        {805, 11, 3, 15, combo(Ctrl, 'F'), oldHid, oldMask},
+        {806, 12, 3, 15, combo(Ctrl, 'N'), oldHid, oldMask},
+        {807, 13, 3, 15, combo(Ctrl, 'P'), oldHid, oldMask},
+        {808, 14, 3, 15, combo(Ctrl, 'S'), oldHid, oldMask},
+        {901, 15, 3, 15, combo(Alt, 0x09), oldHid, oldMask}, // Tab
+        {902, 16, 3, 15, combo(Alt, 0x73), oldHid, oldMask}, // F4
+        {903, 17, 3, 15, combo(Win, 'E'), oldHid, oldMask},
+        {904, 18, 3, 15, combo(Win, 'R'), oldHid, oldMask},
+        {905, 19, 3, 15, combo(Win, 'D'), oldHid, oldMask},
+        {906, 20, 3, 15, combo(Win, 'L'), oldHid, oldMask},
+        {1001, 21, 10, 14, oldCombo, hid(0xCD), oldMask},
+        {1002, 22, 10, 14, oldCombo, hid(0xB7), oldMask},
+        {1003, 23, 10, 14, oldCombo, hid(0xB6), oldMask},
+        {1004, 24, 10, 14, oldCombo, hid(0xB5), oldMask},
+        {1005, 25, 10, 14, oldCombo, hid(0xE9), oldMask},
+        {1006, 26, 10, 14, oldCombo, hid(0xEA), oldMask},
+        {1007, 27, 10, 14, oldCombo, hid(0xE2), oldMask},
+        {1008, 28, 11, 19, oldCombo, oldHid, maskOfButton1},
+        {12, 30, 0, 8, oldCombo, oldHid, oldMask},
+        {13, 31, 4, 17, oldCombo, oldHid, oldMask},
+        {14, 32, 11, 19, oldCombo, oldHid, maskOfButton1},
+        {15, 33, 0, 10, oldCombo, oldHid, oldMask},
+        {16, 34, 0, 9, oldCombo, oldHid, oldMask},
+        {17, 35, 1, 13, oldCombo, oldHid, oldMask},
+        {18, 36, 10, 14, oldCombo, hid(0), oldMask},
+        {1102, 29, 4, 17, oldCombo, oldHid, oldMask},
+        {1109, 29, 4, 17, oldCombo, oldHid, oldMask},
     };
     const CapturedKeys none;
     for (const Case &c : cases) {
         SCOPED_TRACE("command " + std::to_string(c.command));
+        entry(1).ComboKeyInfo = oldCombo;
+        entry(1).HIDCodeInfo = oldHid;
+        std::copy(oldMask.begin(), oldMask.end(), entry(1).ButtonMask);
         ASSERT_EQ(assign(1, c.command, none), AssignResult::Assigned);
         EXPECT_EQ(entry(1).FunctionIndex, c.row);
         EXPECT_EQ(entry(1).FunctionType, c.type);
         EXPECT_EQ(entry(1).DeviceFunction, c.device);
         EXPECT_EQ(entry(1).MenuCommand, c.command);
+        EXPECT_TRUE(sameBytes(entry(1).ComboKeyInfo, c.combo));
+        EXPECT_TRUE(sameBytes(entry(1).HIDCodeInfo, c.hid));
+        EXPECT_TRUE(std::equal(c.mask.begin(), c.mask.end(), entry(1).ButtonMask));
         EXPECT_EQ(entry(1).ButtonIndex, 1);
         EXPECT_EQ(entry(1).ExtParam1, 0x1234);
         EXPECT_EQ(entry(1).ExtParam3, 77);

@@ -1,5 +1,6 @@
 #include "shared/device/codec/deviceimage.h"
 
+#include "shared/records/catalogue.h"
 #include "shared/records/keycode.h"
 
 #include <algorithm>
@@ -14,8 +15,6 @@ constexpr int MacroLengthOffset = DeviceMacroSlotCount * DeviceMacroSlotSize; //
 constexpr Word KeyboardActionType = 4;
 constexpr Word DelayActionType = 6;
 constexpr Byte RepeatRecordType = 7;
-constexpr Integer MacroFunctionType = 4;
-constexpr Integer ProfileSwitchFunction = 13;
 
 bool fitsByte(std::int64_t value)
 {
@@ -116,8 +115,8 @@ TMouseProfileInfo PrepareDeviceProfile(const TMouseProfileInfo &profile)
     SwapButtonEntries(prepared, 4, 5);
     SwapButtonEntries(prepared, 7, 8);
     prepared.ConfigInfo.ButtonCount = DeviceButtonCount;
-    prepared.ConfigInfo.ButtonFuncInfo[9].FunctionType = 0;
-    prepared.ConfigInfo.ButtonFuncInfo[9].DeviceFunction = ProfileSwitchFunction;
+    prepared.ConfigInfo.ButtonFuncInfo[9].FunctionType = FunctionTypeDpi;
+    prepared.ConfigInfo.ButtonFuncInfo[9].DeviceFunction = DeviceProfileSwitch;
     return prepared;
 }
 
@@ -126,7 +125,7 @@ DeviceResult<std::vector<Word>> deviceMacroSlots(const TMouseProfileInfo &prepar
     std::vector<Word> slots;
     for (int i = 0; i < DeviceButtonCount; ++i) {
         const TBTNFUNCINFO &entry = prepared.ConfigInfo.ButtonFuncInfo[i];
-        if (entry.FunctionType != MacroFunctionType)
+        if (entry.FunctionType != FunctionTypeMacro)
             continue;
         const Word index = entry.MacroKeyInfo.nMacroIndex;
         if (std::find(slots.begin(), slots.end(), index) != slots.end())
@@ -183,27 +182,27 @@ DeviceResult<DeviceButtonTable> EncodeButtonTable(const TMouseProfileInfo &prepa
 
         std::array<std::int64_t, 3> params{0, 0, 0};
         switch (code) {
-        case 11:
-        case 12:
+        case DeviceReserved11:
+        case DeviceReserved12:
             params = {entry.ExtParam3, 0, 0};
             break;
-        case 14:
+        case DeviceMediaKey:
             params = {0, entry.HIDCodeInfo.nKeyValue1, entry.HIDCodeInfo.nKeyValue2};
             break;
-        case 15: {
+        case DeviceKeyCombination: {
             const TCOMBOKEYINFO &combo = entry.ComboKeyInfo;
             params = {ModifierToHIDModifier(static_cast<std::uint8_t>(combo.nModifier & 0xFF)),
                       VKCodeToHIDCode(combo.nKeyValue1, combo.nKey1Extended),
                       VKCodeToHIDCode(combo.nKeyValue2, combo.nKey2Extended)};
             break;
         }
-        case 16:
+        case DeviceSingleKey:
             params = {
                 0,
                 VKCodeToHIDCode(entry.SingleKeyInfo.nKeyValue1, entry.SingleKeyInfo.nKey1Extended),
                 0};
             break;
-        case 17: {
+        case DeviceMacro: {
             if (auto e = checkMacroFits(entry.MacroKeyInfo, where))
                 return *e;
             const auto &list = slots.value();
@@ -214,10 +213,10 @@ DeviceResult<DeviceButtonTable> EncodeButtonTable(const TMouseProfileInfo &prepa
             params = {slot, lowByte(length), highByte(length)};
             break;
         }
-        case 18:
+        case DeviceReserved18:
             params = {entry.ExtParam1, lowByte(entry.ExtParam2), highByte(entry.ExtParam2)};
             break;
-        case 19:
+        case DeviceHostFunction:
             params = {entry.ButtonMask[0], entry.ButtonMask[1], entry.ButtonMask[2]};
             break;
         default:
