@@ -6,6 +6,7 @@
 #include "platform/hid/hidbackend.h"
 #include "platform/hotplug/hotplugsource.h"
 #include "platform/ipc/instancelock.h"
+#include "platform/ipc/windowmessenger.h"
 #include "platform/registry/registrystore.h"
 #include "shared/common/programdata.h"
 #include "shared/lang/uilanguage.h"
@@ -70,7 +71,7 @@ int main(int argc, char **argv)
     parser.process(app);
 
     // A second window ends at once, silently, leaving the first alone.
-    InstanceLock lock(QStringLiteral("TQXCfgMain"));
+    InstanceLock lock(QString::fromLatin1(ConfigClassName));
     if (!lock.tryLock())
         return 0;
 

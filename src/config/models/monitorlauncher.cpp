@@ -7,7 +7,7 @@
 
 bool ProcessMonitorLauncher::isMonitorRunning()
 {
-    return WindowMessenger::windowExists(QStringLiteral("TQXMonMain"));
+    return WindowMessenger::windowExists(QString::fromLatin1(MonitorClassName));
 }
 
 bool ProcessMonitorLauncher::startMonitor(const QString &program, const QString &workingFolder)
@@ -21,9 +21,10 @@ namespace MonitorStart
 QString monitorProgram(const QString &programFolder)
 {
 #ifdef Q_OS_WIN
-    return QDir(programFolder).filePath(QStringLiteral("qxmon.exe"));
+    return QDir(programFolder)
+        .filePath(QString::fromLatin1(MonitorProgram) + QStringLiteral(".exe"));
 #else
-    return QDir(programFolder).filePath(QStringLiteral("qxmon"));
+    return QDir(programFolder).filePath(QString::fromLatin1(MonitorProgram));
 #endif
 }
 

@@ -1,6 +1,7 @@
 #include "config/models/windowprofiles.h"
 
 #include "shared/profiles/profilemanager.h"
+#include "shared/records/catalogue.h"
 
 #include <QCoreApplication>
 
@@ -9,10 +10,8 @@
 namespace
 {
 
-// Catalogue rows whose buttons play the first macro.
-constexpr Word MacroRow = 29;
-constexpr Word MacroPlayRow = 31;
-constexpr Byte MacroFunctionType = 4;
+// The recorded macro reaches the first ten entries (all buttons the
+// profile can hold).
 constexpr int RecordedMacroEntries = 10;
 
 QString fromWide(const std::u16string &text)
@@ -72,12 +71,12 @@ bool WindowProfiles::takeRecordedMacro(QString *error)
         for (int k = 0; k < RecordedMacroEntries; ++k) {
             TBTNFUNCINFO &entry = profile.ConfigInfo.ButtonFuncInfo[k];
             const bool plays =
-                entry.FunctionIndex == MacroPlayRow ||
-                (entry.FunctionIndex == MacroRow && entry.MacroKeyInfo.nMacroIndex == 0);
+                entry.FunctionIndex == RowMacroPlay ||
+                (entry.FunctionIndex == RowMacro && entry.MacroKeyInfo.nMacroIndex == 0);
             if (!plays)
                 continue;
             entry.MacroKeyInfo = m_dm.FRecordMacroInfo;
-            entry.FunctionType = MacroFunctionType;
+            entry.FunctionType = FunctionTypeMacro;
             entry.MacroKeyInfo.nMacroIndex = 0;
             entry.MenuCommand = 0;
         }

@@ -41,9 +41,9 @@ constexpr int WindowHeight = 638;
 constexpr int PageLeft = 59;
 constexpr int PageTop = 116;
 
-const QString WindowClass = QStringLiteral("TQXCfgMain");
-const QString WindowCaption = QStringLiteral("QX_CONFIG_EX");
-const QString MonitorWindowClass = QStringLiteral("TQXMonMain");
+const QString WindowClass = QString::fromLatin1(ConfigClassName);
+const QString WindowCaption = QString::fromLatin1(ConfigCaption);
+const QString MonitorWindowClass = QString::fromLatin1(MonitorClassName);
 
 QPushButton *pictureButton(const QString &objectName, const QString &image, QWidget *parent)
 {
