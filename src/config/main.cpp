@@ -1,6 +1,7 @@
 // qxcfg: the configuration window.
 #include "config/models/monitorlauncher.h"
 #include "config/models/windowprofiles.h"
+#include "config/ui/messagedialog.h"
 #include "config/ui/qxcfgmain.h"
 #include "config/ui/skin.h"
 #include "platform/hid/hidbackend.h"
@@ -17,8 +18,6 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QSettings>
 #include <QTextStream>
 #include <QUrl>
@@ -28,21 +27,10 @@
 namespace
 {
 
-// The message dialog: OK gives 1, anything else 2.
-int messageDialog(QWidget *parent, const QString &title, const QString &text)
-{
-    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton, parent);
-    QPushButton *ok =
-        box.addButton(QCoreApplication::translate("TQXCfgMain", "OK"), QMessageBox::AcceptRole);
-    box.addButton(QCoreApplication::translate("TQXCfgMain", "Cancel"), QMessageBox::RejectRole);
-    box.exec();
-    return box.clickedButton() == ok ? 1 : 2;
-}
-
-void notice(const QString &text)
+void notice(const QString &text, QWidget *parent = nullptr)
 {
     std::fprintf(stderr, "qxcfg: %s\n", qPrintable(text));
-    QMessageBox::warning(nullptr, QCoreApplication::translate("TQXCfgMain", "Warning"), text);
+    ShowDialog(QCoreApplication::translate("TQXCfgMain", "Warning"), text, QString(), parent);
 }
 
 bool openWithDesktop(const QString &pathOrUrl)
@@ -117,7 +105,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "qxcfg: %s\n", qPrintable(error));
     services.simulatedMouse = spec.startsWith(QLatin1String("sim"));
     services.hotplug = createHotplugSource(spec, &error);
-    services.showDialog = messageDialog;
+    services.showDialog = [](QWidget *parent, const QString &title, const QString &text) {
+        return ShowDialog(title, text, QString(), parent);
+    };
     services.open = openWithDesktop;
     services.programFolder =
         configIni.isEmpty() ? ProgramData::programFolder() : QFileInfo(configIni).absolutePath();
@@ -141,6 +131,6 @@ int main(int argc, char **argv)
         });
     window.show();
     for (const QString &text : notices)
-        notice(text);
+        notice(text, &window);
     return app.exec();
 }

@@ -1,7 +1,9 @@
 // The main window on the offscreen platform: pages and tabs, the save
 // question, the monitor's messages through the real message endpoint, the
 // language switch, the connection indicator and keyboard use.
+#include "config/models/fontmap.h"
 #include "config/models/windowprofiles.h"
+#include "config/ui/menuex.h"
 #include "config/ui/qxcfgmain.h"
 #include "platform/hid/fake/fakehidbackend.h"
 #include "platform/hotplug/fake/fakehotplugsource.h"
@@ -313,6 +315,8 @@ TEST_F(MainWindowTest, LanguageSwitchRetranslatesAtOnceSavesAndMarksChanged)
         EXPECT_EQ(child<QPushButton>("BSBTNOPENMANUAL")->text(), e.open);
         EXPECT_EQ(child<QPushButton>("BtnClose")->accessibleName(), e.close);
         EXPECT_EQ(m_window->menuFontFamily(), e.menuFont);
+        EXPECT_EQ(m_window->functionMenu()->Parameters().ItemFont.families().value(0),
+                  FontMap::installedFamilies(e.menuFont).value(0));
         EXPECT_EQ(m_dm->FAllProfileSettingInfo.CurrentLanguage, e.index);
         TDM reloaded(m_registry);
         EXPECT_EQ(reloaded.FAllProfileSettingInfo.CurrentLanguage, e.index);

@@ -5,6 +5,8 @@
 #include "config/models/languagechoices.h"
 #include "config/models/windowprofiles.h"
 #include "config/ui/configpages.h"
+#include "config/ui/cursors.h"
+#include "config/ui/menuex.h"
 #include "config/ui/skin.h"
 #include "platform/hid/hidbackend.h"
 #include "platform/hotplug/hotplugsource.h"
@@ -90,6 +92,12 @@ TQXCfgMain::TQXCfgMain(WindowProfiles &profiles, TuiLanguage &language, Services
             [this](QObject *, const QString &code, const QString &) {
                 uiLanguage1LanguageChanged(code);
             });
+
+    // The button function menu; its items come with the MAIN page's
+    // assignment buttons.
+    uiMenuEx1 = new TuiMenuEx(this);
+    uiMenuEx1->Parameters() = TMenuParams::darkSkin();
+    setMenuFont(m_menuFontFamily);
 
     buildTitleBar();
     buildTabs();
@@ -272,6 +280,7 @@ void TQXCfgMain::FormCreate()
     m_state.FProfilePath = m_profiles.profilePath();
     m_state.FMacroPath = m_profiles.macroPath();
     RefreshAll();
+    LoadCursors(m_services.programFolder);
     m_state.apply.SettingsChanged = false;
     m_state.apply.ReportRateChanged = false;
     updateConnection();
@@ -398,14 +407,21 @@ void TQXCfgMain::PopBoxLanguageChange(int index)
     m_language.setLang(code);
     Skin::applyLanguageFont(*qApp, code);
     TranslateFixedTexts();
-    m_menuFontFamily = FontMap::menuFontAfterLanguageBox(code, m_menuFontFamily);
+    setMenuFont(FontMap::menuFontAfterLanguageBox(code, m_menuFontFamily));
     notifyMonitor(WindowMessages::LanguageChanged, index, 0);
     m_state.apply.SettingsChanged = true;
 }
 
 void TQXCfgMain::uiLanguage1LanguageChanged(const QString &code)
 {
-    m_menuFontFamily = FontMap::menuFontOnLanguageChanged(code, m_menuFontFamily);
+    setMenuFont(FontMap::menuFontOnLanguageChanged(code, m_menuFontFamily));
+}
+
+void TQXCfgMain::setMenuFont(const QString &windowsFamily)
+{
+    m_menuFontFamily = windowsFamily;
+    if (uiMenuEx1)
+        uiMenuEx1->Parameters().ItemFont.setFamilies(FontMap::installedFamilies(windowsFamily));
 }
 
 void TQXCfgMain::changeEvent(QEvent *event)

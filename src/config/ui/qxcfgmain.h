@@ -25,6 +25,7 @@ class TuiCommandSetting;
 class TuiHIDData;
 class TuiHIDEvent;
 class TuiLanguage;
+class TuiMenuEx;
 class WindowMessenger;
 class WindowProfiles;
 class ConfigPages;
@@ -91,8 +92,10 @@ public:
     ConfigWindowState &state() { return m_state; }
     const ConfigWindowState &state() const { return m_state; }
     TuiCommandSetting *commandSetting() const { return uiCommandSetting1; }
-    // The function menu's item font (a Windows family name, see FontMap).
+    // The function menu's item font (a Windows family name, see FontMap),
+    // shown through the installed families it maps to.
     QString menuFontFamily() const { return m_menuFontFamily; }
+    TuiMenuEx *functionMenu() const { return uiMenuEx1; }
     // "connected", "simulated" or "absent".
     QString connectionState() const { return m_connectionState; }
     MonitorStart::Outcome lastMonitorStart() const { return m_monitorStart; }
@@ -119,6 +122,7 @@ private:
     void buildCommands();
     void buildTabOrder();
     void uiLanguage1LanguageChanged(const QString &code);
+    void setMenuFont(const QString &windowsFamily);
     void uiHIDEvent1DeviceArrival();
     void updateConnection();
     void BtnProfileClick(int group);
@@ -134,6 +138,7 @@ private:
     std::unique_ptr<TuiHIDData> uiHIDData1;
     std::unique_ptr<TuiHIDEvent> uiHIDEvent1;
     TuiCommandSetting *uiCommandSetting1 = nullptr;
+    TuiMenuEx *uiMenuEx1 = nullptr;
 
     // Title bar.
     QLabel *ImageLogo = nullptr;

@@ -1,0 +1,194 @@
+#include "config/ui/messagedialog.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QSvgRenderer>
+#include <QVBoxLayout>
+#include <QWindow>
+
+namespace
+{
+
+// The dialog's part of the dark skin: graphite panel, red accent.
+constexpr char DialogSkin[] = R"(
+#TFrmDialog {
+    background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #1b1b1f, stop:1 #0b0b0d);
+    border: 1px solid #7a0e1c;
+}
+#TFrmDialog QLabel { color: #e6e6ea; background: transparent; }
+#TFrmDialog QLabel#LabelTitle {
+    color: #ffffff;
+    border-bottom: 2px solid qlineargradient(x1:0, y1:0, x2:1, y2:0,
+        stop:0 transparent, stop:0.5 #d41a30, stop:1 transparent);
+    padding-bottom: 6px;
+}
+#TFrmDialog QPushButton {
+    color: #f0f0f2;
+    min-width: 108px;
+    min-height: 34px;
+    border: 1px solid #5a0c16;
+    border-radius: 3px;
+    background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #2a2a30, stop:1 #141417);
+}
+#TFrmDialog QPushButton:hover, #TFrmDialog QPushButton:focus {
+    border-color: #d41a30;
+    background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #d41a30, stop:1 #6e0814);
+}
+#TFrmDialog QPushButton:pressed {
+    background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #8c0c1c, stop:1 #42040b);
+}
+)";
+
+constexpr int IconSize = 72;
+
+QPixmap warningIcon(qreal ratio)
+{
+    QSvgRenderer renderer(QStringLiteral(":/qxcfg/images/iconwarning.svg"));
+    QPixmap pixmap(QSize(IconSize, IconSize) * ratio);
+    pixmap.fill(Qt::transparent);
+    if (renderer.isValid()) {
+        QPainter painter(&pixmap);
+        renderer.render(&painter);
+    }
+    pixmap.setDevicePixelRatio(ratio);
+    return pixmap;
+}
+
+QWidget *defaultParent()
+{
+    if (QWidget *active = QApplication::activeWindow())
+        return active;
+    const auto windows = QApplication::topLevelWidgets();
+    for (QWidget *w : windows) {
+        if (w->isVisible() && (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog))
+            return w;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TFrmDialog::TFrmDialog(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_labelTitle(new QLabel(this)),
+      m_btnImage(new QLabel(this)), m_labelText(new QLabel(this)), m_btnOK(new QPushButton(this)),
+      m_btnCancel(new QPushButton(this))
+{
+    setObjectName(QStringLiteral("TFrmDialog"));
+    setAttribute(Qt::WA_StyledBackground);
+    setFixedSize(478, 292);
+    setModal(true);
+    setStyleSheet(QString::fromLatin1(DialogSkin));
+
+    m_labelTitle->setObjectName(QStringLiteral("LabelTitle"));
+    QFont titleFont = font();
+    titleFont.setPointSize(16);
+    titleFont.setBold(true);
+    m_labelTitle->setFont(titleFont);
+    m_labelTitle->setAlignment(Qt::AlignCenter);
+    m_labelTitle->setText(tr("Warning!"));
+
+    m_btnImage->setObjectName(QStringLiteral("Btnimage"));
+    m_btnImage->setFixedSize(IconSize, IconSize);
+    m_btnImage->setPixmap(warningIcon(devicePixelRatioF()));
+
+    m_labelText->setObjectName(QStringLiteral("LabelText"));
+    QFont textFont = font();
+    textFont.setPointSize(14);
+    m_labelText->setFont(textFont);
+    m_labelText->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_labelText->setWordWrap(true);
+    m_labelText->setText(tr("    Please connect your mouse device before apply new settings!"));
+
+    m_btnOK->setObjectName(QStringLiteral("BTNOK"));
+    m_btnCancel->setObjectName(QStringLiteral("BTNCANCEL"));
+    m_btnOK->setDefault(true);
+    m_btnOK->setCursor(Qt::PointingHandCursor);
+    m_btnCancel->setCursor(Qt::PointingHandCursor);
+    connect(m_btnOK, &QPushButton::clicked, this, [this] { done(ResultOK); });
+    connect(m_btnCancel, &QPushButton::clicked, this, [this] { done(ResultCancel); });
+
+    auto *body = new QHBoxLayout;
+    body->setSpacing(18);
+    body->addWidget(m_btnImage, 0, Qt::AlignVCenter);
+    body->addWidget(m_labelText, 1);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(m_btnOK);
+    buttons->addSpacing(24);
+    buttons->addWidget(m_btnCancel);
+    buttons->addStretch(1);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(28, 18, 28, 22);
+    layout->setSpacing(12);
+    layout->addWidget(m_labelTitle);
+    layout->addLayout(body, 1);
+    layout->addLayout(buttons);
+
+    setTabOrder(m_btnOK, m_btnCancel);
+    translateTexts();
+}
+
+void TFrmDialog::translateTexts()
+{
+    m_btnOK->setText(tr("OK"));
+    m_btnCancel->setText(tr("Cancel"));
+    m_btnImage->setAccessibleName(tr("Warning"));
+    // The window title is not drawn (frameless) but names the dialog for
+    // task bars and screen readers.
+    setWindowTitle(m_labelTitle->text());
+}
+
+void TFrmDialog::reject()
+{
+    done(ResultCancel);
+}
+
+void TFrmDialog::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        translateTexts();
+    QDialog::changeEvent(event);
+}
+
+void TFrmDialog::mousePressEvent(QMouseEvent *event)
+{
+    // No title bar: the dialog moves by its background.
+    if (event->button() == Qt::LeftButton && windowHandle())
+        windowHandle()->startSystemMove();
+    QDialog::mousePressEvent(event);
+}
+
+void TFrmDialog::showEvent(QShowEvent *event)
+{
+    setWindowTitle(m_labelTitle->text());
+    centreOnParent();
+    QDialog::showEvent(event);
+}
+
+void TFrmDialog::centreOnParent()
+{
+    QRect area;
+    if (QWidget *owner = parentWidget())
+        area = owner->window()->frameGeometry();
+    else if (QScreen *screen = QGuiApplication::primaryScreen())
+        area = screen->availableGeometry();
+    if (area.isValid())
+        move(area.center() - rect().center());
+}
+
+int ShowDialog(const QString &ATitle, const QString &AText, const QString &AUnused, QWidget *parent)
+{
+    Q_UNUSED(AUnused);
+    TFrmDialog dialog(parent ? parent : defaultParent());
+    dialog.LabelTitle()->setText(ATitle);
+    dialog.LabelText()->setText(AText);
+    return dialog.exec();
+}
