@@ -274,6 +274,12 @@ TEST_F(MainWindowTest, MonitorMessagesThroughTheRealEndpoint)
     EXPECT_EQ(m_dm->FCurrentProfileInfo.ConfigInfo.ButtonFuncInfo[4].MacroKeyInfo.MacroListCount,
               3);
 
+    // The monitor's "Config" while the window is open brings it back.
+    m_window->showMinimized();
+    ASSERT_TRUE(WindowMessenger::post(u"QX_CONFIG_EX"_qs, WindowMessages::ShowConfig, 0, 0));
+    ASSERT_TRUE(qxtest::waitUntil([&] { return !m_window->isMinimized(); }));
+    EXPECT_TRUE(m_window->isVisible());
+
     // Numbers the window does not take are dropped.
     EXPECT_FALSE(
         WindowMessenger::send(u"TQXCfgMain"_qs, WindowMessages::ProfilesChanged, 0, 0, 500));

@@ -505,7 +505,7 @@ bool TQXCfgMain::startMessaging()
 {
     m_messenger = std::make_unique<WindowMessenger>();
     const QSet<quint32> accepted = {WindowMessages::CloseConfig, WindowMessages::MacroRecorded,
-                                    WindowMessages::SwitchProfile};
+                                    WindowMessages::SwitchProfile, WindowMessages::ShowConfig};
     return m_messenger->listen(
         WindowClass, WindowCaption, accepted,
         [this](quint32 message, qint64 wParam, qint64) -> qint64 {
@@ -519,12 +519,25 @@ bool TQXCfgMain::startMessaging()
             case WindowMessages::SwitchProfile:
                 switchProfile(wParam);
                 break;
+            case WindowMessages::ShowConfig:
+                bringForward();
+                break;
             default:
                 break;
             }
             return 0;
         },
         &m_error);
+}
+
+void TQXCfgMain::bringForward()
+{
+    if (isMinimized())
+        showNormal();
+    else
+        show();
+    raise();
+    activateWindow();
 }
 
 void TQXCfgMain::macroRecorded()

@@ -88,6 +88,7 @@ public:
     void closeFromMonitor();           // 7036
     void macroRecorded();              // 7038
     void switchProfile(qint64 wParam); // 7040
+    void bringForward();               // the monitor's "Config" while open
 
     ConfigWindowState &state() { return m_state; }
     const ConfigWindowState &state() const { return m_state; }
