@@ -11,7 +11,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools
   qt6-svg-dev qt6-l10n-tools libqt6svg6 qt6-qpa-plugins
   # device, storage, audio, desktop
-  libhidapi-dev libudev-dev libsqlite3-dev sqlite3 libpulse-dev
+  libudev-dev libsqlite3-dev sqlite3 libpulse-dev
   libx11-dev libxtst-dev libxi-dev
   # tests
   libgtest-dev libgmock-dev xvfb xauth pulseaudio pulseaudio-utils
