@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Screenshots of the configuration window as a user sees it: the simulated
 # mouse, the monitor and qxcfg in a private X server (Xvfb), every page in
-# English, Simplified and Traditional Chinese, and the save question.
+# English, Simplified and Traditional Chinese, the save question, and the
+# function menu with a submenu and the message dialog in each language.
 # Prints the folder of the PNGs. --check also verifies every image exists
 # with the window's size (the CI test).
 #
@@ -100,6 +101,13 @@ for i in 0 1 2; do
   wait "$cfg" 2>/dev/null || true
 done
 
+# The function menu with an open submenu and the message dialog in every
+# language, drawn by their look test on the same X server.
+if [ -x "$bin/test_look" ]; then
+  QT_QPA_PLATFORM=xcb QX_SCREENSHOT_DIR="$out" "$bin/test_look" >"$work/look.log" 2>&1 ||
+    { echo "screenshots: the menu and dialog pictures failed:" >&2; cat "$work/look.log" >&2; exit 1; }
+fi
+
 echo "$out"
 if [ "$check" -eq 1 ]; then
   bad=0
@@ -112,5 +120,11 @@ if [ "$check" -eq 1 ]; then
   done
   f="$out/en-save-question.png"
   [ -s "$f" ] || { echo "screenshots: $f is missing" >&2; bad=1; }
+  if [ -x "$bin/test_look" ]; then
+    for kind in menu dialog; do
+      n="$(find "$out" -name "$kind-*.png" -size +1k | wc -l)"
+      [ "$n" -ge 3 ] || { echo "screenshots: $n $kind pictures, not 3" >&2; bad=1; }
+    done
+  fi
   exit $bad
 fi
