@@ -96,22 +96,6 @@ std::optional<bool> parseOnOff(const QString &text)
     return std::nullopt;
 }
 
-int refused(ProfileEdits::Result result)
-{
-    switch (result) {
-    case ProfileEdits::Result::Done:
-        return Success;
-    case ProfileEdits::Result::OutOfRange:
-        return fail(Refused, tr("The value is out of range."));
-    case ProfileEdits::Result::LastLevel:
-        return fail(Refused, tr("At least one DPI level must stay on."));
-    case ProfileEdits::Result::LinkedAxes:
-        return fail(Refused, tr("X and Y of this DPI level are linked; unlink them first "
-                                "(set link LEVEL off)."));
-    }
-    return Refused;
-}
-
 // --- show, export, import, restore ----------------------------------------
 
 int cmdShow(const QStringList &args)
@@ -125,9 +109,9 @@ int cmdShow(const QStringList &args)
     }
     return withSession([&](Session &s) {
         if (json)
-            out() << QJsonDocument(ProfileText::toJson(*s.dm)).toJson(QJsonDocument::Indented);
+            out() << QJsonDocument(ProfileText::toJson(s.dm())).toJson(QJsonDocument::Indented);
         else
-            out() << ProfileText::toText(*s.dm);
+            out() << ProfileText::toText(s.dm());
         out().flush();
         return int(Success);
     });
@@ -155,10 +139,8 @@ int cmdExport(const QStringList &args)
     const QString path = QFileInfo(args.first()).absoluteFilePath();
     return withSession([&](Session &s) {
         PathDialogs dialogs(path);
-        if (!ExportProfileFile(*s.dm, dialogs, QFileInfo(path).absolutePath()))
-            return fail(IoError, dialogs.message().isEmpty() ? tr("Cannot write %1.").arg(path)
-                                                             : dialogs.message());
-        return int(Success);
+        return finish(*s.profiles,
+                      s.profiles->exportProfile(dialogs, QFileInfo(path).absolutePath()));
     });
 }
 
@@ -171,12 +153,8 @@ int cmdImport(const QStringList &args)
         return fail(IoError, tr("No such file: %1").arg(path));
     return withSession([&](Session &s) {
         PathDialogs dialogs(path);
-        const int result = ImportProfileFile(*s.dm, dialogs, QFileInfo(path).absolutePath());
-        if (result == ProfileVersionIncorrect)
-            return fail(Refused, QCoreApplication::translate("Profiles", VersionIncorrectText));
-        if (result != ProfileImported)
-            return fail(IoError, tr("Cannot read %1.").arg(path));
-        return int(Success);
+        return finish(*s.profiles,
+                      s.profiles->importProfile(dialogs, QFileInfo(path).absolutePath()));
     });
 }
 
@@ -184,11 +162,8 @@ int cmdRestore(const QStringList &args)
 {
     if (!args.isEmpty())
         return usage(tr("restore takes no arguments."));
-    return withSession([&](Session &s) {
-        s.dm->RestoreCurrentProfileInfoToDefault();
-        s.save();
-        return int(Success);
-    });
+    return withSession(
+        [&](Session &s) { return finish(*s.profiles, s.profiles->restoreCurrentProfile()); });
 }
 
 // --- set --------------------------------------------------------------------
@@ -268,10 +243,16 @@ int setButton(const QStringList &args)
         }
     }
     return withSession([&](Session &s) {
-        switch (assignButtonFunction(s.dm->FCurrentProfileInfo, *pos, *id, captured)) {
+        AssignResult assigned = AssignResult::UnknownCommand;
+        const SessionResult result =
+            s.profiles->editCurrentProfile([&](TMouseProfileInfo &profile) {
+                assigned = assignButtonFunction(profile, *pos, *id, captured);
+                return assigned == AssignResult::Assigned ? SessionResult::Done
+                                                          : SessionResult::OutOfRange;
+            });
+        switch (assigned) {
         case AssignResult::Assigned:
-            s.save();
-            return int(Success);
+            return finish(*s.profiles, result);
         case AssignResult::NotConfirmed:
             return fail(Refused, *id == 6 ? tr("\"Single Key\" needs --key.")
                                           : tr("\"Combo Key\" needs --combo."));
@@ -300,14 +281,14 @@ int setProfileValue(const QString &what, const QStringList &args)
         return i < args.size() ? parseOnOff(args[i]) : std::nullopt;
     };
 
-    std::function<Result(Session &)> edit;
+    std::function<Result(TMouseProfileInfo &)> edit;
     if (what == QLatin1String("dpi")) {
         const auto level = number(0), x = number(1);
         const auto y = args.size() > 2 ? number(2) : std::optional<int>();
         if (!level || !x || (args.size() > 2 && !y) || args.size() > 3)
             return usage(tr("set dpi takes LEVEL X [Y]."));
-        edit = [=](Session &s) {
-            return setDpi(s.dm->FCurrentProfileInfo, *level - 1, *x, y);
+        edit = [=](TMouseProfileInfo &profile) {
+            return setDpi(profile, *level - 1, *x, y);
         };
     } else if (what == QLatin1String("dpi-enable") || what == QLatin1String("link")) {
         const auto level = number(0);
@@ -315,33 +296,25 @@ int setProfileValue(const QString &what, const QStringList &args)
         if (!level || !on || args.size() != 2)
             return usage(tr("set %1 takes LEVEL on|off.").arg(what));
         const bool enable = what == QLatin1String("dpi-enable");
-        edit = [=](Session &s) {
-            return enable ? setDpiEnabled(s.dm->FCurrentProfileInfo, *level - 1, *on)
-                          : setLinkXY(s.dm->FCurrentProfileInfo, *level - 1, *on);
+        edit = [=](TMouseProfileInfo &profile) {
+            return enable ? setDpiEnabled(profile, *level - 1, *on)
+                          : setLinkXY(profile, *level - 1, *on);
         };
     } else if (what == QLatin1String("rate")) {
         const auto hz = number(0);
         if (!hz || args.size() != 1)
             return usage(tr("set rate takes 125, 250, 500 or 1000."));
-        edit = [=](Session &s) {
-            const bool changed = s.dm->FCurrentProfileInfo.ConfigInfo.ReportRate != *hz;
-            const Result result = setReportRate(*s.dm, *hz);
-            // The next apply ends with the mode command of a rate change.
-            if (result == Result::Done && changed)
-                s.registry->writeDword(
-                    RegistryRoot::CurrentUser, QString::fromUtf16(ProfileDefaults::RegistryKeyPath),
-                    QString::fromUtf16(ProfileDefaults::ReportRateChangedValueName), 1);
-            return result;
-        };
+        return withSession(
+            [&](Session &s) { return finish(*s.profiles, s.profiles->setReportRate(*hz)); });
     } else if (what == QLatin1String("led")) {
         const QString hex = args.value(0);
         bool ok = hex.size() == 6 && args.size() == 1;
         const uint rgb = ok ? hex.toUInt(&ok, 16) : 0;
         if (!ok)
             return usage(tr("set led takes a colour as RRGGBB."));
-        edit = [=](Session &s) {
-            return setLedColor(s.dm->FCurrentProfileInfo, static_cast<Byte>(rgb >> 16),
-                               static_cast<Byte>(rgb >> 8), static_cast<Byte>(rgb));
+        edit = [=](TMouseProfileInfo &profile) {
+            return setLedColor(profile, static_cast<Byte>(rgb >> 16), static_cast<Byte>(rgb >> 8),
+                               static_cast<Byte>(rgb));
         };
     } else {
         using Setter = Result (*)(TMouseProfileInfo &, int);
@@ -359,16 +332,14 @@ int setProfileValue(const QString &what, const QStringList &args)
         const auto value = number(0);
         if (!value || args.size() != 1)
             return usage(tr("set %1 takes one number.").arg(what));
-        edit = [=](Session &s) {
-            return setter(s.dm->FCurrentProfileInfo, *value);
+        edit = [=](TMouseProfileInfo &profile) {
+            return setter(profile, *value);
         };
     }
     return withSession([&](Session &s) {
-        const Result result = edit(s);
-        if (result != Result::Done)
-            return refused(result);
-        s.save();
-        return int(Success);
+        return finish(*s.profiles, s.profiles->editCurrentProfile([&](TMouseProfileInfo &profile) {
+            return sessionResult(edit(profile));
+        }));
     });
 }
 
@@ -392,7 +363,7 @@ int cmdLang(const QStringList &args)
     return withSession([&](Session &s) {
         const QStringList codes = s.language->languageCodes();
         if (args.isEmpty()) {
-            const int current = s.dm->FAllProfileSettingInfo.CurrentLanguage;
+            const int current = s.dm().FAllProfileSettingInfo.CurrentLanguage;
             for (int i = 0; i < codes.size(); ++i)
                 out() << (i == current ? QStringLiteral("* ") : QStringLiteral("  ")) << codes[i]
                       << QStringLiteral("  ") << TuiLanguage::GetLanguageLongNameByShortID(codes[i])
@@ -404,10 +375,9 @@ int cmdLang(const QStringList &args)
         if (index < 0)
             return fail(Refused, tr("Unknown language: %1 (available: %2)")
                                      .arg(args.first(), codes.join(QStringLiteral(", "))));
-        s.dm->FAllProfileSettingInfo.CurrentLanguage = static_cast<Byte>(index);
-        s.dm->SaveBackAllProfileSettingInfo();
+        const SessionResult result = s.profiles->setLanguage(index);
         s.applyStoredLanguage();
-        return int(Success);
+        return finish(*s.profiles, result);
     });
 }
 

@@ -45,21 +45,46 @@ std::optional<int> parseNumber(const QString &text)
     return value;
 }
 
+ExitCode exitCodeOf(SessionResult result)
+{
+    switch (result) {
+    case SessionResult::Done:
+        return Success;
+    case SessionResult::OutOfRange:
+    case SessionResult::LastLevel:
+    case SessionResult::LinkedAxes:
+    case SessionResult::NoSuchLocation:
+    case SessionResult::UnknownLanguage:
+    case SessionResult::VersionIncorrect:
+    case SessionResult::EncodingError:
+        return Refused;
+    case SessionResult::NoMouse:
+    case SessionResult::SwitchedWithoutMouse:
+        return NoMouse;
+    case SessionResult::Cancelled:
+    case SessionResult::NoPermission:
+    case SessionResult::FileUnreadable:
+    case SessionResult::MouseUnreachable:
+    case SessionResult::DeviceError:
+    case SessionResult::StorageFailed:
+    case SessionResult::FilesNotSaved:
+        break;
+    }
+    return IoError;
+}
+
+int finish(const ProfileSession &session, SessionResult result)
+{
+    if (result == SessionResult::Done)
+        return Success;
+    return fail(exitCodeOf(result), session.textOf(result));
+}
+
 void Session::applyStoredLanguage()
 {
     const QString code =
-        language->GetLanguageShortIDByIndex(dm->FAllProfileSettingInfo.CurrentLanguage);
+        language->GetLanguageShortIDByIndex(dm().FAllProfileSettingInfo.CurrentLanguage);
     language->setLang(code.isEmpty() ? QStringLiteral("en") : code);
-}
-
-void Session::save()
-{
-    dm->SaveBackToCurrentProfileInfo();
-    dm->SaveBackAllProfileSettingInfo();
-    dm->SaveCurrentProfileInfoToRegistry();
-    dm->SaveBackAllProfileInfo();
-    dm->SaveBackAllProfileInfoToFile();
-    dm->SaveProfileGroupSettingInfoToRegistry();
 }
 
 std::unique_ptr<Session> openSession(int &code)
@@ -80,10 +105,9 @@ std::unique_ptr<Session> openSession(int &code)
     if (!warning.isEmpty())
         err() << QStringLiteral("qxctl: ") << warning << Qt::endl;
     try {
-        session->dm = std::make_unique<TDM>(*session->registry);
+        session->profiles = std::make_unique<ProfileSession>(*session->registry);
     } catch (const std::exception &e) {
-        code =
-            fail(IoError, tr("Cannot load the profiles: %1").arg(QString::fromLocal8Bit(e.what())));
+        code = fail(IoError, tr("Cannot load the profiles: %1").arg(resultText(e)));
         return nullptr;
     }
     session->applyStoredLanguage();

@@ -5,7 +5,7 @@
 #include "cli/cli.h"
 #include "platform/registry/registrystore.h"
 #include "shared/lang/uilanguage.h"
-#include "shared/profiles/profilemanager.h"
+#include "shared/session/profilesession.h"
 
 #include <QString>
 #include <QTextStream>
@@ -26,16 +26,20 @@ int usage(const QString &message);
 // Decimal, or hexadecimal with 0x.
 std::optional<int> parseNumber(const QString &text);
 
-// Everything a command works on: the registry, the profile manager and the
+// The exit code of an operation's result.
+ExitCode exitCodeOf(SessionResult result);
+// Done gives Success; anything else is printed with its text.
+int finish(const ProfileSession &session, SessionResult result);
+
+// Everything a command works on: the registry, the profile session and the
 // language component, set up as the programs do at start.
 struct Session {
     std::unique_ptr<RegistryStore> registry;
     std::unique_ptr<TuiLanguage> language;
-    std::unique_ptr<TDM> dm;
+    std::unique_ptr<ProfileSession> profiles;
 
+    const TDM &dm() const { return profiles->dm(); }
     void applyStoredLanguage();
-    // What the window's save does: every profile and both set records.
-    void save();
 };
 
 std::unique_ptr<Session> openSession(int &code);
@@ -50,8 +54,7 @@ template <typename F> int withSession(F &&command)
     try {
         return command(*session);
     } catch (const std::exception &e) {
-        return fail(IoError,
-                    tr("Cannot save the profiles: %1").arg(QString::fromLocal8Bit(e.what())));
+        return fail(IoError, resultText(SessionResult::StorageFailed, resultText(e)));
     }
 }
 

@@ -26,12 +26,6 @@ namespace
 {
 
 const QString MonitorWindow = QString::fromLatin1(MonitorClassName);
-const QString RateChangedValue = QString::fromUtf16(ProfileDefaults::ReportRateChangedValueName);
-
-QString registryKey()
-{
-    return QString::fromUtf16(ProfileDefaults::RegistryKeyPath);
-}
 
 QString hexBytes(std::span<const std::uint8_t> bytes)
 {
@@ -99,6 +93,27 @@ private:
     QString m_warning;
 };
 
+// A switch reaches the mouse only after the stored choice is saved.
+class CliSwitchHost : public ProfileSwitchHost
+{
+public:
+    TuiHIDData *mouse(QString *why) override
+    {
+        std::shared_ptr<HidBackend> backend = createHidBackend(hidBackendSpec(), why);
+        if (!backend)
+            return nullptr;
+        m_hid = std::make_unique<TuiHIDData>(std::move(backend));
+        return m_hid.get();
+    }
+    void notifyMonitor(std::int64_t wParam, std::int64_t lParam) override
+    {
+        WindowMessenger::send(MonitorWindow, WindowMessages::ProfilesChanged, wParam, lParam);
+    }
+
+private:
+    std::unique_ptr<TuiHIDData> m_hid;
+};
+
 } // namespace
 
 int cmdDevices(const QStringList &args)
@@ -149,30 +164,13 @@ int cmdApply(const QStringList &args)
         if (!backend)
             return code;
         TuiHIDData hid(backend);
-        RegistryStore &registry = *s.registry;
         ApplyState state;
-        state.PointerSettingsCache = pointerSettingsOf(s.dm->FCurrentProfileInfo);
-        // A polling-rate change made by an earlier qxctl run ends this apply
-        // the way the window's own change does.
-        state.ReportRateChanged =
-            registry.readDword(RegistryRoot::CurrentUser, registryKey(), RateChangedValue)
-                .value_or(0) != 0;
+        state.PointerSettingsCache = pointerSettingsOf(s.dm().FCurrentProfileInfo);
         CliApplyHost host;
-        const ApplyOutcome outcome = ApplySettings(*s.dm, hid, host, state);
+        const SessionResult result = s.profiles->apply(hid, host, state);
         // The pointer settings' worker finishes before the program ends.
         TuiThread::waitForAll(5000);
-        switch (outcome.result) {
-        case ApplyResult::Written:
-            registry.deleteValue(RegistryRoot::CurrentUser, registryKey(), RateChangedValue);
-            return int(Success);
-        case ApplyResult::NoMouse:
-            return fail(NoMouse, host.warning());
-        case ApplyResult::EncodingError:
-            return fail(Refused, outcome.detail);
-        case ApplyResult::DeviceError:
-            break;
-        }
-        return fail(IoError, outcome.detail);
+        return finish(*s.profiles, result);
     });
 }
 
@@ -184,32 +182,8 @@ int cmdSwitch(const QStringList &args)
     if (*group != 0 && *group != 1)
         return fail(Refused, tr("The memory location must be 0 or 1."));
     return withSession([&](Session &s) {
-        // What the window's profile buttons do.
-        s.dm->SwitchToProfileGroup(*group);
-        s.dm->SaveProfileGroupSettingInfoToRegistry();
-        s.dm->SaveBackAllProfileSettingInfo();
-
-        int code = Success;
-        auto backend = openBackend(code);
-        if (!backend)
-            return code;
-        TuiHIDData hid(backend);
-        const bool present = DeviceLink::IsMousePresent(hid);
-        if (present) {
-            const std::uint8_t location = static_cast<std::uint8_t>(*group);
-            DeviceLink::WriteDeviceMemory(hid, std::span(&location, 1), 64);
-            DeviceLink::SendModeCommand(
-                hid, 1, static_cast<std::uint8_t>(s.dm->FAllProfileSettingInfo.CurrentGame));
-        }
-        // "ProfileID" is written only into an existing key, as the window does.
-        if (s.registry->keyExists(RegistryRoot::CurrentUser, registryKey()))
-            s.registry->writeDword(RegistryRoot::CurrentUser, registryKey(),
-                                   QString::fromUtf16(ProfileDefaults::ProfileIdValueName),
-                                   static_cast<quint32>(*group));
-        WindowMessenger::send(MonitorWindow, WindowMessages::ProfilesChanged, 1, *group);
-        if (!present)
-            return fail(NoMouse, tr("No mouse found: only the stored choice changed."));
-        return int(Success);
+        CliSwitchHost host;
+        return finish(*s.profiles, s.profiles->switchProfileGroup(*group, host));
     });
 }
 
@@ -219,16 +193,17 @@ int cmdEncode(const QStringList &args)
     const auto location = takeLocation(args, rest);
     if (!location || rest.size() != 1)
         return usage(tr("encode takes a .pfd file and --location 0|1."));
-    QFile file(rest.first());
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(IoError, tr("Cannot read %1.").arg(rest.first()));
-    if (file.size() > MaxProfileFileSize)
-        return fail(Refused, QCoreApplication::translate("Profiles", VersionIncorrectText));
-    const QByteArray bytes = file.read(sizeof(TMouseProfileInfo));
     auto profile = zeroedRecord<TMouseProfileInfo>();
-    std::memcpy(&profile, bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    if (bytes.size() < 4 || profile.ProfileHeader.FFileVersion != ProfileRecordVersion)
-        return fail(Refused, QCoreApplication::translate("Profiles", VersionIncorrectText));
+    switch (readProfileFile(rest.first(), profile)) {
+    case ProfileFileRead::Ok:
+        break;
+    case ProfileFileRead::Missing:
+    case ProfileFileRead::Unreadable:
+        return fail(IoError, resultText(SessionResult::FileUnreadable, rest.first()));
+    case ProfileFileRead::TooLarge:
+    case ProfileFileRead::VersionIncorrect:
+        return fail(Refused, resultText(SessionResult::VersionIncorrect));
+    }
 
     const auto blocks = encodeMemoryLocation(profile, *location);
     if (!blocks)

@@ -1,7 +1,7 @@
 #include "monitor/macrorecorder.h"
 
 #include "shared/profiles/profilemanager.h"
-#include "shared/records/catalogue.h"
+#include "shared/session/profilesession.h"
 
 #include <QCoreApplication>
 
@@ -94,25 +94,7 @@ QStringList MacroRecorder::onHookEvent(int macroType, int button, int state,
 TMACROKEYINFO storeRecordedMacro(TDM &dm, int keyIndex, const TMACROKEYINFO &recorded)
 {
     dm.LoadCurrentProfileInfoFromRegistry();
-    TMACROKEYINFO macro = recorded;
-    writeWide(macro.szMacroName,
-              QCoreApplication::translate("Profiles", "User Recorded").toStdU16String());
-    macro.nMacroIndex = 0;
-
-    TMOUSECONFIGINFO &config = dm.FCurrentProfileInfo.ConfigInfo;
-    if (keyIndex >= 0 && keyIndex < ButtonEntryCount)
-        config.ButtonFuncInfo[keyIndex].MacroKeyInfo = macro;
-    for (int i = 0; i < 10; ++i) {
-        TBTNFUNCINFO &entry = config.ButtonFuncInfo[i];
-        if (entry.FunctionIndex == RowMacroPlay ||
-            (entry.FunctionIndex == RowMacro && entry.MacroKeyInfo.nMacroIndex == 0)) {
-            entry.MacroKeyInfo = macro;
-            entry.FunctionType = FunctionTypeMacro;
-            entry.MacroKeyInfo.nMacroIndex = 0;
-            entry.MenuCommand = 0;
-        }
-    }
-    dm.FCurrentProfileInfo.MacroKeyInfoList.MacroInfos[0] = macro;
+    const TMACROKEYINFO macro = putRecordedMacro(dm.FCurrentProfileInfo, keyIndex, recorded);
     dm.SaveCurrentProfileInfoToRegistry();
     return macro;
 }

@@ -1,21 +1,30 @@
 // qxctl as a user runs it: a fresh HOME per test, the real settings store,
 // the shipped language file.
 #include "platform/registry/registrystore.h"
+#include "platform/registry/sqlite/sqliteregistrystore.h"
 #include "shared/profiles/profiledefaults.h"
 #include "shared/records/records.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
+#include <set>
+#include <vector>
 
 namespace
 {
@@ -314,6 +323,109 @@ TEST_F(Qxctl, UsageAndStoreErrors)
     run = qxctl({QStringLiteral("show")});
     EXPECT_EQ(run.code, 4);
     EXPECT_TRUE(run.err.contains(QStringLiteral("settings store"))) << run.err.toStdString();
+}
+
+// --- programs at the same time ------------------------------------------------
+
+class QxctlTogether : public Qxctl
+{
+protected:
+    QProcess *start(const QStringList &args)
+    {
+        auto *process = new QProcess;
+        process->start(QStringLiteral(QX_BIN_DIR "/qxctl"), args);
+        return process;
+    }
+
+    // Runs the commands at once; every one must end with 0.
+    void together(const std::vector<QStringList> &commands)
+    {
+        std::vector<std::unique_ptr<QProcess>> running;
+        for (const QStringList &args : commands)
+            running.emplace_back(start(args));
+        for (std::size_t i = 0; i < running.size(); ++i) {
+            ASSERT_TRUE(running[i]->waitForFinished(30000));
+            EXPECT_EQ(running[i]->exitCode(), 0)
+                << commands[i].join(QLatin1Char(' ')).toStdString() << ": "
+                << running[i]->readAllStandardError().toStdString();
+        }
+    }
+
+    TMouseProfileInfo storedProfile(int n)
+    {
+        auto profile = zeroedRecord<TMouseProfileInfo>();
+        const QByteArray bytes =
+            registryValue(QStringLiteral("PM3Profile%1.pfd").arg(n)).value_or(QByteArray());
+        std::memcpy(&profile, bytes.constData(),
+                    std::min(sizeof profile, static_cast<std::size_t>(bytes.size())));
+        return profile;
+    }
+};
+
+TEST_F(QxctlTogether, TwoAndThreeWritersOnDifferentFieldsAllLand)
+{
+    ASSERT_EQ(qxctl({"set", "pointer", "1"}).code, 0);
+    int lost = 0;
+    for (int round = 0; round < 20; ++round) {
+        const int pointer = 2 + round % 18;
+        const int scroll = 1 + round % 10;
+        const int dblclick = 200 + 10 * round;
+        std::vector<QStringList> commands = {
+            {QStringLiteral("set"), QStringLiteral("pointer"), QString::number(pointer)},
+            {QStringLiteral("set"), QStringLiteral("scroll"), QString::number(scroll)},
+        };
+        // Every other round three writers.
+        if (round % 2)
+            commands.push_back(
+                {QStringLiteral("set"), QStringLiteral("dblclick"), QString::number(dblclick)});
+        together(commands);
+        const TMOUSECONFIGINFO config = storedProfile(1).ConfigInfo;
+        const bool all = config.PointerSpeed == pointer && config.VWheelSpeed == scroll &&
+                         (round % 2 == 0 || config.DoubleClickSpeed == dblclick);
+        lost += all ? 0 : 1;
+    }
+    EXPECT_EQ(lost, 0) << "rounds that lost an update";
+}
+
+TEST_F(QxctlTogether, KilledWhileSavingTheStoreAndFilesStayWhole)
+{
+    // A complete set first, so every kill lands on a save of all five.
+    ASSERT_EQ(qxctl({"set", "rate", "125"}).code, 0);
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_EQ(qxctl({"set", "rate", "250"}).code, 0);
+    const qint64 runMs = std::max<qint64>(clock.elapsed(), 20);
+
+    QRandomGenerator random(12345);
+    const QString folder = path(QStringLiteral("Documents/Gaming Mouse Vantor"));
+    for (int round = 0; round < 12; ++round) {
+        const QString rate = round % 2 ? QStringLiteral("500") : QStringLiteral("1000");
+        std::unique_ptr<QProcess> process(
+            start({QStringLiteral("set"), QStringLiteral("rate"), rate}));
+        ASSERT_TRUE(process->waitForStarted());
+        QThread::msleep(static_cast<unsigned long>(random.bounded(runMs)));
+        ::kill(static_cast<pid_t>(process->processId()), SIGKILL);
+        process->waitForFinished(30000);
+
+        QString error;
+        auto store = SqliteRegistryStore::open(SqliteRegistryStore::defaultFilePath(), &error);
+        ASSERT_TRUE(store) << error.toStdString();
+        // A damaged database would have been moved aside, with a warning.
+        EXPECT_TRUE(store->warning().isEmpty()) << store->warning().toStdString();
+        std::set<int> rates;
+        for (int n = 1; n <= 5; ++n) {
+            const auto bytes = store->readBinary(RegistryRoot::CurrentUser, KeyPath,
+                                                 QStringLiteral("PM3Profile%1.pfd").arg(n));
+            ASSERT_TRUE(bytes && bytes->size() == qsizetype(sizeof(TMouseProfileInfo))) << n;
+            TMouseProfileInfo profile;
+            std::memcpy(&profile, bytes->constData(), sizeof profile);
+            rates.insert(profile.ConfigInfo.ReportRate);
+        }
+        EXPECT_EQ(rates.size(), 1u) << "round " << round;
+        for (const QFileInfo &file : QDir(folder).entryInfoList({QStringLiteral("*.pfd")}))
+            EXPECT_EQ(file.size(), qint64(sizeof(TMouseProfileInfo)))
+                << file.fileName().toStdString();
+    }
 }
 
 } // namespace

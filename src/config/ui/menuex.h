@@ -73,7 +73,7 @@ class TuiMenuItemEx : public QObject
 
 public:
     // Called instead of the menu's OnItemsClick when set.
-    using ClickHandler = std::function<void(QObject *sender, void *buffer, qint32 size)>;
+    using ClickHandler = std::function<void(QObject *sender, const void *buffer, qint32 size)>;
 
     QString Name() const { return m_name; }
     // The untranslated caption; rows show its translation.
@@ -228,7 +228,7 @@ public:
     // The buffer that goes with a click: the block of one item of the
     // window's function manager.
     struct FunctionBuffer {
-        void *pointer = nullptr;
+        const void *pointer = nullptr;
         quint32 size = 0;
     };
     using FunctionBufferLookup = std::function<FunctionBuffer(int functionItemIndex)>;
@@ -271,7 +271,7 @@ public:
 
 signals:
     void OnItemsClick(QObject *sender, const QString &menuItemName, quint32 menuItemID,
-                      void *bufferPointer, qint32 size);
+                      const void *bufferPointer, qint32 size);
 
 private:
     friend class TuiMenuItemsEx;

@@ -54,6 +54,77 @@ public:
 
     virtual bool deleteValue(RegistryRoot root, const QString &keyPath, const QString &name) = 0;
     virtual QStringList valueNames(RegistryRoot root, const QString &keyPath) const = 0;
+
+    // The right to change what the store holds, exclusive across processes:
+    // a program holds it from reading a set of values to writing them back,
+    // so no other program's changes in between are lost. Nests within one
+    // store object (counted); the system frees it when a process dies.
+    // lockExclusive waits for another holder and throws RegistryError when
+    // the lock cannot be had.
+    virtual void lockExclusive() = 0;
+    virtual void unlockExclusive() = 0;
+
+    // Writes between begin and commit land together or not at all: a crash
+    // or a rollback leaves every value as it was before begin. Nests
+    // (counted): only the outermost commit writes. Throw RegistryError.
+    virtual void beginTransaction() = 0;
+    virtual void commitTransaction() = 0;
+    virtual void rollbackTransaction() = 0;
+};
+
+// Holds RegistryStore::lockExclusive for a scope; release() frees it early.
+class RegistryExclusiveLock
+{
+public:
+    explicit RegistryExclusiveLock(RegistryStore &store) : m_store(&store)
+    {
+        m_store->lockExclusive();
+    }
+    ~RegistryExclusiveLock() { release(); }
+    RegistryExclusiveLock(const RegistryExclusiveLock &) = delete;
+    RegistryExclusiveLock &operator=(const RegistryExclusiveLock &) = delete;
+
+    void release()
+    {
+        if (m_store)
+            m_store->unlockExclusive();
+        m_store = nullptr;
+    }
+
+private:
+    RegistryStore *m_store;
+};
+
+// One transaction for a scope: rolled back unless commit() was called.
+class RegistryTransaction
+{
+public:
+    explicit RegistryTransaction(RegistryStore &store) : m_store(&store)
+    {
+        m_store->beginTransaction();
+    }
+    ~RegistryTransaction()
+    {
+        if (!m_store)
+            return;
+        try {
+            m_store->rollbackTransaction();
+        } catch (const RegistryError &) {
+            // Nothing was committed; a failed rollback leaves the same.
+        }
+    }
+    RegistryTransaction(const RegistryTransaction &) = delete;
+    RegistryTransaction &operator=(const RegistryTransaction &) = delete;
+
+    void commit()
+    {
+        RegistryStore *store = m_store;
+        m_store = nullptr;
+        store->commitTransaction();
+    }
+
+private:
+    RegistryStore *m_store;
 };
 
 // The store of this platform for the current user, opened at its standard

@@ -73,16 +73,44 @@ ApplyOutcome WriteMemoryLocation(const TMouseProfileInfo &profile, int location,
     return {ApplyResult::Written, {}, 0};
 }
 
-ApplyOutcome ApplySettings(TDM &dm, TuiHIDData &hid, ApplyHost &host, ApplyState &state)
+namespace
 {
+
+// The manager's own steps, for callers without a session.
+class ManagerStorage : public ApplyStorage
+{
+public:
+    explicit ManagerStorage(TDM &dm) : m_dm(dm) {}
+    void saveProfileSet() override
+    {
+        m_dm.SaveBackToCurrentProfileInfo();
+        m_dm.SaveCurrentProfileInfoToRegistry();
+        m_dm.SaveCurrentProfileInfoToFile();
+        m_dm.SaveBackAllProfileInfoToFile();
+        m_dm.SaveBackAllProfileInfoToRegistry();
+        m_dm.SaveBackToProfileGroupSettingInfo();
+        m_dm.SaveProfileGroupSettingInfoToRegistry();
+    }
+    void saveCurrentProfile() override
+    {
+        m_dm.SaveBackToCurrentProfileInfo();
+        m_dm.SaveCurrentProfileInfoToRegistry();
+    }
+
+private:
+    TDM &m_dm;
+};
+
+} // namespace
+
+ApplyOutcome ApplySettings(TDM &dm, TuiHIDData &hid, ApplyHost &host, ApplyState &state,
+                           ApplyStorage *storage)
+{
+    ManagerStorage managerStorage(dm);
+    if (!storage)
+        storage = &managerStorage;
     // 1. The profile set is saved whatever happens with the mouse.
-    dm.SaveBackToCurrentProfileInfo();
-    dm.SaveCurrentProfileInfoToRegistry();
-    dm.SaveCurrentProfileInfoToFile();
-    dm.SaveBackAllProfileInfoToFile();
-    dm.SaveBackAllProfileInfoToRegistry();
-    dm.SaveBackToProfileGroupSettingInfo();
-    dm.SaveProfileGroupSettingInfoToRegistry();
+    storage->saveProfileSet();
     state.SettingsChanged = false;
 
     host.startPointerSettings(state.PointerSettingsCache);
@@ -118,8 +146,7 @@ ApplyOutcome ApplySettings(TDM &dm, TuiHIDData &hid, ApplyHost &host, ApplyState
     Integer cpiIndex = 0;
     DeviceLink::ReadCurrentCPIIndex(hid, cpiIndex);
     dm.FCurrentProfileInfo.ConfigInfo.CurrentCPIIndex = cpiIndex;
-    dm.SaveBackToCurrentProfileInfo();
-    dm.SaveCurrentProfileInfoToRegistry();
+    storage->saveCurrentProfile();
 
     const DeviceMemoryBlock rate = reportRateBlock(dm.FCurrentProfileInfo);
     if (const std::uint32_t code = DeviceLink::WriteDeviceMemory(hid, rate.bytes, rate.address))

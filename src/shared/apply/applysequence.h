@@ -45,6 +45,19 @@ public:
     virtual void disableApply() {}
 };
 
+// How the sequence saves: the profile session saves the set in one
+// transaction under its lock. Without one, the manager's own save steps run.
+class ApplyStorage
+{
+public:
+    virtual ~ApplyStorage() = default;
+    // Step 1: the current profile, all stored profiles (registry and files)
+    // and the profile-set record.
+    virtual void saveProfileSet() = 0;
+    // Step 8: the current profile, into the registry.
+    virtual void saveCurrentProfile() = 0;
+};
+
 enum class ApplyResult {
     Written,       // both locations written, the monitor told
     NoMouse,       // nothing sent; the profile set is saved
@@ -64,7 +77,8 @@ inline constexpr int ApplyLocationPauseMs = 100;
 inline constexpr int ApplyNotifyPauseMs = 100;
 
 // The full apply. The profile set is saved first whatever happens next.
-ApplyOutcome ApplySettings(TDM &dm, TuiHIDData &hid, ApplyHost &host, ApplyState &state);
+ApplyOutcome ApplySettings(TDM &dm, TuiHIDData &hid, ApplyHost &host, ApplyState &state,
+                           ApplyStorage *storage = nullptr);
 
 // Writes one stored profile into memory location 0 or 1.
 ApplyOutcome WriteMemoryLocation(const TMouseProfileInfo &profile, int location, TuiHIDData &hid,

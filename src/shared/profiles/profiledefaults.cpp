@@ -223,7 +223,9 @@ void restoreProfileSettingGroupStream(QByteArray &stream, const QString &profile
         const QString macroPath = QString::fromStdU16String(readWide(slot.MacroPath));
         for (const QString &folder : {filePath, macroPath}) {
             if (!ProfilePaths::ensureFolderOneLevel(folder))
-                throw ProfileStorageError("cannot create the folder " + folder.toStdString());
+                throw ProfileStorageError(
+                    ProfileStorageError::tr("The folder %1 cannot be created.")
+                        .arg(QDir::toNativeSeparators(folder)));
         }
     }
 }

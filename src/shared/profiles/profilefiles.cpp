@@ -5,26 +5,16 @@
 #include "shared/profiles/profilepaths.h"
 #include "shared/profiles/uiprofile.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <cstring>
 #include <memory>
 
 namespace
 {
-
-// The file's version field; 0 for a missing file or one shorter than the
-// field (whose bytes alone could otherwise spell 259: 03 01 00).
-Integer profileFileVersion(TDM &dm, const QString &path)
-{
-    auto record = std::make_unique<TMouseProfileInfo>(zeroedRecord<TMouseProfileInfo>());
-    TuiProfile temporary(dm.registry());
-    temporary.LoadStreamFromFile(path);
-    if (temporary.stream().size() < static_cast<qsizetype>(sizeof(Integer)))
-        return 0;
-    temporary.readRecord(*record);
-    return record->ProfileHeader.FFileVersion;
-}
 
 // Whether entries can be created in the folder. The probe gets a name of its
 // own, so an existing entry can neither fool the test nor be removed by it.
@@ -37,11 +27,40 @@ bool folderIsWritable(const QString &folder)
     if (!probe.isValid())
         return false;
     if (!probe.remove())
-        throw ProfileStorageError("cannot remove " + probe.path().toStdString());
+        throw ProfileStorageError(ProfileStorageError::tr("The folder %1 cannot be removed.")
+                                      .arg(QDir::toNativeSeparators(probe.path())));
     return true;
 }
 
 } // namespace
+
+ProfileFileRead readProfileFile(const QString &path, TMouseProfileInfo &record, QString *error)
+{
+    record = zeroedRecord<TMouseProfileInfo>();
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return ProfileFileRead::Missing;
+    // Checked before anything is read, so a huge file can neither exhaust
+    // memory nor end up in the registry.
+    if (info.size() > MaxProfileFileSize)
+        return ProfileFileRead::TooLarge;
+    QFile file(path);
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly))
+        bytes = file.read(static_cast<qint64>(sizeof(TMouseProfileInfo)));
+    if (!file.isOpen() || file.error() != QFileDevice::NoError) {
+        if (error)
+            *error = file.errorString();
+        return ProfileFileRead::Unreadable;
+    }
+    std::memcpy(&record, bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    // A file shorter than the field has no version (its bytes alone could
+    // otherwise spell 259: 03 01 00).
+    if (bytes.size() < static_cast<qsizetype>(sizeof(Integer)) ||
+        record.ProfileHeader.FFileVersion != ProfileRecordVersion)
+        return ProfileFileRead::VersionIncorrect;
+    return ProfileFileRead::Ok;
+}
 
 int ImportProfileFile(TDM &dm, ProfileFileDialogs &dialogs, const QString &folder)
 {
@@ -50,13 +69,19 @@ int ImportProfileFile(TDM &dm, ProfileFileDialogs &dialogs, const QString &folde
         return ProfileImportCancelled;
     const QString path = QFileInfo(chosen).absoluteFilePath();
 
-    // Checked before anything is read, so a huge file can neither exhaust
-    // memory nor end up in the registry.
-    const QFileInfo info(path);
-    if (info.isFile() && info.size() > MaxProfileFileSize)
+    auto record = std::make_unique<TMouseProfileInfo>();
+    QString error;
+    switch (readProfileFile(path, *record, &error)) {
+    case ProfileFileRead::Ok:
+        break;
+    case ProfileFileRead::Unreadable:
+        throw ProfileStorageError(ProfileStorageError::tr("The file %1 cannot be read: %2")
+                                      .arg(QDir::toNativeSeparators(path), error));
+    case ProfileFileRead::Missing:
+    case ProfileFileRead::TooLarge:
+    case ProfileFileRead::VersionIncorrect:
         return ProfileVersionIncorrect;
-    if (profileFileVersion(dm, path) != ProfileRecordVersion)
-        return ProfileVersionIncorrect;
+    }
 
     dm.LoadCurrentProfileInfoFromFile(path);
     dm.SaveCurrentProfileInfoToRegistry();

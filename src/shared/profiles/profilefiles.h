@@ -3,6 +3,8 @@
 // behind ProfileFileDialogs: the window shows real ones, qxctl passes paths.
 #pragma once
 
+#include "shared/records/records.h"
+
 #include <QString>
 
 class TDM;
@@ -41,6 +43,19 @@ inline constexpr char VersionIncorrectText[] = "Gaming Mouse Profile Version Inc
 
 // Shown by ExportProfileFile when the chosen folder cannot be written.
 inline constexpr char NoPermissionMessage[] = "No permission to save file!please change directory!";
+
+enum class ProfileFileRead {
+    Ok,
+    Missing,          // no regular file at the path
+    TooLarge,         // larger than MaxProfileFileSize; not read
+    Unreadable,       // exists but cannot be read; *error says why
+    VersionIncorrect, // shorter than the version field, or not version 259
+};
+
+// The one reader of .pfd files: fills record (zero-filled first) as far as
+// the file reaches and checks its version.
+ProfileFileRead readProfileFile(const QString &path, TMouseProfileInfo &record,
+                                QString *error = nullptr);
 
 // Lets the user pick a .pfd file in folder and, when its version is 259,
 // makes it the current profile and saves that profile and the profile set to

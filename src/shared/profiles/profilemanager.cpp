@@ -212,15 +212,17 @@ QString TDM::GetProfileFolder()
 {
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (documents.isEmpty())
-        throw ProfileStorageError("no documents folder");
+        throw ProfileStorageError(ProfileStorageError::tr("There is no documents folder."));
     // The documents folder may not exist yet on a fresh Linux account.
     if (!QDir().mkpath(documents))
-        throw ProfileStorageError("cannot create the folder " + documents.toStdString());
+        throw ProfileStorageError(ProfileStorageError::tr("The folder %1 cannot be created.")
+                                      .arg(QDir::toNativeSeparators(documents)));
     const QString folder =
         QDir::toNativeSeparators(ProfilePaths::withTrailingSeparator(documents) +
                                  QString::fromUtf16(ProfileDefaults::ProfileFolderName));
     if (!ProfilePaths::ensureFolderOneLevel(folder))
-        throw ProfileStorageError("cannot create the folder " + folder.toStdString());
+        throw ProfileStorageError(
+            ProfileStorageError::tr("The folder %1 cannot be created.").arg(folder));
     return folder;
 }
 
@@ -276,7 +278,8 @@ TuiProfile *TDM::currentProfileStore() const
 {
     // FProfileIndex is public; never index past the stores.
     if (FProfileIndex < 0 || FProfileIndex >= StoredProfileCount)
-        throw ProfileStorageError("no stored profile " + std::to_string(FProfileIndex));
+        throw ProfileStorageError(
+            ProfileStorageError::tr("There is no stored profile %1.").arg(FProfileIndex));
     return FProfileGroup[static_cast<std::size_t>(FProfileIndex)];
 }
 

@@ -3,6 +3,7 @@
 #include "shared/profiles/profileerror.h"
 #include "shared/profiles/profilepaths.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -128,12 +129,12 @@ void TuiProfile::loadWholeFile(const QString &file)
 {
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly))
-        throw ProfileStorageError("cannot open " + file.toStdString() + ": " +
-                                  in.errorString().toStdString());
+        throw ProfileStorageError(ProfileStorageError::tr("The file %1 cannot be opened: %2")
+                                      .arg(QDir::toNativeSeparators(file), in.errorString()));
     QByteArray content = in.readAll();
     if (in.error() != QFileDevice::NoError)
-        throw ProfileStorageError("cannot read " + file.toStdString() + ": " +
-                                  in.errorString().toStdString());
+        throw ProfileStorageError(ProfileStorageError::tr("The file %1 cannot be read: %2")
+                                      .arg(QDir::toNativeSeparators(file), in.errorString()));
     FMemoryStream = std::move(content);
 }
 
@@ -143,9 +144,10 @@ void TuiProfile::writeWholeFile(const QString &file) const
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly) || out.write(FMemoryStream) != FMemoryStream.size() ||
         !out.commit()) {
-        const std::string reason = out.errorString().toStdString();
+        const QString reason = out.errorString();
         out.cancelWriting();
-        throw ProfileStorageError("cannot write " + file.toStdString() + ": " + reason);
+        throw ProfileStorageError(ProfileStorageError::tr("The file %1 cannot be written: %2")
+                                      .arg(QDir::toNativeSeparators(file), reason));
     }
 }
 

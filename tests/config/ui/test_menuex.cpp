@@ -26,7 +26,7 @@ struct Click {
     QObject *sender = nullptr;
     QString name;
     quint32 id = 0;
-    void *buffer = nullptr;
+    const void *buffer = nullptr;
     qint32 size = -1;
 };
 
@@ -42,11 +42,11 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_host.get()));
         menutest::fillFunctionMenu(m_menu);
         menutest::useWindowLook(m_menu);
-        QObject::connect(
-            &m_menu, &TuiMenuEx::OnItemsClick, &m_menu,
-            [this](QObject *sender, const QString &name, quint32 id, void *buffer, qint32 size) {
-                m_clicks.append({sender, name, id, buffer, size});
-            });
+        QObject::connect(&m_menu, &TuiMenuEx::OnItemsClick, &m_menu,
+                         [this](QObject *sender, const QString &name, quint32 id,
+                                const void *buffer, qint32 size) {
+                             m_clicks.append({sender, name, id, buffer, size});
+                         });
     }
     void TearDown() override
     {
@@ -424,7 +424,7 @@ TEST_F(MenuTest, ReleaseRules)
     // An item's own handler runs instead of the menu's event.
     int ownRuns = 0;
     QObject *ownSender = nullptr;
-    top()->Items(17)->setOnClick([&](QObject *sender, void *, qint32) {
+    top()->Items(17)->setOnClick([&](QObject *sender, const void *, qint32) {
         ++ownRuns;
         ownSender = sender;
     });

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -244,6 +245,42 @@ TYPED_TEST(RegistryBehaviour, KeysRootsAndDeletion)
     EXPECT_EQ(store.valueNames(RegistryRoot::CurrentUser, kKey),
               (QStringList{QStringLiteral("b"), QStringLiteral("a")}));
     EXPECT_EQ(store.readDword(RegistryRoot::CurrentUser, kKey, QStringLiteral("b")), 3u);
+}
+
+TYPED_TEST(RegistryBehaviour, ATransactionLandsWholeOrNotAtAll)
+{
+    RegistryStore &store = *this->m_store;
+    const QString a = QStringLiteral("A"), b = QStringLiteral("B");
+    store.writeDword(RegistryRoot::CurrentUser, kKey, a, 1);
+    {
+        RegistryTransaction transaction(store);
+        store.writeDword(RegistryRoot::CurrentUser, kKey, a, 2);
+        store.writeBinary(RegistryRoot::CurrentUser, kKey, b, profileBlob(1));
+        // Not committed: the scope's end rolls both back.
+    }
+    EXPECT_EQ(store.readDword(RegistryRoot::CurrentUser, kKey, a), 1u);
+    EXPECT_FALSE(store.readBinary(RegistryRoot::CurrentUser, kKey, b).has_value());
+
+    // Nested transactions count: only the outermost commit writes, and a
+    // rollback after an inner commit drops the inner writes too.
+    store.beginTransaction();
+    store.beginTransaction();
+    store.writeDword(RegistryRoot::CurrentUser, kKey, a, 3);
+    store.commitTransaction();
+    store.rollbackTransaction();
+    EXPECT_EQ(store.readDword(RegistryRoot::CurrentUser, kKey, a), 1u);
+
+    store.beginTransaction();
+    store.beginTransaction();
+    store.writeDword(RegistryRoot::CurrentUser, kKey, a, 4);
+    store.writeBinary(RegistryRoot::CurrentUser, kKey, b, profileBlob(2));
+    store.commitTransaction();
+    store.commitTransaction();
+    EXPECT_EQ(store.readDword(RegistryRoot::CurrentUser, kKey, a), 4u);
+    EXPECT_EQ(store.readBinary(RegistryRoot::CurrentUser, kKey, b), profileBlob(2));
+    // Writes after the transaction are ordinary ones again.
+    store.writeDword(RegistryRoot::CurrentUser, kKey, a, 5);
+    EXPECT_EQ(store.readDword(RegistryRoot::CurrentUser, kKey, a), 5u);
 }
 
 // ---------------------------------------------------------------------------
@@ -663,6 +700,49 @@ TEST_F(SqliteRegistry, ConcurrentWritersNeverTearAValue)
     const std::optional<QByteArray> last = store->readBinary(RegistryRoot::CurrentUser, kKey, name);
     ASSERT_TRUE(last);
     EXPECT_NE(std::find(blobs.begin() + 1, blobs.end(), *last), blobs.end());
+}
+
+TEST_F(SqliteRegistry, TheExclusiveLockKeepsOtherHoldersOutUntilReleased)
+{
+    auto first = open();
+    auto second = SqliteRegistryStore::open(m_file, nullptr);
+    ASSERT_TRUE(first && second);
+    // Counted within one store: the inner release keeps it held.
+    first->lockExclusive();
+    first->lockExclusive();
+    first->unlockExclusive();
+
+    // Another process is kept out too (flock works across processes).
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto store = SqliteRegistryStore::open(m_file, nullptr);
+        if (!store)
+            ::_exit(2);
+        store->lockExclusive();
+        // The parent wrote "released" before it let go.
+        const bool after =
+            store->readDword(RegistryRoot::CurrentUser, kKey, QStringLiteral("Released"))
+                .has_value();
+        ::_exit(after ? 0 : 4);
+    }
+    std::atomic<bool> released{false};
+    std::atomic<bool> takenWhileHeld{false};
+    std::thread other([&] {
+        second->lockExclusive();
+        if (!released)
+            takenWhileHeld = true;
+        second->unlockExclusive();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    first->writeDword(RegistryRoot::CurrentUser, kKey, QStringLiteral("Released"), 1);
+    released = true;
+    first->unlockExclusive();
+    other.join();
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_FALSE(takenWhileHeld.load());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 } // namespace

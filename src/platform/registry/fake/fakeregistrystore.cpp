@@ -100,6 +100,67 @@ void FakeRegistryStore::setWritable(bool writable)
 {
     QMutexLocker lock(&m_mutex);
     m_writable = writable;
+    m_writesLeft = -1;
+}
+
+void FakeRegistryStore::failWritesAfter(int writes)
+{
+    QMutexLocker lock(&m_mutex);
+    m_writable = true;
+    m_writesLeft = writes;
+}
+
+void FakeRegistryStore::lockExclusive()
+{
+    QMutexLocker lock(&m_mutex);
+    ++m_lockDepth;
+}
+
+void FakeRegistryStore::unlockExclusive()
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_lockDepth > 0)
+        --m_lockDepth;
+}
+
+int FakeRegistryStore::exclusiveLockDepth() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_lockDepth;
+}
+
+void FakeRegistryStore::beginTransaction()
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_transactionDepth++ == 0)
+        m_snapshot = m_keys;
+}
+
+void FakeRegistryStore::commitTransaction()
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_transactionDepth == 0)
+        return;
+    if (--m_transactionDepth == 0) {
+        m_snapshot.clear();
+        ++m_commits;
+    }
+}
+
+void FakeRegistryStore::rollbackTransaction()
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_transactionDepth == 0)
+        return;
+    m_transactionDepth = 0;
+    m_keys = std::move(m_snapshot);
+    m_snapshot.clear();
+}
+
+int FakeRegistryStore::commitCount() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_commits;
 }
 
 const FakeRegistryStore::Key *FakeRegistryStore::findKey(RegistryRoot root,
@@ -149,6 +210,10 @@ void FakeRegistryStore::write(RegistryRoot root, const QString &keyPath, const Q
                               RegistryValueType type, const QByteArray &data)
 {
     QMutexLocker lock(&m_mutex);
+    if (m_writesLeft == 0)
+        m_writable = false;
+    else if (m_writesLeft > 0)
+        --m_writesLeft;
     if (!m_writable) {
         throw RegistryError(
             QCoreApplication::translate("RegistryStore", "The registry cannot be written.")

@@ -31,9 +31,23 @@ public:
     bool deleteValue(RegistryRoot root, const QString &keyPath, const QString &name) override;
     QStringList valueNames(RegistryRoot root, const QString &keyPath) const override;
 
+    // In-process only: counted, so tests can see it held.
+    void lockExclusive() override;
+    void unlockExclusive() override;
+    int exclusiveLockDepth() const;
+
+    // A snapshot taken at the outermost begin comes back on rollback.
+    void beginTransaction() override;
+    void commitTransaction() override;
+    void rollbackTransaction() override;
+    int commitCount() const;
+
     // Makes every later write throw RegistryError and createKey give false,
     // as a full disk or a read-only store would.
     void setWritable(bool writable);
+    // The next `writes` value writes succeed, the ones after them fail as
+    // with setWritable(false): a disk that fills up half-way.
+    void failWritesAfter(int writes);
 
 private:
     struct Value {
@@ -56,4 +70,9 @@ private:
     mutable QMutex m_mutex;
     std::map<KeyId, Key> m_keys;
     bool m_writable = true;
+    int m_writesLeft = -1; // -1: no limit
+    int m_lockDepth = 0;
+    int m_transactionDepth = 0;
+    int m_commits = 0;
+    std::map<KeyId, Key> m_snapshot;
 };

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <sqlite3.h>
 
@@ -596,6 +597,10 @@ SqliteRegistryStore::SqliteRegistryStore(QString filePath, sqlite3 *db,
 
 SqliteRegistryStore::~SqliteRegistryStore()
 {
+    if (m_transactionDepth > 0)
+        Query(m_statements->rollback).step();
+    if (m_lockFd >= 0)
+        ::close(m_lockFd);
     m_statements.reset();
     sqlite3_close_v2(m_db);
 }
@@ -604,6 +609,14 @@ bool SqliteRegistryStore::createKey(RegistryRoot root, const QString &keyPath)
 {
     QMutexLocker lock(&m_mutex);
     const QString path = RegistryKey::normalizedPath(keyPath);
+    if (m_transactionDepth > 0) {
+        try {
+            insertKeys(root, path);
+        } catch (const RegistryError &) {
+            return false;
+        }
+        return true;
+    }
     try {
         Query begin(m_statements->begin);
         if (begin.step() != SQLITE_DONE)
@@ -743,7 +756,8 @@ void SqliteRegistryStore::write(RegistryRoot root, const QString &keyPath, const
 {
     QMutexLocker lock(&m_mutex);
     const QString path = RegistryKey::normalizedPath(keyPath);
-    {
+    const bool own = m_transactionDepth == 0;
+    if (own) {
         // IMMEDIATE takes the write lock up front (waiting for the busy
         // timeout), so the transaction never fails half-way on a lock.
         Query begin(m_statements->begin);
@@ -763,13 +777,101 @@ void SqliteRegistryStore::write(RegistryRoot root, const QString &keyPath, const
             if (upsert.step() != SQLITE_DONE)
                 fail();
         }
-        Query commit(m_statements->commit);
-        if (commit.step() != SQLITE_DONE)
-            fail();
+        if (own) {
+            Query commit(m_statements->commit);
+            if (commit.step() != SQLITE_DONE)
+                fail();
+        }
     } catch (const RegistryError &) {
-        Query(m_statements->rollback).step();
+        // Inside an outer transaction its owner rolls back.
+        if (own)
+            Query(m_statements->rollback).step();
         throw;
     }
+}
+
+void SqliteRegistryStore::beginTransaction()
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_transactionDepth == 0) {
+        Query begin(m_statements->begin);
+        if (begin.step() != SQLITE_DONE)
+            fail();
+    }
+    ++m_transactionDepth;
+}
+
+void SqliteRegistryStore::commitTransaction()
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_transactionDepth == 0 || --m_transactionDepth > 0)
+        return;
+    Query commit(m_statements->commit);
+    if (commit.step() != SQLITE_DONE) {
+        const RegistryError error(tr("The registry database %1 failed: %2")
+                                      .arg(QDir::toNativeSeparators(m_filePath), errorText(m_db))
+                                      .toStdString());
+        if (sqlite3_get_autocommit(m_db) == 0)
+            Query(m_statements->rollback).step();
+        throw error;
+    }
+}
+
+void SqliteRegistryStore::rollbackTransaction()
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_transactionDepth == 0)
+        return;
+    m_transactionDepth = 0;
+    // SQLite may have rolled back by itself after a failed write (disk full).
+    if (sqlite3_get_autocommit(m_db) == 0)
+        Query(m_statements->rollback).step();
+}
+
+void SqliteRegistryStore::lockExclusive()
+{
+    QMutexLocker lock(&m_lockMutex);
+    if (m_lockDepth > 0) {
+        ++m_lockDepth;
+        return;
+    }
+    if (m_lockFd < 0) {
+        const QByteArray path = QFile::encodeName(m_filePath + QStringLiteral(".edit-lock"));
+        m_lockFd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (m_lockFd < 0)
+            throw RegistryError(tr("The registry database %1 cannot be locked: %2")
+                                    .arg(QDir::toNativeSeparators(m_filePath),
+                                         QString::fromLocal8Bit(std::strerror(errno)))
+                                    .toStdString());
+    }
+    // Holders keep it for one load-change-save; one that keeps it this long
+    // is stuck, and waiting forever would hang every program of the suite.
+    constexpr int kWaitStepMs = 5;
+    constexpr int kWaitLimitMs = 30000;
+    for (int waited = 0;; waited += kWaitStepMs) {
+        if (::flock(m_lockFd, LOCK_EX | LOCK_NB) == 0)
+            break;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            throw RegistryError(tr("The registry database %1 cannot be locked: %2")
+                                    .arg(QDir::toNativeSeparators(m_filePath),
+                                         QString::fromLocal8Bit(std::strerror(errno)))
+                                    .toStdString());
+        if (waited >= kWaitLimitMs)
+            throw RegistryError(
+                tr("The registry database %1 is held by another program that does not let go.")
+                    .arg(QDir::toNativeSeparators(m_filePath))
+                    .toStdString());
+        QThread::msleep(kWaitStepMs);
+    }
+    m_lockDepth = 1;
+}
+
+void SqliteRegistryStore::unlockExclusive()
+{
+    QMutexLocker lock(&m_lockMutex);
+    if (m_lockDepth == 0 || --m_lockDepth > 0)
+        return;
+    ::flock(m_lockFd, LOCK_UN);
 }
 
 void SqliteRegistryStore::insertKeys(RegistryRoot root, const QString &normalizedPath)

@@ -50,6 +50,14 @@ public:
     bool deleteValue(RegistryRoot root, const QString &keyPath, const QString &name) override;
     QStringList valueNames(RegistryRoot root, const QString &keyPath) const override;
 
+    // An flock on "<file>.edit-lock" beside the database.
+    void lockExclusive() override;
+    void unlockExclusive() override;
+    // One SQLite transaction (BEGIN IMMEDIATE ... COMMIT).
+    void beginTransaction() override;
+    void commitTransaction() override;
+    void rollbackTransaction() override;
+
 private:
     struct StoredValue;
 
@@ -70,4 +78,9 @@ private:
     // One connection per store: statements and transactions must not interleave
     // between threads sharing it.
     mutable QMutex m_mutex;
+    int m_transactionDepth = 0;
+    // The exclusive lock: counted within this process.
+    QMutex m_lockMutex;
+    int m_lockDepth = 0;
+    int m_lockFd = -1;
 };

@@ -1,0 +1,635 @@
+#include "shared/session/profilesession.h"
+
+#include "shared/apply/applysequence.h"
+#include "shared/apply/devicelink.h"
+#include "shared/device/link/tuihiddata.h"
+#include "shared/profiles/profiledefaults.h"
+#include "shared/profiles/profileerror.h"
+#include "shared/profiles/profilefiles.h"
+#include "shared/records/catalogue.h"
+
+#include <QCoreApplication>
+
+#include <memory>
+#include <span>
+
+namespace
+{
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("ProfileSession", text);
+}
+
+QString keyPath()
+{
+    return QString::fromUtf16(ProfileDefaults::RegistryKeyPath);
+}
+
+// Thrown inside a save when the registry values are committed but a profile
+// file could not be written.
+struct FilesNotSavedError {
+    QString detail;
+};
+
+} // namespace
+
+// One operation's hold on the profile set: the store's exclusive lock, and
+// the set reloaded first when another program saved since this one looked.
+class ProfileSession::Step
+{
+public:
+    explicit Step(ProfileSession &session) : m_lock(session.m_registry)
+    {
+        if (session.isStale()) {
+            session.reloadLocked();
+            m_reloaded = true;
+        }
+    }
+    void release() { m_lock.release(); }
+    bool reloaded() const { return m_reloaded; }
+    // The set in memory changed: listeners hear of it.
+    void markChanged() { m_changed = true; }
+    bool changed() const { return m_changed; }
+
+private:
+    RegistryExclusiveLock m_lock;
+    bool m_reloaded = false;
+    bool m_changed = false;
+};
+
+ProfileSession::ProfileSession(RegistryStore &registry, TDM::Environment environment,
+                               QObject *parent)
+    : QObject(parent), m_registry(registry)
+{
+    RegistryExclusiveLock lock(m_registry);
+    // Read before the set: a save by another program after this point makes
+    // the session stale, so nothing read half-way is ever written back.
+    m_revision = storedRevision();
+    m_dm = std::make_unique<TDM>(m_registry, std::move(environment));
+}
+
+ProfileSession::~ProfileSession() = default;
+
+quint32 ProfileSession::storedRevision() const
+{
+    try {
+        return m_registry
+            .readDword(RegistryRoot::CurrentUser, keyPath(),
+                       QString::fromUtf16(ProfilesRevisionValueName))
+            .value_or(0);
+    } catch (const RegistryError &) {
+        // A damaged counter counts as a change; the next save rewrites it.
+        return ~m_revision;
+    }
+}
+
+bool ProfileSession::isStale() const
+{
+    return storedRevision() != m_revision;
+}
+
+QString ProfileSession::textOf(SessionResult result) const
+{
+    return resultText(result, m_lastDetail);
+}
+
+SessionResult ProfileSession::failed(SessionResult result, const QString &detail)
+{
+    m_lastDetail = detail;
+    return result;
+}
+
+SessionResult ProfileSession::storageFailed(const std::exception &error)
+{
+    return failed(SessionResult::StorageFailed, resultText(error));
+}
+
+// --- loading and saving --------------------------------------------------------
+
+void ProfileSession::reloadLocked()
+{
+    m_revision = storedRevision();
+    m_dm->LoadProfileGroupSettingInfoFromRegistry();
+    m_dm->LoadAllProfileInfoFromRegistry();
+    for (int i = 0; i < StoredProfileCount; ++i)
+        m_dm->FProfileGroup[static_cast<std::size_t>(i)]->LoadStreamFromRegistry();
+    m_dm->SwitchToProfileGroup(m_dm->FProfileGroupIndex);
+}
+
+void ProfileSession::saveRegistryLocked(const std::function<void()> &writes)
+{
+    RegistryTransaction transaction(m_registry);
+    writes();
+    const quint32 next = storedRevision() + 1;
+    m_registry.writeDword(RegistryRoot::CurrentUser, keyPath(),
+                          QString::fromUtf16(ProfilesRevisionValueName), next);
+    transaction.commit();
+    m_revision = next;
+}
+
+QString ProfileSession::saveFilesLocked()
+{
+    // Every file is tried: one that cannot be written keeps the others current.
+    QString firstError;
+    for (int i = 0; i < StoredProfileCount; ++i) {
+        try {
+            m_dm->FProfileGroup[static_cast<std::size_t>(i)]->SaveStreamToFile();
+        } catch (const ProfileStorageError &e) {
+            if (firstError.isEmpty())
+                firstError = e.text();
+        }
+    }
+    return firstError;
+}
+
+SessionResult ProfileSession::saveAllLocked(const std::function<void()> &extraWrites)
+{
+    saveRegistryLocked([&] {
+        m_dm->SaveBackToCurrentProfileInfo();
+        m_dm->SaveBackAllProfileSettingInfo();
+        m_dm->SaveCurrentProfileInfoToRegistry();
+        m_dm->SaveBackAllProfileInfo();
+        m_dm->SaveProfileGroupSettingInfoToRegistry();
+        if (extraWrites)
+            extraWrites();
+    });
+    const QString fileError = saveFilesLocked();
+    if (!fileError.isEmpty())
+        return failed(SessionResult::FilesNotSaved, fileError);
+    return SessionResult::Done;
+}
+
+SessionResult ProfileSession::change(const std::function<SessionResult(Step &)> &operation)
+{
+    bool changed = false;
+    SessionResult result = SessionResult::Done;
+    try {
+        Step step(*this);
+        result = operation(step);
+        step.release();
+        changed = step.changed() || step.reloaded();
+    } catch (const FilesNotSavedError &e) {
+        result = failed(SessionResult::FilesNotSaved, e.detail);
+        changed = true;
+    } catch (const std::exception &e) {
+        return storageFailed(e);
+    }
+    if (changed)
+        emit profileChanged();
+    return result;
+}
+
+SessionResult ProfileSession::saveAll()
+{
+    return change([&](Step &) { return saveAllLocked(); });
+}
+
+SessionResult ProfileSession::reloadAll()
+{
+    try {
+        RegistryExclusiveLock lock(m_registry);
+        reloadLocked();
+    } catch (const std::exception &e) {
+        return storageFailed(e);
+    }
+    emit profileChanged();
+    return SessionResult::Done;
+}
+
+SessionResult ProfileSession::refreshIfStale()
+{
+    try {
+        if (!isStale())
+            return SessionResult::Done;
+    } catch (const std::exception &e) {
+        return storageFailed(e);
+    }
+    return reloadAll();
+}
+
+// --- edits -----------------------------------------------------------------------
+
+SessionResult
+ProfileSession::editLocked(Step &step, TMouseProfileInfo &profile,
+                           const std::function<SessionResult(TMouseProfileInfo &)> &edit,
+                           const std::function<void()> &store)
+{
+    const auto before = std::make_unique<TMouseProfileInfo>(profile);
+    const SessionResult result = edit(profile);
+    if (result != SessionResult::Done) {
+        profile = *before;
+        return result;
+    }
+    if (store)
+        store();
+    step.markChanged();
+    return saveAllLocked();
+}
+
+SessionResult
+ProfileSession::editCurrentProfile(const std::function<SessionResult(TMouseProfileInfo &)> &edit)
+{
+    return change(
+        [&](Step &step) { return editLocked(step, m_dm->FCurrentProfileInfo, edit, {}); });
+}
+
+SessionResult
+ProfileSession::editProfile(int index,
+                            const std::function<SessionResult(TMouseProfileInfo &)> &edit)
+{
+    if (index < 0 || index >= StoredProfileCount)
+        return SessionResult::OutOfRange;
+    return change([&](Step &step) {
+        if (index == m_dm->FProfileIndex)
+            return editLocked(step, m_dm->FCurrentProfileInfo, edit, {});
+        auto stored = std::make_unique<TMouseProfileInfo>(zeroedRecord<TMouseProfileInfo>());
+        m_dm->ReadProfileInfo(*stored, index);
+        return editLocked(step, *stored, edit, [&] {
+            m_dm->FProfileGroup[static_cast<std::size_t>(index)]->writeRecord(*stored);
+        });
+    });
+}
+
+SessionResult ProfileSession::setReportRate(int hz)
+{
+    return change([&](Step &step) {
+        const bool changed = m_dm->FCurrentProfileInfo.ConfigInfo.ReportRate != hz;
+        const SessionResult edited = sessionResult(ProfileEdits::setReportRate(*m_dm, hz));
+        if (edited != SessionResult::Done)
+            return edited;
+        step.markChanged();
+        // The next apply, by whichever program, ends with the mode command of
+        // a rate change.
+        return saveAllLocked([&] {
+            if (changed)
+                m_registry.writeDword(
+                    RegistryRoot::CurrentUser, keyPath(),
+                    QString::fromUtf16(ProfileDefaults::ReportRateChangedValueName), 1);
+        });
+    });
+}
+
+SessionResult ProfileSession::setLanguage(int index)
+{
+    if (index < 0 || index > 255)
+        return SessionResult::UnknownLanguage;
+    return change([&](Step &step) {
+        m_dm->FAllProfileSettingInfo.CurrentLanguage = static_cast<Byte>(index);
+        step.markChanged();
+        saveRegistryLocked([&] { m_dm->SaveBackAllProfileSettingInfo(); });
+        return SessionResult::Done;
+    });
+}
+
+SessionResult ProfileSession::restoreCurrentProfile()
+{
+    return change([&](Step &step) {
+        m_dm->RestoreCurrentProfileInfoToDefault();
+        step.markChanged();
+        return saveAllLocked();
+    });
+}
+
+// --- switching ---------------------------------------------------------------------
+
+SessionResult ProfileSession::writeProfileId(int value)
+{
+    try {
+        // The key is not created for this value.
+        if (m_registry.keyExists(RegistryRoot::CurrentUser, keyPath()))
+            m_registry.writeDword(RegistryRoot::CurrentUser, keyPath(),
+                                  QString::fromUtf16(ProfileDefaults::ProfileIdValueName),
+                                  static_cast<quint32>(value));
+    } catch (const std::exception &e) {
+        return storageFailed(e);
+    }
+    return SessionResult::Done;
+}
+
+SessionResult ProfileSession::switchProfileGroup(int location, ProfileSwitchHost &host)
+{
+    if (!TDM::IsProfileGroupIndexInRange(location))
+        return SessionResult::NoSuchLocation;
+    return change([&](Step &step) {
+        m_dm->SwitchToProfileGroup(location);
+        step.markChanged();
+        saveRegistryLocked([&] {
+            m_dm->SaveProfileGroupSettingInfoToRegistry();
+            m_dm->SaveBackAllProfileSettingInfo();
+        });
+
+        QString why;
+        TuiHIDData *hid = host.mouse(&why);
+        if (!hid)
+            return failed(SessionResult::MouseUnreachable, why);
+        const bool present = DeviceLink::IsMousePresent(*hid);
+        if (present) {
+            const std::uint8_t byte = static_cast<std::uint8_t>(location);
+            DeviceLink::WriteDeviceMemory(*hid, std::span(&byte, 1), 64);
+            DeviceLink::SendModeCommand(
+                *hid, 1, static_cast<std::uint8_t>(m_dm->FAllProfileSettingInfo.CurrentGame));
+        }
+        const SessionResult written = writeProfileId(location);
+        // The monitor reloads when told: it must find the lock free.
+        step.release();
+        host.notifyMonitor(1, location);
+        if (written != SessionResult::Done)
+            return written;
+        return present ? SessionResult::Done : SessionResult::SwitchedWithoutMouse;
+    });
+}
+
+// --- profile files -------------------------------------------------------------------
+
+namespace
+{
+
+// Notes whether the export showed its permission message.
+class WatchedDialogs : public ProfileFileDialogs
+{
+public:
+    explicit WatchedDialogs(ProfileFileDialogs &dialogs) : m_dialogs(dialogs) {}
+    QString openFile(const QString &folder) override
+    {
+        return m_chosen = m_dialogs.openFile(folder);
+    }
+    QString saveFile(const QString &folder) override
+    {
+        return m_chosen = m_dialogs.saveFile(folder);
+    }
+    void showMessage(const QString &text) override
+    {
+        m_messageShown = true;
+        m_dialogs.showMessage(text);
+    }
+    bool messageShown() const { return m_messageShown; }
+    QString chosen() const { return m_chosen; }
+
+private:
+    ProfileFileDialogs &m_dialogs;
+    bool m_messageShown = false;
+    QString m_chosen;
+};
+
+} // namespace
+
+SessionResult ProfileSession::importProfile(ProfileFileDialogs &dialogs, const QString &folder)
+{
+    return change([&](Step &step) {
+        WatchedDialogs watched(dialogs);
+        int imported = ProfileImportCancelled;
+        saveRegistryLocked([&] { imported = ImportProfileFile(*m_dm, watched, folder); });
+        switch (imported) {
+        case ProfileImported:
+            step.markChanged();
+            return SessionResult::Done;
+        case ProfileVersionIncorrect:
+            return SessionResult::VersionIncorrect;
+        case ProfileImportCancelled:
+            return SessionResult::Cancelled;
+        default:
+            return failed(SessionResult::FileUnreadable, watched.chosen());
+        }
+    });
+}
+
+SessionResult ProfileSession::exportProfile(ProfileFileDialogs &dialogs, const QString &folder)
+{
+    WatchedDialogs watched(dialogs);
+    try {
+        if (ExportProfileFile(*m_dm, watched, folder))
+            return SessionResult::Done;
+    } catch (const std::exception &e) {
+        return storageFailed(e);
+    }
+    if (watched.messageShown())
+        return SessionResult::NoPermission;
+    if (watched.chosen().isEmpty())
+        return SessionResult::Cancelled;
+    return failed(SessionResult::StorageFailed,
+                  ProfileStorageError::tr("The file %1 cannot be written: %2")
+                      .arg(watched.chosen(), tr("the folder cannot be created")));
+}
+
+// --- the mouse ----------------------------------------------------------------------
+
+namespace
+{
+
+// The apply's saves: the set in one transaction under the session's lock.
+class SessionApplyStorage : public ApplyStorage
+{
+public:
+    SessionApplyStorage(std::function<void(const std::function<void()> &)> saveRegistry,
+                        std::function<QString()> saveFiles, TDM &dm)
+        : m_saveRegistry(std::move(saveRegistry)), m_saveFiles(std::move(saveFiles)), m_dm(dm)
+    {
+    }
+    void saveProfileSet() override
+    {
+        m_saveRegistry([this] {
+            m_dm.SaveBackToCurrentProfileInfo();
+            m_dm.SaveCurrentProfileInfoToRegistry();
+            m_dm.SaveBackAllProfileInfoToRegistry();
+            m_dm.SaveProfileGroupSettingInfoToRegistry();
+        });
+        const QString fileError = m_saveFiles();
+        if (!fileError.isEmpty())
+            throw FilesNotSavedError{fileError};
+    }
+    void saveCurrentProfile() override
+    {
+        m_saveRegistry([this] { m_dm.SaveCurrentProfileInfoToRegistry(); });
+    }
+
+private:
+    std::function<void(const std::function<void()> &)> m_saveRegistry;
+    std::function<QString()> m_saveFiles;
+    TDM &m_dm;
+};
+
+// Passes everything on; before the monitor is told, the stored rate-change
+// mark goes (when the apply used it) and the lock is let go, since the
+// monitor reloads the set while this program waits for its answer.
+class SessionApplyHost : public ApplyHost
+{
+public:
+    SessionApplyHost(ApplyHost &host, std::function<void()> beforeNotify)
+        : m_host(host), m_beforeNotify(std::move(beforeNotify))
+    {
+    }
+    void showWarning(const QString &title, const QString &text) override
+    {
+        m_host.showWarning(title, text);
+    }
+    void startProgress(int intervalMs) override { m_host.startProgress(intervalMs); }
+    void blockWritten(int done, int total) override { m_host.blockWritten(done, total); }
+    void processEvents() override { m_host.processEvents(); }
+    void sleepMs(int ms) override { m_host.sleepMs(ms); }
+    void startPointerSettings(const TPointerSettingsCache &settings) override
+    {
+        m_host.startPointerSettings(settings);
+    }
+    void notifyMonitor(std::int64_t wParam, std::int64_t lParam) override
+    {
+        m_beforeNotify();
+        m_host.notifyMonitor(wParam, lParam);
+    }
+    void disableApply() override { m_host.disableApply(); }
+
+private:
+    ApplyHost &m_host;
+    std::function<void()> m_beforeNotify;
+};
+
+} // namespace
+
+SessionResult ProfileSession::apply(TuiHIDData &hid, ApplyHost &host, ApplyState &state)
+{
+    const QString rateChanged = QString::fromUtf16(ProfileDefaults::ReportRateChangedValueName);
+    return change([&](Step &step) {
+        if (m_registry.readDword(RegistryRoot::CurrentUser, keyPath(), rateChanged).value_or(0))
+            state.ReportRateChanged = true;
+        SessionApplyStorage storage(
+            [this](const std::function<void()> &writes) { saveRegistryLocked(writes); },
+            [this] { return saveFilesLocked(); }, *m_dm);
+        SessionApplyHost wrapped(host, [&] {
+            if (!state.ReportRateChanged)
+                m_registry.deleteValue(RegistryRoot::CurrentUser, keyPath(), rateChanged);
+            step.release();
+        });
+        const ApplyOutcome outcome = ApplySettings(*m_dm, hid, wrapped, state, &storage);
+        // The level read from the mouse may have changed the current profile.
+        step.markChanged();
+        switch (outcome.result) {
+        case ApplyResult::Written:
+            return SessionResult::Done;
+        case ApplyResult::NoMouse:
+            return SessionResult::NoMouse;
+        case ApplyResult::EncodingError:
+            return failed(SessionResult::EncodingError, outcome.detail);
+        case ApplyResult::DeviceError:
+            break;
+        }
+        return failed(SessionResult::DeviceError, outcome.detail);
+    });
+}
+
+SessionResult ProfileSession::storeRecordedMacro(int keyIndex, const TMACROKEYINFO &recorded,
+                                                 TMACROKEYINFO *stored)
+{
+    return change([&](Step &step) {
+        const TMACROKEYINFO macro = putRecordedMacro(m_dm->FCurrentProfileInfo, keyIndex, recorded);
+        step.markChanged();
+        saveRegistryLocked([&] {
+            m_dm->SaveCurrentProfileInfoToRegistry();
+            m_dm->SaveBackRecordMacroInfoToRegistry(macro);
+        });
+        if (stored)
+            *stored = macro;
+        return SessionResult::Done;
+    });
+}
+
+// --- free functions -------------------------------------------------------------------
+
+TMACROKEYINFO putRecordedMacro(TMouseProfileInfo &profile, int keyIndex,
+                               const TMACROKEYINFO &recorded)
+{
+    TMACROKEYINFO macro = recorded;
+    writeWide(macro.szMacroName,
+              QCoreApplication::translate("Profiles", "User Recorded").toStdU16String());
+    macro.nMacroIndex = 0;
+
+    // "Macro Play" and a macro entry of macro 0 play the recorded macro.
+    TMOUSECONFIGINFO &config = profile.ConfigInfo;
+    if (keyIndex >= 0 && keyIndex < ButtonEntryCount)
+        config.ButtonFuncInfo[keyIndex].MacroKeyInfo = macro;
+    for (int i = 0; i < 10; ++i) {
+        TBTNFUNCINFO &entry = config.ButtonFuncInfo[i];
+        if (entry.FunctionIndex == RowMacroPlay ||
+            (entry.FunctionIndex == RowMacro && entry.MacroKeyInfo.nMacroIndex == 0)) {
+            entry.MacroKeyInfo = macro;
+            entry.FunctionType = FunctionTypeMacro;
+            entry.MacroKeyInfo.nMacroIndex = 0;
+            entry.MenuCommand = 0;
+        }
+    }
+    profile.MacroKeyInfoList.MacroInfos[0] = macro;
+    return macro;
+}
+
+SessionResult sessionResult(ProfileEdits::Result result)
+{
+    switch (result) {
+    case ProfileEdits::Result::Done:
+        return SessionResult::Done;
+    case ProfileEdits::Result::OutOfRange:
+        return SessionResult::OutOfRange;
+    case ProfileEdits::Result::LastLevel:
+        return SessionResult::LastLevel;
+    case ProfileEdits::Result::LinkedAxes:
+        return SessionResult::LinkedAxes;
+    }
+    return SessionResult::OutOfRange;
+}
+
+QString resultText(SessionResult result, const QString &detail)
+{
+    auto withDetail = [&](const char *text) {
+        return tr(text).arg(detail);
+    };
+    switch (result) {
+    case SessionResult::Done:
+        return tr("Done.");
+    case SessionResult::OutOfRange:
+        return tr("The value is out of range.");
+    case SessionResult::LastLevel:
+        return tr("At least one DPI level must stay on.");
+    case SessionResult::LinkedAxes:
+        return tr("X and Y of this DPI level are linked; unlink them first.");
+    case SessionResult::NoSuchLocation:
+        return tr("The memory location must be 0 or 1.");
+    case SessionResult::UnknownLanguage:
+        return withDetail("Unknown language: %1");
+    case SessionResult::Cancelled:
+        return tr("Cancelled.");
+    case SessionResult::VersionIncorrect:
+        return QCoreApplication::translate("Profiles", VersionIncorrectText);
+    case SessionResult::NoPermission:
+        // Shown as it is, like the export's own message box.
+        return QString::fromLatin1(NoPermissionMessage);
+    case SessionResult::FileUnreadable:
+        return withDetail("Cannot read %1.");
+    case SessionResult::NoMouse:
+        return QCoreApplication::translate(
+            "Apply", "Please connect your mouse device before apply new settings!");
+    case SessionResult::SwitchedWithoutMouse:
+        return tr("No mouse found: only the stored choice changed.");
+    case SessionResult::MouseUnreachable:
+        return withDetail("Cannot reach the mouse: %1");
+    case SessionResult::EncodingError:
+        return detail.isEmpty() ? withDetail("The profile cannot be written into the mouse: %1")
+                                : detail;
+    case SessionResult::DeviceError:
+        return detail.isEmpty() ? withDetail("The mouse did not accept the settings: %1") : detail;
+    case SessionResult::StorageFailed:
+        return withDetail("Cannot save the profiles: %1");
+    case SessionResult::FilesNotSaved:
+        return withDetail("The profiles were saved in the settings store, but the profile "
+                          "files could not be written: %1");
+    }
+    return QString();
+}
+
+QString resultText(const std::exception &error)
+{
+    // Our storage errors carry translated UTF-8 texts.
+    return QString::fromUtf8(error.what());
+}
+
+QString resultText(HidResult result)
+{
+    return hidErrorText(result);
+}

@@ -1,0 +1,187 @@
+// ProfileSession: the operations on the profile set that every program
+// needs, in one place. It owns the profile manager (TDM) and makes every
+// change a whole step: it takes the store's exclusive lock, reloads when
+// another program saved since this one last looked, changes, saves all
+// registry values in one transaction, mirrors the profile files, and lets
+// go. Programs call these operations instead of scripting TDM.
+#pragma once
+
+#include "platform/hid/hidbackend.h"
+#include "platform/registry/registrystore.h"
+#include "shared/profiles/profileedits.h"
+#include "shared/profiles/profilemanager.h"
+#include "shared/records/records.h"
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+
+class ApplyHost;
+struct ApplyState;
+class ProfileFileDialogs;
+class TuiHIDData;
+
+// What an operation came to. resultText() gives the sentence to show.
+enum class SessionResult {
+    Done,
+    // An edit refused; nothing changed.
+    OutOfRange,
+    LastLevel,  // the only DPI level that is on cannot be switched off
+    LinkedAxes, // X and Y differ for a level whose axes are linked
+    NoSuchLocation,
+    UnknownLanguage,
+    // Profile files.
+    Cancelled,
+    VersionIncorrect,
+    NoPermission,   // the export folder cannot be written
+    FileUnreadable, // detail: the file and the system's reason
+    // The mouse.
+    NoMouse,              // apply: nothing sent, the profile set is saved
+    SwitchedWithoutMouse, // switch: only the stored choice changed
+    MouseUnreachable,     // the HID backend cannot be used; detail says why
+    EncodingError,        // detail: the field that stops the encoding
+    DeviceError,          // detail: the failing transfer
+    // Storage.
+    StorageFailed, // nothing of the change was saved; detail says why
+    FilesNotSaved, // the settings store was saved, profile files were not
+};
+
+// The program-specific half of a switch between the mouse's two memory
+// locations: reaching the mouse and telling the monitor.
+class ProfileSwitchHost
+{
+public:
+    virtual ~ProfileSwitchHost() = default;
+    // The mouse's link, or null with the reason in *why when the HID
+    // backend cannot be used (then nothing is sent and no message goes out).
+    virtual TuiHIDData *mouse(QString *why) = 0;
+    // Message 0x1B7B to the monitor's window, when there is one.
+    virtual void notifyMonitor(std::int64_t wParam, std::int64_t lParam) = 0;
+};
+
+class ProfileSession : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Loads the profile set under the store's lock. Throws RegistryError
+    // or ProfileStorageError (texts translated) when it cannot be loaded.
+    // The registry must outlive the session.
+    explicit ProfileSession(RegistryStore &registry, TDM::Environment environment = {},
+                            QObject *parent = nullptr);
+    ~ProfileSession() override;
+
+    TDM &dm() { return *m_dm; }
+    const TDM &dm() const { return *m_dm; }
+    RegistryStore &registry() const { return m_registry; }
+    const TMouseProfileInfo &currentProfile() const { return m_dm->FCurrentProfileInfo; }
+
+    // Why the last operation that failed did so (translated), for
+    // resultText(); empty when it has nothing to add.
+    QString lastDetail() const { return m_lastDetail; }
+    // resultText() of a result with this session's detail.
+    QString textOf(SessionResult result) const;
+
+    // --- loading and saving ---------------------------------------------------
+    // Every profile and both set records: the registry values in one
+    // transaction, then the five profile files.
+    SessionResult saveAll();
+    // The whole set again from the registry (what another program saved).
+    SessionResult reloadAll();
+    // True when another program saved since this session loaded or saved.
+    bool isStale() const;
+    // reloadAll() when isStale().
+    SessionResult refreshIfStale();
+
+    // --- edits ---------------------------------------------------------------
+    // Runs edit on the current profile and, when it gives Done, saves all.
+    // Any other result leaves profile and store unchanged.
+    SessionResult editCurrentProfile(const std::function<SessionResult(TMouseProfileInfo &)> &edit);
+    // The same for stored profile index (0..4); the current profile follows
+    // when it is that one.
+    SessionResult editProfile(int index,
+                              const std::function<SessionResult(TMouseProfileInfo &)> &edit);
+    // The polling rate is one value for all profiles; a change is remembered
+    // ("ReportRateChanged") until the next apply, by any program.
+    SessionResult setReportRate(int hz);
+    // The language index of the all-settings record (0..255; the caller
+    // knows its language list).
+    SessionResult setLanguage(int index);
+    // Factory settings for the current profile, saved.
+    SessionResult restoreCurrentProfile();
+
+    // --- switching -----------------------------------------------------------
+    // The window's profile buttons: makes memory location 0 or 1 current,
+    // saves the set records, writes the location byte and the mode command
+    // into the mouse, "ProfileID", and tells the monitor.
+    SessionResult switchProfileGroup(int location, ProfileSwitchHost &host);
+    // "ProfileID" = value, only into an existing key.
+    SessionResult writeProfileId(int value);
+
+    // --- profile files -------------------------------------------------------
+    SessionResult importProfile(ProfileFileDialogs &dialogs, const QString &folder);
+    SessionResult exportProfile(ProfileFileDialogs &dialogs, const QString &folder);
+
+    // --- the mouse -----------------------------------------------------------
+    // "Apply": saves the set (one transaction), writes stored profiles 0 and 1
+    // into the mouse and tells the monitor. A polling-rate change stored by
+    // any program counts as state.ReportRateChanged.
+    SessionResult apply(TuiHIDData &hid, ApplyHost &host, ApplyState &state);
+    // The monitor's recording: the macro "User Recorded" goes into the
+    // current profile (on button keyIndex and on every button that plays the
+    // recorded macro) and "RecordRPROFILE.pfd"; both saved. *stored gets the
+    // macro as stored.
+    SessionResult storeRecordedMacro(int keyIndex, const TMACROKEYINFO &recorded,
+                                     TMACROKEYINFO *stored = nullptr);
+
+signals:
+    // The current profile or the set changed (an edit, a reload, a switch).
+    void profileChanged();
+
+private:
+    class Step;
+
+    SessionResult failed(SessionResult result, const QString &detail);
+    SessionResult storageFailed(const std::exception &error);
+    void reloadLocked();
+    // The writes and the revision in one transaction.
+    void saveRegistryLocked(const std::function<void()> &writes);
+    // The five profile files; the first failure's text, empty when all went.
+    QString saveFilesLocked();
+    // Everything saveAll saves, plus extra writes in the same transaction.
+    SessionResult saveAllLocked(const std::function<void()> &extraWrites = {});
+    // Runs an operation under a Step; storage errors become results.
+    SessionResult change(const std::function<SessionResult(Step &)> &operation);
+    SessionResult editLocked(Step &step, TMouseProfileInfo &profile,
+                             const std::function<SessionResult(TMouseProfileInfo &)> &edit,
+                             const std::function<void()> &store);
+    quint32 storedRevision() const;
+
+    RegistryStore &m_registry;
+    std::unique_ptr<TDM> m_dm;
+    quint32 m_revision = 0;
+    QString m_lastDetail;
+};
+
+// The translated sentence for a result; detail fills in the why where the
+// sentence has a place for it.
+QString resultText(SessionResult result, const QString &detail = QString());
+// Storage errors (RegistryError, ProfileStorageError) carry translated texts.
+QString resultText(const std::exception &error);
+QString resultText(HidResult result);
+// The result of a profile edit.
+SessionResult sessionResult(ProfileEdits::Result result);
+
+// Puts a recorded macro into the profile as the monitor stores it: named
+// "User Recorded" (translated), on button keyIndex and on every button whose
+// function plays the recorded macro, and as the profile's first macro.
+// Returns the macro as stored.
+TMACROKEYINFO putRecordedMacro(TMouseProfileInfo &profile, int keyIndex,
+                               const TMACROKEYINFO &recorded);
+
+// The registry value the session counts saves in, beside the profile set.
+inline constexpr char16_t ProfilesRevisionValueName[] = u"ProfilesRevision";

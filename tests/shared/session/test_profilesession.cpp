@@ -1,0 +1,275 @@
+// The profile session: programs that share the store keep each other's
+// changes, a save lands whole or not at all, what a failed save says, and
+// the switch, apply and recording operations.
+#include "profiletestenv.h"
+#include "shared/apply/applysequence.h"
+#include "shared/device/link/tuihiddata.h"
+#include "shared/profiles/profileedits.h"
+#include "shared/session/profilesession.h"
+#include "sim/siminprocessbackend.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <map>
+
+using namespace ProfileTest;
+
+namespace
+{
+
+class QuietApplyHost : public ApplyHost
+{
+public:
+    explicit QuietApplyHost(FakeRegistryStore &registry) : m_registry(registry) {}
+    void showWarning(const QString &, const QString &text) override { warnings << text; }
+    void startProgress(int) override {}
+    void blockWritten(int, int) override {}
+    void processEvents() override {}
+    void sleepMs(int) override {}
+    void startPointerSettings(const TPointerSettingsCache &) override {}
+    void notifyMonitor(std::int64_t wParam, std::int64_t lParam) override
+    {
+        notified.emplace_back(wParam, lParam);
+        lockDepthAtNotify = m_registry.exclusiveLockDepth();
+    }
+
+    QStringList warnings;
+    std::vector<std::pair<std::int64_t, std::int64_t>> notified;
+    int lockDepthAtNotify = -1;
+
+private:
+    FakeRegistryStore &m_registry;
+};
+
+class SwitchHost : public ProfileSwitchHost
+{
+public:
+    SwitchHost(FakeRegistryStore &registry, TuiHIDData *hid) : m_registry(registry), m_hid(hid) {}
+    TuiHIDData *mouse(QString *why) override
+    {
+        if (!m_hid)
+            *why = QStringLiteral("no backend here");
+        return m_hid;
+    }
+    void notifyMonitor(std::int64_t wParam, std::int64_t lParam) override
+    {
+        notified.emplace_back(wParam, lParam);
+        lockDepthAtNotify = m_registry.exclusiveLockDepth();
+    }
+
+    std::vector<std::pair<std::int64_t, std::int64_t>> notified;
+    int lockDepthAtNotify = -1;
+
+private:
+    FakeRegistryStore &m_registry;
+    TuiHIDData *m_hid;
+};
+
+class ProfileSessionTest : public ProfileFixture
+{
+protected:
+    std::unique_ptr<ProfileSession> open()
+    {
+        return std::make_unique<ProfileSession>(registry, environment());
+    }
+
+    // Every value under the key, by name.
+    std::map<QString, QByteArray> snapshot() const
+    {
+        std::map<QString, QByteArray> values;
+        for (const QString &name : registry.valueNames(RegistryRoot::CurrentUser, KeyPath)) {
+            if (registry.valueType(RegistryRoot::CurrentUser, KeyPath, name) ==
+                RegistryValueType::Binary)
+                values[name] = *value(name);
+            else
+                values[name] = QByteArray::number(
+                    *registry.readDword(RegistryRoot::CurrentUser, KeyPath, name));
+        }
+        return values;
+    }
+
+    TMouseProfileInfo storedProfile(int n) const
+    {
+        return recordOf<TMouseProfileInfo>(
+            value(QStringLiteral("PM3Profile%1.pfd").arg(n)).value_or(QByteArray()));
+    }
+
+    static std::function<SessionResult(TMouseProfileInfo &)> pointerSpeed(int speed)
+    {
+        return [speed](TMouseProfileInfo &p) {
+            return sessionResult(ProfileEdits::setPointerSpeed(p, speed));
+        };
+    }
+};
+
+TEST_F(ProfileSessionTest, ProgramsEditingDifferentFieldsKeepEachOthersChanges)
+{
+    // Three programs open the set, then change one field each in turn: each
+    // notices the others' saves and reloads before its own edit.
+    auto first = open();
+    auto second = open();
+    auto third = open();
+    ASSERT_EQ(first->editCurrentProfile(pointerSpeed(7)), SessionResult::Done);
+    EXPECT_TRUE(second->isStale());
+    ASSERT_EQ(second->editCurrentProfile([](TMouseProfileInfo &p) {
+        return sessionResult(ProfileEdits::setScrollLines(p, 9));
+    }),
+              SessionResult::Done);
+    ASSERT_EQ(third->setReportRate(250), SessionResult::Done);
+    EXPECT_FALSE(third->isStale());
+    EXPECT_EQ(registry.exclusiveLockDepth(), 0);
+
+    const TMouseProfileInfo stored = storedProfile(1);
+    EXPECT_EQ(stored.ConfigInfo.PointerSpeed, 7);
+    EXPECT_EQ(stored.ConfigInfo.VWheelSpeed, 9);
+    EXPECT_EQ(stored.ConfigInfo.ReportRate, 250);
+    // The first program, long-lived, sees all of it after a refresh.
+    ASSERT_EQ(first->refreshIfStale(), SessionResult::Done);
+    EXPECT_EQ(first->currentProfile().ConfigInfo.VWheelSpeed, 9);
+    EXPECT_EQ(first->currentProfile().ConfigInfo.ReportRate, 250);
+}
+
+TEST_F(ProfileSessionTest, ARefusedEditChangesNothingAndSavesNothing)
+{
+    auto session = open();
+    const auto before = snapshot();
+    const Integer speed = session->currentProfile().ConfigInfo.PointerSpeed;
+    EXPECT_EQ(session->editCurrentProfile(pointerSpeed(99)), SessionResult::OutOfRange);
+    EXPECT_EQ(session->currentProfile().ConfigInfo.PointerSpeed, speed);
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(resultText(SessionResult::OutOfRange), QStringLiteral("The value is out of range."));
+}
+
+TEST_F(ProfileSessionTest, ASaveThatFailsHalfWayLeavesEveryValueAsItWas)
+{
+    auto session = open();
+    ASSERT_EQ(session->saveAll(), SessionResult::Done);
+    const auto before = snapshot();
+    for (int writes : {0, 1, 3, 6}) {
+        registry.failWritesAfter(writes);
+        EXPECT_EQ(session->setReportRate(writes == 0 ? 250 : 500), SessionResult::StorageFailed)
+            << writes;
+        EXPECT_EQ(snapshot(), before) << writes;
+        EXPECT_TRUE(session->textOf(SessionResult::StorageFailed)
+                        .startsWith(QStringLiteral("Cannot save the profiles: ")));
+        EXPECT_EQ(registry.exclusiveLockDepth(), 0);
+    }
+    registry.setWritable(true);
+    ASSERT_EQ(session->setReportRate(500), SessionResult::Done);
+    for (int n = 1; n <= 5; ++n)
+        EXPECT_EQ(storedProfile(n).ConfigInfo.ReportRate, 500) << n;
+}
+
+TEST_F(ProfileSessionTest, AProfileFileThatCannotBeWrittenIsNamedAfterTheStoreIsSaved)
+{
+    auto session = open();
+    // A folder where the second profile file belongs: no file can replace it.
+    const QString blocked = home.profileFolder() + QStringLiteral("/PM3Profile2.pfd");
+    ASSERT_TRUE(QDir().mkpath(blocked + QStringLiteral("/inside")));
+
+    EXPECT_EQ(session->editCurrentProfile(pointerSpeed(3)), SessionResult::FilesNotSaved);
+    const QString text = session->textOf(SessionResult::FilesNotSaved);
+    EXPECT_TRUE(text.contains(QStringLiteral("saved in the settings store"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("PM3Profile2.pfd"))) << text.toStdString();
+    // The store has the change; the other files were written whole.
+    EXPECT_EQ(storedProfile(1).ConfigInfo.PointerSpeed, 3);
+    for (int n : {1, 3, 4, 5}) {
+        const QFileInfo file(home.profileFolder() + QStringLiteral("/PM3Profile%1.pfd").arg(n));
+        EXPECT_EQ(file.size(), qint64(sizeof(TMouseProfileInfo))) << n;
+    }
+}
+
+TEST_F(ProfileSessionTest, SwitchSavesTheChoiceWritesTheMouseAndTellsTheMonitorUnlocked)
+{
+    auto session = open();
+    auto mouse = std::make_shared<InProcessSimMouse>();
+    TuiHIDData hid(createInProcessSimBackend(mouse), home.path() + QStringLiteral("/config.ini"));
+    SwitchHost host(registry, &hid);
+
+    EXPECT_EQ(session->switchProfileGroup(2, host), SessionResult::NoSuchLocation);
+    EXPECT_TRUE(host.notified.empty());
+
+    ASSERT_EQ(session->switchProfileGroup(1, host), SessionResult::Done);
+    const auto group =
+        recordOf<TProfileSettingGroup>(*value(QStringLiteral("PM3ProfileSettingGroup.pfd")));
+    EXPECT_EQ(group.CurrentProfileGroup, 1);
+    EXPECT_EQ(registry.readDword(RegistryRoot::CurrentUser, KeyPath, QStringLiteral("ProfileID")),
+              1u);
+    const std::uint8_t inUse = mouse->withModel([](SimMouseModel &m) { return m.memory()[64]; });
+    EXPECT_EQ(inUse, 1);
+    ASSERT_EQ(host.notified.size(), 1u);
+    EXPECT_EQ(host.notified[0], std::make_pair(std::int64_t{1}, std::int64_t{1}));
+    EXPECT_EQ(host.lockDepthAtNotify, 0);
+
+    // Without a usable backend only the stored choice changes.
+    SwitchHost unreachable(registry, nullptr);
+    EXPECT_EQ(session->switchProfileGroup(0, unreachable), SessionResult::MouseUnreachable);
+    EXPECT_EQ(session->textOf(SessionResult::MouseUnreachable),
+              QStringLiteral("Cannot reach the mouse: no backend here"));
+    EXPECT_EQ(recordOf<TProfileSettingGroup>(*value(QStringLiteral("PM3ProfileSettingGroup.pfd")))
+                  .CurrentProfileGroup,
+              0);
+    EXPECT_TRUE(unreachable.notified.empty());
+}
+
+TEST_F(ProfileSessionTest, ARateChangeOfOneProgramEndsTheNextApplyOfAnother)
+{
+    ASSERT_EQ(open()->setReportRate(500), SessionResult::Done);
+    EXPECT_EQ(
+        registry.readDword(RegistryRoot::CurrentUser, KeyPath, QStringLiteral("ReportRateChanged")),
+        1u);
+
+    auto session = open();
+    auto mouse = std::make_shared<InProcessSimMouse>();
+    TuiHIDData hid(createInProcessSimBackend(mouse), home.path() + QStringLiteral("/config.ini"));
+    QuietApplyHost host(registry);
+    ApplyState state;
+    ASSERT_EQ(session->apply(hid, host, state), SessionResult::Done);
+    ASSERT_EQ(host.notified.size(), 1u);
+    EXPECT_EQ(host.notified[0].first, 0); // the mode byte after a rate change
+    EXPECT_EQ(host.lockDepthAtNotify, 0);
+    EXPECT_FALSE(
+        registry.readDword(RegistryRoot::CurrentUser, KeyPath, QStringLiteral("ReportRateChanged"))
+            .has_value());
+
+    // The next apply is an ordinary one.
+    ApplyState next;
+    ASSERT_EQ(session->apply(hid, host, next), SessionResult::Done);
+    EXPECT_EQ(host.notified.back().first, 1);
+}
+
+TEST_F(ProfileSessionTest, ApplyWithoutAMouseSavesTheSetAndSaysSo)
+{
+    auto session = open();
+    auto mouse = std::make_shared<InProcessSimMouse>();
+    mouse->unplug();
+    TuiHIDData hid(createInProcessSimBackend(mouse), home.path() + QStringLiteral("/config.ini"));
+    QuietApplyHost host(registry);
+    ApplyState state;
+    EXPECT_EQ(session->apply(hid, host, state), SessionResult::NoMouse);
+    EXPECT_EQ(session->textOf(SessionResult::NoMouse),
+              QStringLiteral("Please connect your mouse device before apply new settings!"));
+    for (int n = 1; n <= 5; ++n)
+        EXPECT_TRUE(value(QStringLiteral("PM3Profile%1.pfd").arg(n)).has_value()) << n;
+    EXPECT_EQ(registry.exclusiveLockDepth(), 0);
+}
+
+TEST_F(ProfileSessionTest, ARecordedMacroIsStoredInTheCurrentProfileAndItsOwnValue)
+{
+    auto session = open();
+    auto recorded = zeroedRecord<TMACROKEYINFO>();
+    recorded.MacroListCount = 1;
+    recorded.MacroList[0].nKeyType = 1;
+    TMACROKEYINFO stored{};
+    ASSERT_EQ(session->storeRecordedMacro(3, recorded, &stored), SessionResult::Done);
+    EXPECT_EQ(QString::fromStdU16String(readWide(stored.szMacroName)),
+              QStringLiteral("User Recorded"));
+
+    auto later = open();
+    EXPECT_EQ(later->currentProfile().ConfigInfo.ButtonFuncInfo[3].MacroKeyInfo.MacroListCount, 1);
+    EXPECT_EQ(later->currentProfile().MacroKeyInfoList.MacroInfos[0].MacroListCount, 1);
+    EXPECT_EQ(*value(QStringLiteral("RecordRPROFILE.pfd")), bytesOf(stored));
+}
+
+} // namespace
