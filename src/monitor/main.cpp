@@ -33,13 +33,25 @@ int main(int argc, char **argv)
     parser.addOption(deviceOption);
     parser.process(app);
 
-    // A second monitor ends at once, silently.
-    InstanceLock lock(QString::fromLatin1(MonitorClassName));
-    if (!lock.tryLock())
-        return 0;
-
+    // Until the stored choice is loaded, texts follow the user's language.
     TuiLanguage language;
     language.setAutoSelect(true);
+
+    // A second monitor ends at once, silently; any other failure is said.
+    InstanceLock lock(QString::fromLatin1(MonitorClassName));
+    switch (lock.tryLock()) {
+    case InstanceLock::Outcome::Locked:
+        break;
+    case InstanceLock::Outcome::HeldElsewhere:
+        return 0;
+    case InstanceLock::Outcome::Failed:
+        std::fprintf(stderr, "qxmon: %s\n",
+                     qPrintable(QCoreApplication::translate(
+                                    "qxmon", "Cannot make sure that only one monitor runs: %1")
+                                    .arg(lock.errorString())));
+        return 3;
+    }
+
     // A missing hook library is reported in a message box.
     TuiHook::setMessageBox([](const QString &text, const QString &caption) {
         QMessageBox::critical(nullptr, caption, text);

@@ -18,7 +18,6 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLoggingCategory>
@@ -143,11 +142,12 @@ bool TQXMonMain::startMessaging()
 
 void TQXMonMain::applyLanguageAndTexts()
 {
+    // Runs at creation and on the language message only, never on
+    // LanguageChange: a switch would call it again. An index without a
+    // language gives an empty code, which keeps the translation in force.
     const int stored = m_dm.FAllProfileSettingInfo.CurrentLanguage;
-    if (m_language.currentLanguageIndex() != stored) {
-        const QString code = m_language.GetLanguageShortIDByIndex(stored);
-        m_language.setLang(code.isEmpty() ? QStringLiteral("en") : code);
-    }
+    if (m_language.currentLanguageIndex() != stored)
+        m_language.setLang(m_language.GetLanguageShortIDByIndex(stored));
     QApplication::setApplicationDisplayName(tr("Vantor Gaming Mouse Monitor"));
     if (TrayIcon1)
         TrayIcon1->setToolTip(tr("Vantor Gaming Mouse Driver"));
@@ -161,13 +161,6 @@ void TQXMonMain::applyLanguageAndTexts()
     Label3->setText(tr("Software Core:1.00.00"));
     Label4->setText(tr("Software Update Website:"));
     BtnOK->setText(tr("OK"));
-}
-
-void TQXMonMain::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LanguageChange)
-        applyLanguageAndTexts();
-    QWidget::changeEvent(event);
 }
 
 void TQXMonMain::buildAboutPage()

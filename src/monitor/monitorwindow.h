@@ -74,9 +74,6 @@ signals:
     // The dispatch decided on an action (for diagnostics and tests).
     void actionDispatched(int action, qint64 wParam);
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
     void FormCreate();
     void applyLanguageAndTexts();

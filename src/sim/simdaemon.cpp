@@ -1,11 +1,13 @@
 #include "sim/simdaemon.h"
 
 #include "platform/hid/sim/simsocket.h"
+#include "platform/ipc/runtimedir.h"
 #include "sim/simmousemodel.h"
 #include "sim/simservercore.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <cerrno>
@@ -162,6 +164,14 @@ bool Daemon::listen()
         return false;
     }
     std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()) + 1);
+
+    // A folder someone else owns or may write to lets them take the socket's
+    // name first and stand in for the mouse.
+    QString why;
+    if (!RuntimeDir::isOwnFolder(QFileInfo(m_options.socketPath).absolutePath(), &why)) {
+        printError(tr("Not serving %1: %2").arg(m_options.socketPath, why));
+        return false;
+    }
 
     struct stat existing {
     };

@@ -20,6 +20,8 @@
 
 #include <functional>
 
+#include <unistd.h>
+
 namespace
 {
 
@@ -211,14 +213,110 @@ TEST_F(MonitorEndToEnd, AMissingHookLibraryDoesNotKeepTheMonitorFromAnswering)
     })) << m_log.toStdString();
 }
 
-TEST_F(MonitorEndToEnd, ASecondMonitorEndsAtOnce)
+// The single-instance rule needs neither a sound server nor a mouse.
+class MonitorInstance : public ::testing::Test
 {
-    startMonitor();
-    QProcess second;
-    second.start(Bin + QStringLiteral("/qxmon"));
-    ASSERT_TRUE(second.waitForFinished(30000));
-    EXPECT_EQ(second.exitCode(), 0);
-    EXPECT_EQ(m_monitor.state(), QProcess::Running);
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        // A simulated mouse that is not there: the monitor waits for it.
+        qputenv(
+            "QXMOUSE_DEVICE",
+            (QStringLiteral("sim:") + m_dir.filePath(QStringLiteral("absent.sock"))).toLocal8Bit());
+    }
+    void TearDown() override
+    {
+        if (m_first.state() != QProcess::NotRunning) {
+            m_first.terminate();
+            if (!m_first.waitForFinished(10000))
+                m_first.kill();
+        }
+    }
+
+    struct Ended {
+        int exitCode = -1;
+        QString err;
+    };
+    static Ended
+    runMonitor(const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
+    {
+        QProcess monitor;
+        monitor.setProcessEnvironment(env);
+        monitor.start(Bin + QStringLiteral("/qxmon"));
+        Ended ended;
+        if (!monitor.waitForFinished(30000)) {
+            monitor.kill();
+            monitor.waitForFinished();
+            return ended;
+        }
+        ended.exitCode = monitor.exitStatus() == QProcess::NormalExit ? monitor.exitCode() : -1;
+        ended.err = QString::fromLocal8Bit(monitor.readAllStandardError());
+        return ended;
+    }
+
+    QTemporaryDir m_dir;
+    QProcess m_first;
+};
+
+TEST_F(MonitorInstance, ASecondMonitorEndsAtOnceAndSilently)
+{
+    m_first.start(Bin + QStringLiteral("/qxmon"));
+    ASSERT_TRUE(m_first.waitForStarted());
+    ASSERT_TRUE(waitUntil([] {
+        return WindowMessenger::windowExists(QStringLiteral("TQXMonMain"));
+    })) << m_first.readAllStandardError().toStdString();
+    const Ended second = runMonitor();
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_EQ(second.err, QString());
+    EXPECT_EQ(m_first.state(), QProcess::Running);
+}
+
+TEST_F(MonitorInstance, ALockThatCannotBeTriedIsSaidNotTakenForAnotherMonitor)
+{
+    struct Case {
+        const char *what;
+        std::function<void(const QString &folder)> spoil;
+        bool needsRoot;
+    };
+    const Case cases[] = {
+        {"folder open to others",
+         [](const QString &f) {
+             QDir().mkpath(f);
+             QFile::setPermissions(f, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                          QFile::ReadOther | QFile::ExeOther);
+         },
+         false},
+        {"a file in the folder's place",
+         [](const QString &f) {
+             QFile file(f);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+         },
+         false},
+        {"another user's folder",
+         [](const QString &f) {
+             QDir().mkpath(f);
+             ASSERT_EQ(::chown(QFile::encodeName(f).constData(), 65534, 65534), 0);
+         },
+         true},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsRoot && ::geteuid() != 0)
+            continue;
+        const QString runtime = m_dir.filePath(QStringLiteral("run%1").arg(n++));
+        ASSERT_TRUE(QDir().mkpath(runtime));
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString folder = runtime + QStringLiteral("/vantor-mouse");
+        c.spoil(folder);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        const Ended ended = runMonitor(env);
+        EXPECT_NE(ended.exitCode, 0);
+        EXPECT_NE(ended.exitCode, -1) << "did not end";
+        EXPECT_TRUE(ended.err.contains(folder)) << ended.err.toStdString();
+    }
 }
 
 } // namespace

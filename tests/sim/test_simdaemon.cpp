@@ -480,3 +480,41 @@ TEST(SimDaemon, CommandLineUsageAndAnAbsentDaemon)
 }
 
 } // namespace
+
+TEST(SimDaemon, RefusesASocketFolderOthersCanChange)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Case {
+        const char *what;
+        mode_t mode;
+        bool foreignOwner; // needs root to make
+    };
+    const Case cases[] = {
+        {"writable by everyone", 0777, false},
+        {"writable by the group", 0770, false},
+        {"sticky but writable by everyone", 01777, false},
+        {"another user's folder", 0700, true},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.foreignOwner && ::geteuid() != 0)
+            continue;
+        const QString folder = dir.filePath(QString::number(n++));
+        const QByteArray native = QFile::encodeName(folder);
+        ASSERT_EQ(::mkdir(native.constData(), 0700), 0);
+        ASSERT_EQ(::chmod(native.constData(), c.mode), 0);
+        if (c.foreignOwner) {
+            ASSERT_EQ(::chown(native.constData(), 65534, 65534), 0);
+        }
+        const QString socket = folder + QStringLiteral("/s.sock");
+        QProcess serve;
+        serve.start(Program, {QStringLiteral("serve"), QStringLiteral("--socket"), socket});
+        ASSERT_TRUE(serve.waitForFinished(ProcessBoundMs));
+        EXPECT_NE(serve.exitCode(), 0);
+        const QString err = QString::fromLocal8Bit(serve.readAllStandardError());
+        EXPECT_TRUE(err.contains(folder)) << err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(socket));
+    }
+}

@@ -2,6 +2,7 @@
 
 #include "platform/ipc/runtimedir.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
@@ -37,25 +38,31 @@ InstanceLock::~InstanceLock()
     unlock();
 }
 
-bool InstanceLock::tryLock()
+InstanceLock::Outcome InstanceLock::tryLock()
 {
     if (m_fd >= 0)
-        return true;
+        return Outcome::Locked;
+    m_error.clear();
     const QString path = lockPath(m_name, &m_error);
     if (path.isEmpty())
-        return false;
+        return Outcome::Failed;
     const int fd = openLockFile(path);
     if (fd < 0) {
-        m_error = QString::fromLocal8Bit(std::strerror(errno));
-        return false;
+        m_error = QCoreApplication::translate("InstanceLock", "Cannot open the lock file %1: %2")
+                      .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        return Outcome::Failed;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        m_error = QString::fromLocal8Bit(std::strerror(errno));
+        const int error = errno;
         ::close(fd);
-        return false;
+        if (error == EWOULDBLOCK)
+            return Outcome::HeldElsewhere;
+        m_error = QCoreApplication::translate("InstanceLock", "Cannot lock the file %1: %2")
+                      .arg(path, QString::fromLocal8Bit(std::strerror(error)));
+        return Outcome::Failed;
     }
     m_fd = fd;
-    return true;
+    return Outcome::Locked;
 }
 
 void InstanceLock::unlock()

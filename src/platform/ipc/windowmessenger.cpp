@@ -2,16 +2,19 @@
 
 #include "platform/ipc/runtimedir.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
 #include <QTimer>
 #include <QtEndian>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -150,6 +153,23 @@ std::unique_ptr<QLocalSocket> connectTo(const QString &target)
 
 } // namespace
 
+namespace
+{
+
+// The listening messengers of this thread, served while one of its sends
+// waits; and how many sends of this thread are waiting.
+// A messenger leaves the list when it closes, at the latest when it is
+// destroyed.
+thread_local QList<WindowMessenger *> t_messengers;
+thread_local int t_waitingSends = 0;
+
+void forget(WindowMessenger *messenger)
+{
+    t_messengers.removeAll(messenger);
+}
+
+} // namespace
+
 WindowMessenger::WindowMessenger(QObject *parent) : QObject(parent) {}
 
 WindowMessenger::~WindowMessenger()
@@ -190,17 +210,20 @@ bool WindowMessenger::listen(const QString &className, const QString &caption,
         connect(raw, &QLocalServer::newConnection, this, [this, raw] { acceptConnections(raw); });
         m_servers.push_back(std::move(server));
     }
+    t_messengers.append(this);
     return true;
 }
 
 void WindowMessenger::close()
 {
+    forget(this);
     for (auto &server : m_servers) {
         const QString path = server->fullServerName();
         server->close();
         QLocalServer::removeServer(path);
     }
     m_servers.clear();
+    m_clients.clear();
 }
 
 bool WindowMessenger::isListening() const
@@ -219,6 +242,10 @@ void WindowMessenger::acceptConnections(QLocalServer *server)
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readRequest(socket); });
         // A client that never completes its frame is dropped.
         QTimer::singleShot(5000, socket, [socket] { socket->abort(); });
+        m_clients.removeIf([](const QPointer<QLocalSocket> &c) {
+            return c.isNull() || c->state() != QLocalSocket::ConnectedState;
+        });
+        m_clients.append(socket);
         if (socket->bytesAvailable() > 0)
             readRequest(socket);
     }
@@ -228,22 +255,61 @@ void WindowMessenger::readRequest(QLocalSocket *socket)
 {
     if (socket->bytesAvailable() < RequestSize)
         return;
+    m_clients.removeAll(QPointer<QLocalSocket>(socket));
     const auto request = decodeRequest(socket->read(RequestSize));
     if (!request || !m_accepted.contains(request->message) || !m_handler) {
         socket->abort();
         return;
     }
-    // The handler may run a nested event loop (a send of its own); keep the
-    // socket alive through it.
+    if (request->kind == Kind::Post) {
+        socket->disconnectFromServer();
+        queuePosted({request->message, request->wParam, request->lParam});
+        return;
+    }
+    // The handler may send messages of its own; keep the socket alive
+    // through it.
     QPointer<QLocalSocket> guard(socket);
     const qint64 result = m_handler(request->message, request->wParam, request->lParam);
     if (!guard)
         return;
-    if (request->kind == Kind::Send) {
-        socket->write(encodeReply(result));
-        socket->flush();
-    }
+    socket->write(encodeReply(result));
+    socket->flush();
     socket->disconnectFromServer();
+}
+
+void WindowMessenger::queuePosted(const Posted &posted)
+{
+    m_posted.append(posted);
+    scheduleDelivery();
+}
+
+void WindowMessenger::scheduleDelivery()
+{
+    if (m_deliveryScheduled)
+        return;
+    m_deliveryScheduled = true;
+    QMetaObject::invokeMethod(this, &WindowMessenger::deliverPosted, Qt::QueuedConnection);
+}
+
+void WindowMessenger::deliverPosted()
+{
+    m_deliveryScheduled = false;
+    // One at a time: a handler that runs an event loop of its own does not
+    // start the next message; neither does a send that is still waiting.
+    if (m_delivering || t_waitingSends > 0)
+        return;
+    QPointer<WindowMessenger> self(this);
+    m_delivering = true;
+    while (!m_posted.empty() && t_waitingSends == 0) {
+        const Posted next = m_posted.takeFirst();
+        if (m_handler && m_accepted.contains(next.message))
+            m_handler(next.message, next.wParam, next.lParam);
+        if (!self)
+            return;
+    }
+    m_delivering = false;
+    if (!m_posted.empty())
+        scheduleDelivery();
 }
 
 bool WindowMessenger::windowExists(const QString &name)
@@ -260,26 +326,67 @@ std::optional<qint64> WindowMessenger::send(const QString &target, quint32 messa
     socket->write(encodeRequest({Kind::Send, message, wParam, lParam}));
     socket->flush();
 
-    std::optional<qint64> result;
-    QByteArray reply;
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    connect(socket.get(), &QLocalSocket::readyRead, &loop, [&] {
-        reply += socket->read(ReplySize - reply.size());
-        if (reply.size() == ReplySize) {
-            result = decodeReply(reply);
-            loop.quit();
-        }
-    });
-    connect(socket.get(), &QLocalSocket::disconnected, &loop, &QEventLoop::quit);
-    connect(socket.get(), &QLocalSocket::errorOccurred, &loop, &QEventLoop::quit);
-    timer.start(timeoutMs);
-    // Incoming messages of our own keep being served by this loop.
-    if (socket->state() == QLocalSocket::ConnectedState)
-        loop.exec();
+    ++t_waitingSends;
+    const std::optional<qint64> result = waitForReply(*socket, timeoutMs);
+    --t_waitingSends;
+    if (t_waitingSends == 0) {
+        // What was posted meanwhile runs from the event loop, in order.
+        for (WindowMessenger *messenger : std::as_const(t_messengers))
+            if (!messenger->m_posted.empty())
+                messenger->scheduleDelivery();
+    }
     return result;
+}
+
+std::optional<qint64> WindowMessenger::waitForReply(QLocalSocket &socket, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    QByteArray reply;
+    for (;;) {
+        reply += socket.read(ReplySize - reply.size());
+        if (reply.size() == ReplySize)
+            return decodeReply(reply);
+        if (socket.state() != QLocalSocket::ConnectedState || deadline.hasExpired())
+            return std::nullopt;
+
+        // Wait for the reply, a new connection to one of our names, or the
+        // frame of a connection already accepted. Only the sockets are
+        // looked at: no event loop runs here.
+        std::vector<pollfd> fds;
+        std::vector<std::function<void()>> ready;
+        const auto watch = [&](qintptr fd, std::function<void()> action) {
+            if (fd < 0)
+                return;
+            fds.push_back({static_cast<int>(fd), POLLIN, 0});
+            ready.push_back(std::move(action));
+        };
+        watch(socket.socketDescriptor(), [&socket] { socket.waitForReadyRead(0); });
+        for (WindowMessenger *messenger : std::as_const(t_messengers)) {
+            for (const auto &server : messenger->m_servers) {
+                QPointer<QLocalServer> guarded(server.get());
+                watch(server->socketDescriptor(), [guarded] {
+                    if (QLocalServer *alive = guarded.data())
+                        alive->waitForNewConnection(0);
+                });
+            }
+            for (const QPointer<QLocalSocket> &client : std::as_const(messenger->m_clients)) {
+                QLocalSocket *alive = client.data();
+                if (!alive || alive->state() != QLocalSocket::ConnectedState)
+                    continue;
+                watch(alive->socketDescriptor(), [client] {
+                    if (QLocalSocket *stillAlive = client.data())
+                        stillAlive->waitForReadyRead(0);
+                });
+            }
+        }
+        const int remaining = static_cast<int>(std::max<qint64>(deadline.remainingTime(), 0));
+        const int count = ::poll(fds.data(), static_cast<nfds_t>(fds.size()), remaining);
+        if (count < 0 && errno != EINTR)
+            return std::nullopt;
+        for (std::size_t i = 0; count > 0 && i < fds.size(); ++i)
+            if (fds[i].revents != 0)
+                ready[i]();
+    }
 }
 
 bool WindowMessenger::post(const QString &target, quint32 message, qint64 wParam, qint64 lParam)
@@ -295,8 +402,5 @@ bool WindowMessenger::post(const QString &target, quint32 message, qint64 wParam
 
 void WindowMessenger::postToSelf(quint32 message, qint64 wParam, qint64 lParam)
 {
-    QTimer::singleShot(0, this, [this, message, wParam, lParam] {
-        if (m_handler && m_accepted.contains(message))
-            m_handler(message, wParam, lParam);
-    });
+    queuePosted({message, wParam, lParam});
 }

@@ -3,7 +3,9 @@
 // Linux transport: one local socket per name in the per-user runtime folder.
 #pragma once
 
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 
@@ -81,23 +83,43 @@ public:
     static bool windowExists(const QString &name);
 
     // Delivers the message and waits for the receiver's result, at most
-    // timeoutMs, while this thread keeps serving incoming messages (so two
-    // programs sending to each other cannot deadlock). Empty when there is no
-    // such window, it dropped the message or did not answer in time.
+    // timeoutMs. While it waits, this thread serves incoming *sent* messages
+    // of its messengers (so two programs sending to each other cannot
+    // deadlock) and nothing else: no event loop runs, so posted messages,
+    // timers and queued work (such as input reports) run after the send
+    // returns, in the order they came. Empty when there is no such window,
+    // it dropped the message or did not answer in time.
     static std::optional<qint64> send(const QString &target, quint32 message, qint64 wParam,
                                       qint64 lParam, int timeoutMs = 5000);
     // Delivers the message without waiting for it to be handled. False when
     // there is no such window.
     static bool post(const QString &target, quint32 message, qint64 wParam, qint64 lParam);
 
-    // Queues a message to this messenger's own handler (runs from the event loop).
+    // Queues a message to this messenger's own handler. Posted messages,
+    // from other programs and from here, are handled one at a time from the
+    // event loop, in the order they came.
     void postToSelf(quint32 message, qint64 wParam, qint64 lParam);
 
 private:
+    struct Posted {
+        quint32 message;
+        qint64 wParam;
+        qint64 lParam;
+    };
+
     void acceptConnections(QLocalServer *server);
     void readRequest(QLocalSocket *socket);
+    void queuePosted(const Posted &posted);
+    void scheduleDelivery();
+    void deliverPosted();
+    static std::optional<qint64> waitForReply(QLocalSocket &socket, int timeoutMs);
 
     std::vector<std::unique_ptr<QLocalServer>> m_servers;
+    // Accepted connections whose frame has not arrived yet.
+    QList<QPointer<QLocalSocket>> m_clients;
+    QList<Posted> m_posted;
+    bool m_deliveryScheduled = false;
+    bool m_delivering = false;
     QSet<quint32> m_accepted;
     Handler m_handler;
 };

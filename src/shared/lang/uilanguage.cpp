@@ -4,7 +4,9 @@
 #include "shared/lang/localetable.h"
 #include "shared/lang/uitranslation.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QFile>
 #include <QFileInfo>
 
 #include <memory>
@@ -27,8 +29,18 @@ TuiLanguage::TuiLanguage(QObject *owner) : QObject(owner)
 {
     init(owner);
     const QString path = ProgramData::locate(QStringLiteral("ui.local"));
-    if (!path.isEmpty())
-        LoadFromFile(path);
+    QString error;
+    if (!path.isEmpty() && loadFile(path, &error))
+        return;
+    qWarning().noquote() << (path.isEmpty()
+                                 ? QCoreApplication::translate(
+                                       "TuiLanguage", "The language file ui.local is missing; the "
+                                                      "languages built into the program are used.")
+                                 : QCoreApplication::translate(
+                                       "TuiLanguage", "The language file %1 was refused (%2); the "
+                                                      "languages built into the program are used.")
+                                       .arg(path, error));
+    ReadStoredData(builtInLanguageData());
 }
 
 TuiLanguage::TuiLanguage(const QString &languageFile, QObject *owner) : QObject(owner)
@@ -71,16 +83,28 @@ QList<QObject *> TuiLanguage::parentForms()
 
 bool TuiLanguage::LoadFromFile(const QString &path)
 {
-    m_data = UiLocalData();
     QString error;
-    auto data = UiLocalFile::load(path, &error);
-    if (!data) {
-        qWarning().noquote() << "Language file" << path
-                             << "rejected, texts stay in the source language:" << error;
+    if (loadFile(path, &error))
+        return true;
+    qWarning().noquote() << "Language file" << path
+                         << "rejected, texts stay in the source language:" << error;
+    return false;
+}
+
+bool TuiLanguage::loadFile(const QString &path, QString *error)
+{
+    m_data = UiLocalData();
+    auto data = UiLocalFile::load(path, error);
+    if (!data)
         return false;
-    }
     m_data = std::move(*data);
     return true;
+}
+
+QByteArray TuiLanguage::builtInLanguageData()
+{
+    QFile file(QStringLiteral(":/vantor-mouse/ui.local"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 bool TuiLanguage::ReadStoredData(QByteArrayView bytes)

@@ -25,7 +25,10 @@ class TuiLanguage : public QObject
     Q_PROPERTY(QStringList CustomClassList READ CustomClassList WRITE setCustomClassList)
 
 public:
-    // Loads "ui.local" from the program's data folders when it exists.
+    // Loads "ui.local" from the program's data folders. When it is missing
+    // or refused, the languages built into the program are read instead
+    // (ReadStoredData), and one message says so: a program always has its
+    // languages, English among them.
     explicit TuiLanguage(QObject *owner = nullptr);
     // Loads the given language file instead (no search); a missing or
     // broken file leaves the component without languages.
@@ -75,6 +78,8 @@ public:
     // Language data stored with the owner (same layout as the file): it
     // replaces the source list and its languages are appended.
     bool ReadStoredData(QByteArrayView bytes);
+    // The language data built into the program: the ui.local of its build.
+    static QByteArray builtInLanguageData();
     bool SaveToFile(const QString &path, QString *error = nullptr) const;
 
 signals:
@@ -83,6 +88,7 @@ signals:
 
 private:
     void init(QObject *owner);
+    bool loadFile(const QString &path, QString *error);
 
     bool m_active = false;
     bool m_autoSelect = false;

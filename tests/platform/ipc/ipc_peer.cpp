@@ -1,7 +1,8 @@
 // A second process for the window message tests. Listens as "QxPeerMain".
-// On message 0x1B7B it first sends 0x1B7E back to "QxTestMain" (a nested
-// send while the test is itself waiting in a send) and returns
-// wParam + lParam + the answer it got. Message 0x1B7C ends it.
+// On message 0x1B7B it first posts 0x1B7D (wParam 7) to "QxTestMain", then
+// sends 0x1B7E back to it (a nested send while the test is itself waiting in
+// a send) and returns wParam + lParam + the answer it got. Message 0x1B7C
+// ends it.
 #include "platform/ipc/instancelock.h"
 #include "platform/ipc/windowmessenger.h"
 
@@ -13,7 +14,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     InstanceLock lock(QStringLiteral("QxPeerMain"));
-    if (!lock.tryLock())
+    if (lock.tryLock() != InstanceLock::Outcome::Locked)
         return 3;
     WindowMessenger messenger;
     const bool ok =
@@ -24,6 +25,8 @@ int main(int argc, char **argv)
                                  QCoreApplication::quit();
                                  return 0;
                              }
+                             WindowMessenger::post(QStringLiteral("QxTestMain"),
+                                                   WindowMessages::LanguageChanged, 7, 0);
                              const auto answer = WindowMessenger::send(
                                  QStringLiteral("QxTestMain"), WindowMessages::MacroRecorded, 5, 0);
                              return wParam + lParam + answer.value_or(-1000);

@@ -6,13 +6,18 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -45,13 +50,133 @@ TEST(InstanceLock, SecondHolderIsRefusedUntilReleased)
 {
     InstanceLock first(QStringLiteral("TQXMonMain"));
     InstanceLock second(QStringLiteral("TQXMonMain"));
-    ASSERT_TRUE(first.tryLock()) << first.errorString().toStdString();
-    EXPECT_FALSE(second.tryLock());
+    using Outcome = InstanceLock::Outcome;
+    ASSERT_EQ(first.tryLock(), Outcome::Locked) << first.errorString().toStdString();
+    EXPECT_EQ(second.tryLock(), Outcome::HeldElsewhere);
+    EXPECT_TRUE(second.errorString().isEmpty());
     EXPECT_TRUE(InstanceLock::isHeldElsewhere(QStringLiteral("TQXMonMain")));
     InstanceLock other(QStringLiteral("TQXCfgMain"));
-    EXPECT_TRUE(other.tryLock());
+    EXPECT_EQ(other.tryLock(), Outcome::Locked);
     first.unlock();
-    EXPECT_TRUE(second.tryLock());
+    EXPECT_EQ(second.tryLock(), Outcome::Locked);
+}
+
+// Sets an environment variable (or removes it) for the life of the guard.
+class EnvGuard
+{
+public:
+    EnvGuard(const char *name, const QString &value) : m_name(name)
+    {
+        m_had = qEnvironmentVariableIsSet(name);
+        m_old = qgetenv(name);
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, QFile::encodeName(value));
+    }
+    ~EnvGuard()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+    EnvGuard(const EnvGuard &) = delete;
+    EnvGuard &operator=(const EnvGuard &) = delete;
+
+private:
+    const char *m_name;
+    bool m_had = false;
+    QByteArray m_old;
+};
+
+constexpr uid_t OtherUser = 65534;
+
+void makeFolder(const QString &path, mode_t mode, uid_t owner = ::geteuid())
+{
+    const QByteArray native = QFile::encodeName(path);
+    ASSERT_EQ(::mkdir(native.constData(), mode), 0) << path.toStdString();
+    ASSERT_EQ(::chmod(native.constData(), mode), 0);
+    if (owner != ::geteuid()) {
+        ASSERT_EQ(::chown(native.constData(), owner, OtherUser), 0);
+    }
+}
+
+TEST(InstanceLock, AFolderThatIsNotOursIsAFailureNotAnotherInstance)
+{
+    const bool root = ::geteuid() == 0; // only root can give a folder away
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Case {
+        const char *what;
+        bool withRuntimeDir; // XDG_RUNTIME_DIR set, else the temporary folder
+        std::function<void(const QString &parent, const QString &folder)> spoil;
+        bool needsRoot;
+    };
+    const Case cases[] = {
+        {"our folder open to others", true,
+         [](const QString &, const QString &f) { makeFolder(f, 0755); }, false},
+        {"a file in its place", true,
+         [](const QString &, const QString &f) {
+             QFile file(f);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+         },
+         false},
+        {"a symbolic link in its place", true,
+         [](const QString &parent, const QString &f) {
+             makeFolder(parent + QStringLiteral("/elsewhere"), 0700);
+             ASSERT_TRUE(QFile::link(parent + QStringLiteral("/elsewhere"), f));
+         },
+         false},
+        {"folder made by another user", true,
+         [](const QString &, const QString &f) { makeFolder(f, 0700, OtherUser); }, true},
+        {"runtime folder writable by everyone", true,
+         [](const QString &parent, const QString &) {
+             ::chmod(QFile::encodeName(parent).constData(), 0777);
+         },
+         false},
+        {"runtime folder of another user", true,
+         [](const QString &parent, const QString &) {
+             ASSERT_EQ(::chown(QFile::encodeName(parent).constData(), OtherUser, OtherUser), 0);
+         },
+         true},
+        {"temporary folder: made first by another user", false,
+         [](const QString &, const QString &f) { makeFolder(f, 0700, OtherUser); }, true},
+        {"temporary folder: open to others", false,
+         [](const QString &, const QString &f) { makeFolder(f, 0777); }, false},
+        {"temporary folder: shared but not sticky", false,
+         [](const QString &parent, const QString &) {
+             ::chmod(QFile::encodeName(parent).constData(), 0777);
+         },
+         false},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsRoot && !root)
+            continue;
+        const QString parent = dir.filePath(QString::number(n++));
+        makeFolder(parent, c.withRuntimeDir ? 0700 : 01777);
+        EnvGuard runtime("XDG_RUNTIME_DIR", c.withRuntimeDir ? parent : QString());
+        EnvGuard temp("TMPDIR", parent);
+        const QString folder = c.withRuntimeDir
+                                   ? parent + QStringLiteral("/vantor-mouse")
+                                   : parent + QStringLiteral("/vantor-mouse-%1").arg(::geteuid());
+        // As it is, the folder serves.
+        {
+            QString error;
+            ASSERT_EQ(RuntimeDir::path(&error), folder) << error.toStdString();
+            ASSERT_TRUE(QDir(folder).removeRecursively());
+        }
+        c.spoil(parent, folder);
+        InstanceLock lock(QStringLiteral("TQXMonMain"));
+        EXPECT_EQ(lock.tryLock(), InstanceLock::Outcome::Failed);
+        EXPECT_FALSE(InstanceLock::isHeldElsewhere(QStringLiteral("TQXMonMain")));
+        EXPECT_TRUE(lock.errorString().contains(parent)) << lock.errorString().toStdString();
+        // Nothing was made in a folder we refused.
+        EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/TQXMonMain.lock")));
+        ::chmod(QFile::encodeName(parent).constData(), 0700);
+    }
 }
 
 TEST(InstanceLock, ReleasedWhenTheHolderDies)
@@ -64,7 +189,7 @@ TEST(InstanceLock, ReleasedWhenTheHolderDies)
     child.kill();
     child.waitForFinished();
     InstanceLock lock(QStringLiteral("QxPeerMain"));
-    EXPECT_TRUE(lock.tryLock());
+    EXPECT_EQ(lock.tryLock(), InstanceLock::Outcome::Locked);
 }
 
 TEST(WindowMessageFrame, RoundTripAndRejects)
@@ -183,20 +308,33 @@ TEST(WindowMessenger, StaleSocketFromADeadProcessIsReplaced)
 TEST(WindowMessenger, TwoProcessesSendingToEachOtherDoNotDeadlock)
 {
     WindowMessenger self;
-    int nested = 0;
-    ASSERT_TRUE(self.listen(QStringLiteral("QxTestMain"), {}, {WindowMessages::MacroRecorded},
-                            [&](quint32, qint64 w, qint64) -> qint64 {
-                                ++nested;
+    QStringList order;
+    ASSERT_TRUE(self.listen(QStringLiteral("QxTestMain"), {},
+                            {WindowMessages::MacroRecorded, WindowMessages::LanguageChanged,
+                             WindowMessages::DeviceEvent},
+                            [&](quint32 message, qint64 w, qint64) -> qint64 {
+                                order.append(QStringLiteral("%1 %2").arg(message, 0, 16).arg(w));
                                 return w * 100;
                             }));
     QProcess peer;
     peer.start(QStringLiteral(QX_BIN_DIR "/qx_ipc_peer"));
     ASSERT_TRUE(peer.waitForReadyRead(10000));
-    // The peer answers only after its own send to us has been served while we wait.
+    // Work that waits for the event loop: a message to ourselves and a
+    // queued call (as an input report is).
+    self.postToSelf(WindowMessages::DeviceEvent, 4, 1);
+    QMetaObject::invokeMethod(
+        &self, [&] { order.append(QStringLiteral("queued call")); }, Qt::QueuedConnection);
+    // The peer posts to us, then answers only after its own send to us has
+    // been served while we wait.
     EXPECT_EQ(
         WindowMessenger::send(QStringLiteral("QxPeerMain"), WindowMessages::ProfilesChanged, 2, 3),
         2 + 3 + 500);
-    EXPECT_EQ(nested, 1);
+    // While the send waited, only the sent message ran.
+    EXPECT_EQ(order.join(u", ").toStdString(), "1b7e 5");
+    for (int i = 0; i < 100 && order.size() < 4; ++i)
+        spin(10);
+    // Then the rest, the posted messages in the order they came.
+    EXPECT_EQ(order.join(u", ").toStdString(), "1b7e 5, 1d64 4, 1b7d 7, queued call");
     EXPECT_TRUE(
         WindowMessenger::post(QStringLiteral("QX_PEER_EX"), WindowMessages::CloseConfig, 0, 0));
     EXPECT_TRUE(peer.waitForFinished(10000));

@@ -6,13 +6,16 @@
 #include "shared/lang/uitranslation.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEvent>
+#include <QFile>
 #include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 namespace
 {
@@ -332,12 +335,78 @@ TEST_F(LanguageTest, DefaultConstructorFindsUiLocalInTheDataFolder)
     EXPECT_EQ(language.languageCount(), 4);
     EXPECT_EQ(language.SpecialClassName().size(), 8);
     EXPECT_EQ(language.TranslatePropertyList(), (QStringList{u"Caption"_qs, u"Hint"_qs}));
+}
 
-    QTemporaryDir empty;
-    env.set("QX_DATA_DIR", empty.path().toLocal8Bit().constData());
-    TuiLanguage without;
-    // Only the empty folder and the test's own folder are searched.
-    EXPECT_EQ(without.languageCount(), 0);
+namespace
+{
+QStringList g_messages;
+void collectMessages(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    // Qt's own note that there is no application object is not ours.
+    if (!message.startsWith(u"QCoreApplication::"))
+        g_messages.append(message);
+}
+} // namespace
+
+TEST(BuiltInLanguages, AreTheUiLocalOfTheBuild)
+{
+    QFile made(QStringLiteral(QX_BIN_DIR "/ui.local"));
+    ASSERT_TRUE(made.open(QIODevice::ReadOnly));
+    EXPECT_EQ(TuiLanguage::builtInLanguageData(), made.readAll());
+}
+
+TEST(BuiltInLanguages, ServeWhenUiLocalIsMissingOrRefused)
+{
+    const auto builtIn = UiLocalFile::parse(TuiLanguage::builtInLanguageData());
+    ASSERT_TRUE(builtIn);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray good = UiLocalFile::serialize(sampleData());
+    struct Case {
+        const char *what;
+        std::optional<QByteArray> file; // none: no ui.local at all
+        const char *said;               // in the one message; nullptr: no message
+    };
+    const Case cases[] = {
+        {"missing", std::nullopt, "missing"},
+        {"empty", QByteArray(), "refused"},
+        {"cut short", good.first(good.size() - 3), "refused"},
+        {"bytes left over", good + QByteArray(1, '\0'), "refused"},
+        {"a count past the end", QByteArray::fromHex("ffffff7f"), "refused"},
+        {"intact", good, nullptr},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        // No application object: only QX_DATA_DIR is searched.
+        const QString folder = dir.filePath(QString::number(n++));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        if (c.file) {
+            QFile file(folder + QStringLiteral("/ui.local"));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(*c.file);
+        }
+        EnvGuard env;
+        env.set("QX_DATA_DIR", QFile::encodeName(folder).constData());
+        g_messages.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(collectMessages);
+        TuiLanguage language;
+        qInstallMessageHandler(previous);
+
+        if (!c.said) {
+            EXPECT_TRUE(g_messages.isEmpty()) << g_messages.join(u'\n').toStdString();
+            EXPECT_EQ(language.languageData(), sampleData());
+            continue;
+        }
+        ASSERT_EQ(g_messages.size(), 1) << g_messages.join(u'\n').toStdString();
+        EXPECT_TRUE(g_messages[0].contains(QLatin1String(c.said))) << g_messages[0].toStdString();
+        EXPECT_TRUE(g_messages[0].contains(u"built into"_qs)) << g_messages[0].toStdString();
+        EXPECT_EQ(language.languageData(), *builtIn);
+        EXPECT_EQ(language.GetLanguageIndexByShortID(u"0409"_qs), 0);
+        language.setLang(u"0804"_qs);
+        EXPECT_EQ(UiTranslation::translate(u"Apply"_qs), u"应用"_qs);
+        UiTranslation::setCurrent(nullptr);
+    }
 }
 
 TEST(ShippedLanguageFile, HoldsAllThreeLanguagesFullyTranslated)

@@ -1,0 +1,67 @@
+// The monitor's messages: while it waits in a send, only sent messages run;
+// what is posted to it meanwhile runs after the send returned, in order.
+#include "monitor/dispatch.h"
+#include "monitor/monitorwindow.h"
+#include "platform/ipc/windowmessenger.h"
+#include "platform/registry/fake/fakeregistrystore.h"
+#include "shared/lang/uilanguage.h"
+#include "shared/profiles/profilemanager.h"
+#include "waituntil.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using qxtest::waitUntil;
+
+TEST(MonitorMessages, WhatIsPostedDuringASendRunsAfterIt)
+{
+    FakeRegistryStore registry;
+    TDM::Environment env;
+    env.osDefaultLang = [] {
+        return QStringLiteral("0409");
+    };
+    TDM dm(registry, env);
+    QTemporaryDir dir;
+    TuiLanguage language(dir.filePath(QStringLiteral("none.local")), nullptr);
+    TQXMonMain monitor(dm, language, {});
+    ASSERT_TRUE(monitor.startMessaging()) << monitor.errorString().toStdString();
+
+    QStringList order;
+    QObject::connect(&monitor, &TQXMonMain::actionDispatched, [&](int, qint64 wParam) {
+        order.append(QStringLiteral("dispatch %1").arg(wParam));
+    });
+    // A stand-in configuration window: told of the mouse's profile switch,
+    // it posts a mouse event to the monitor and asks it to reload (a send
+    // of its own, which the monitor serves while it waits).
+    WindowMessenger config;
+    int switches = 0;
+    ASSERT_TRUE(config.listen(
+        QStringLiteral("TQXCfgMain"), QStringLiteral("QX_CONFIG_EX"),
+        {WindowMessages::SwitchProfile}, [&](quint32, qint64 wParam, qint64) -> qint64 {
+            order.append(QStringLiteral("switch %1").arg(wParam));
+            if (++switches == 1) {
+                EXPECT_TRUE(WindowMessenger::post(QStringLiteral("TQXMonMain"),
+                                                  WindowMessages::DeviceEvent,
+                                                  Dispatch::SecondProfile, 0));
+            }
+            EXPECT_TRUE(WindowMessenger::send(QStringLiteral("TQXMonMain"),
+                                              WindowMessages::ProfilesChanged, 1, 0));
+            order.append(QStringLiteral("reloaded"));
+            return 0;
+        }));
+
+    // The mouse switched to location 0 (report 8).
+    monitor.handleDeviceEvent(Dispatch::FirstProfile, 0);
+    order.append(QStringLiteral("returned"));
+    EXPECT_EQ(order.join(u", ").toStdString(), "dispatch 21, switch 0, reloaded, returned");
+    // The posted event, after the first dispatch was done with its send.
+    ASSERT_TRUE(waitUntil([&] { return order.size() >= 7; }));
+    EXPECT_EQ(order.join(u", ").toStdString(),
+              "dispatch 21, switch 0, reloaded, returned, dispatch 22, switch 1, reloaded");
+}
+
+} // namespace
