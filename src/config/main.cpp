@@ -59,9 +59,17 @@ int main(int argc, char **argv)
     parser.process(app);
 
     // A second window ends at once, silently, leaving the first alone.
+    // Any other failure of the lock is said.
     InstanceLock lock(QString::fromLatin1(ConfigClassName));
-    if (!lock.tryLock())
+    switch (lock.tryLock()) {
+    case InstanceLock::Outcome::Locked:
+        break;
+    case InstanceLock::Outcome::HeldElsewhere:
         return 0;
+    case InstanceLock::Outcome::Failed:
+        std::fprintf(stderr, "qxcfg: %s\n", qPrintable(lock.errorString()));
+        return 3;
+    }
 
     TuiLanguage language(&app);
     if (!Skin::apply(app))
