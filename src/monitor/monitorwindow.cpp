@@ -76,7 +76,9 @@ TQXMonMain::TQXMonMain(TDM &dm, TuiLanguage &language, Services services, QWidge
     TimerDeviceArrial.setInterval(1500);
     connect(&TimerDeviceArrial, &QTimer::timeout, this, &TQXMonMain::TimerDeviceArrialTimer);
 
-    uiHIDEvent1 = std::make_unique<TuiHIDEvent>(hidBackendSpec());
+    uiHIDEvent1 = m_services.hotplugSource
+                      ? std::make_unique<TuiHIDEvent>(std::move(m_services.hotplugSource))
+                      : std::make_unique<TuiHIDEvent>(hidBackendSpec());
     connect(uiHIDEvent1.get(), &TuiHIDEvent::OnDeviceArrival, this,
             &TQXMonMain::uiHIDEvent1DeviceArrival);
 

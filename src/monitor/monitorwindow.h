@@ -7,6 +7,7 @@
 #include "monitor/frmrecord.h"
 #include "monitor/macrorecorder.h"
 #include "platform/audio/microphonecontrol.h"
+#include "platform/hotplug/hotplugsource.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -38,6 +39,8 @@ public:
         std::shared_ptr<class HidBackend> hidBackend;
         std::unique_ptr<MicrophoneControl> microphone;
         std::shared_ptr<InputInjector> injector;
+        // Device arrivals; null: chosen from the mouse backend's spec.
+        std::unique_ptr<HotplugSource> hotplugSource;
     };
 
     TQXMonMain(TDM &dm, TuiLanguage &language, Services services, QWidget *parent = nullptr);

@@ -1,7 +1,10 @@
 // The monitor's messages: while it waits in a send, only sent messages run;
 // what is posted to it meanwhile runs after the send returned, in order.
+// And device arrivals: a burst of them restarts the readers once.
 #include "monitor/dispatch.h"
 #include "monitor/monitorwindow.h"
+#include "platform/hid/fake/fakehidbackend.h"
+#include "platform/hotplug/fake/fakehotplugsource.h"
 #include "platform/ipc/windowmessenger.h"
 #include "platform/registry/fake/fakeregistrystore.h"
 #include "shared/lang/uilanguage.h"
@@ -17,16 +20,28 @@ namespace
 
 using qxtest::waitUntil;
 
+// What a monitor needs besides its services: profiles in a registry of its
+// own and no languages.
+struct MonitorParts {
+    static TDM::Environment environment()
+    {
+        TDM::Environment env;
+        env.osDefaultLang = [] {
+            return QStringLiteral("0409");
+        };
+        return env;
+    }
+    FakeRegistryStore registry;
+    TDM dm{registry, environment()};
+    QTemporaryDir dir;
+    TuiLanguage language{dir.filePath(QStringLiteral("none.local")), nullptr};
+};
+
 TEST(MonitorMessages, WhatIsPostedDuringASendRunsAfterIt)
 {
-    FakeRegistryStore registry;
-    TDM::Environment env;
-    env.osDefaultLang = [] {
-        return QStringLiteral("0409");
-    };
-    TDM dm(registry, env);
-    QTemporaryDir dir;
-    TuiLanguage language(dir.filePath(QStringLiteral("none.local")), nullptr);
+    MonitorParts parts;
+    TDM &dm = parts.dm;
+    TuiLanguage &language = parts.language;
     TQXMonMain monitor(dm, language, {});
     ASSERT_TRUE(monitor.startMessaging()) << monitor.errorString().toStdString();
 
@@ -62,6 +77,29 @@ TEST(MonitorMessages, WhatIsPostedDuringASendRunsAfterIt)
     ASSERT_TRUE(waitUntil([&] { return order.size() >= 7; }));
     EXPECT_EQ(order.join(u", ").toStdString(),
               "dispatch 21, switch 0, reloaded, returned, dispatch 22, switch 1, reloaded");
+}
+
+TEST(MonitorArrivals, ThreeArrivalsInARowRestartTheReadersOnce)
+{
+    MonitorParts parts;
+    TDM &dm = parts.dm;
+    TuiLanguage &language = parts.language;
+    auto source = std::make_unique<FakeHotplugSource>();
+    FakeHotplugSource *arrivals = source.get();
+    TQXMonMain::Services services;
+    services.hidBackend = std::make_shared<FakeHidBackend>();
+    services.hotplugSource = std::move(source);
+    TQXMonMain monitor(dm, language, std::move(services));
+
+    // The start arrival's restart.
+    ASSERT_TRUE(waitUntil([&] { return monitor.readerRestarts() == 1; }));
+    arrivals->arrive();
+    arrivals->arrive();
+    arrivals->arrive();
+    ASSERT_TRUE(waitUntil([&] { return monitor.readerRestarts() >= 2; }));
+    // Well past the debounce interval of the last arrival: still one.
+    waitUntil([] { return false; }, 3000);
+    EXPECT_EQ(monitor.readerRestarts(), 2);
 }
 
 } // namespace
