@@ -20,13 +20,16 @@ pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   if [ -n "${sock:-}" ]; then "$bin/qxmouse-sim" stop --socket "$sock" >/dev/null 2>&1 || true; fi
+  if [ -n "${sockdir:-}" ]; then rm -rf "$sockdir"; fi
 }
 trap cleanup EXIT
 
 sock=""
 if ! "$bin/qxctl" devices >/dev/null 2>&1; then
   echo "== no mouse found: starting the simulated mouse"
-  sock="${XDG_RUNTIME_DIR:-/tmp}/vantor-mouse-demo-$$.sock"
+  # A private folder: the simulator refuses one that others may write to.
+  sockdir=$(mktemp -d)
+  sock="$sockdir/sim.sock"
   "$bin/qxmouse-sim" serve --socket "$sock" &
   pids+=($!)
   for _ in $(seq 50); do [ -S "$sock" ] && break; sleep 0.1; done

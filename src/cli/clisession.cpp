@@ -105,11 +105,18 @@ std::unique_ptr<Session> openSession(int &code)
     if (!warning.isEmpty())
         err() << QStringLiteral("qxctl: ") << warning << Qt::endl;
     try {
-        session->profiles = std::make_unique<ProfileSession>(*session->registry);
+        TDM::Environment environment;
+        TuiLanguage *language = session->language.get();
+        environment.languageCount = [language] {
+            return static_cast<int>(language->languageCodes().size());
+        };
+        session->profiles = std::make_unique<ProfileSession>(*session->registry, environment);
     } catch (const std::exception &e) {
         code = fail(IoError, tr("Cannot load the profiles: %1").arg(resultText(e)));
         return nullptr;
     }
+    for (const QString &notice : session->profiles->takeNotices())
+        err() << QStringLiteral("qxctl: ") << notice << Qt::endl;
     session->applyStoredLanguage();
     return session;
 }

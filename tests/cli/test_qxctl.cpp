@@ -325,6 +325,30 @@ TEST_F(Qxctl, UsageAndStoreErrors)
     EXPECT_TRUE(run.err.contains(QStringLiteral("settings store"))) << run.err.toStdString();
 }
 
+TEST_F(Qxctl, ADamagedStoreIsMovedAsideAndTheProfilesComeBackFromTheirFiles)
+{
+    ASSERT_EQ(qxctl({"set", "rate", "500"}).code, 0);
+    ASSERT_EQ(qxctl({"set", "pointer", "13"}).code, 0);
+    const QString database = path(QStringLiteral(".config/Vantorgmmouse/registry.sqlite3"));
+    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        QFile::remove(database + suffix);
+    writeFile(database, QByteArray(8192, 'x'));
+
+    const Outcome run = qxctl({QStringLiteral("show"), QStringLiteral("--json")});
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("moved aside"))) << run.err.toStdString();
+    for (int n = 1; n <= 5; ++n)
+        EXPECT_TRUE(run.err.contains(
+            QStringLiteral("Stored profile %1 was recovered from the file").arg(n)))
+            << n << run.err.toStdString();
+    const QJsonObject profile = QJsonDocument::fromJson(run.out.toUtf8()).object();
+    EXPECT_EQ(profile[QStringLiteral("pollingRate")].toInt(), 500);
+    EXPECT_EQ(profile[QStringLiteral("pointerSpeed")].toInt(), 13);
+    // Said once: the recovered profiles are in the new store now.
+    const Outcome again = qxctl({QStringLiteral("show")});
+    EXPECT_FALSE(again.err.contains(QStringLiteral("recovered"))) << again.err.toStdString();
+}
+
 // --- programs at the same time ------------------------------------------------
 
 class QxctlTogether : public Qxctl

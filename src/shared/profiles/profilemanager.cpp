@@ -4,6 +4,7 @@
 #include "shared/lang/uilanguage.h"
 #include "shared/profiles/profiledefaults.h"
 #include "shared/profiles/profileerror.h"
+#include "shared/profiles/profilefiles.h"
 #include "shared/profiles/profilepaths.h"
 
 #include <QCoreApplication>
@@ -12,6 +13,7 @@
 #include <QStandardPaths>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace
@@ -157,8 +159,7 @@ void TDM::InitProfileStores()
         store->writeRecord(zeroedRecord<TMouseProfileInfo>());
 
         if (slot.StoreInFile == 0) {
-            if (!store->LoadStreamFromRegistry())
-                store->RestoreToDefault(); // saved on the next apply
+            LoadStoredProfileFromRegistry(i, true);
         } else {
             const QString file =
                 ProfilePaths::withTrailingSeparator(fromWide(readWide(slot.FilePath))) +
@@ -177,7 +178,9 @@ void TDM::InitProfileStores()
 
 void TDM::loadSettingGroupOrDefaults()
 {
-    const bool loaded = uiProfileSettingGroup->LoadStreamFromRegistry();
+    // A value of the wrong type is damaged like one that is not a record.
+    const bool loaded = !hasMalformedType(uiProfileSettingGroup->FileName()) &&
+                        uiProfileSettingGroup->LoadStreamFromRegistry();
     if (!loaded || !isUsableProfileSettingGroup(uiProfileSettingGroup->stream())) {
         // A damaged record is rebuilt from scratch, as on a first start.
         if (loaded)
@@ -191,7 +194,8 @@ void TDM::loadSettingGroupOrDefaults()
 
 void TDM::loadAllSettingInfoOrDefaults()
 {
-    const bool loaded = uiProfileAllSettingInfo->LoadStreamFromRegistry();
+    const bool loaded = !hasMalformedType(uiProfileAllSettingInfo->FileName()) &&
+                        uiProfileAllSettingInfo->LoadStreamFromRegistry();
     if (!loaded || !isUsableAllSettingInfo(uiProfileAllSettingInfo->stream())) {
         if (loaded)
             uiProfileAllSettingInfo->writeRecord(zeroedRecord<TALLGAMESINFO>());
@@ -199,6 +203,145 @@ void TDM::loadAllSettingInfoOrDefaults()
         uiProfileAllSettingInfo->SaveStreamToRegistry();
     }
     uiProfileAllSettingInfo->readRecord(FAllProfileSettingInfo);
+    checkAllSettingInfoRanges();
+}
+
+// Fields with a fixed range: a value outside it is replaced by its default
+// and the record saved, so the repair is reported once.
+void TDM::checkAllSettingInfoRanges()
+{
+    QByteArray defaults(static_cast<qsizetype>(sizeof(TALLGAMESINFO)), '\0');
+    ProfileDefaults::restoreAllSettingInfoStream(defaults, m_environment.osDefaultLang());
+    const auto fallback = ProfileDefaults::recordFromStream<TALLGAMESINFO>(defaults);
+    bool repaired = false;
+    if (FAllProfileSettingInfo.CurrentGame >= StoredProfileCount) {
+        m_notices << tr("The stored current profile %1 is out of range; %2 was stored instead.")
+                         .arg(FAllProfileSettingInfo.CurrentGame)
+                         .arg(fallback.CurrentGame);
+        FAllProfileSettingInfo.CurrentGame = fallback.CurrentGame;
+        repaired = true;
+    }
+    const int languages = m_environment.languageCount ? m_environment.languageCount() : 0;
+    if (languages > 0 && FAllProfileSettingInfo.CurrentLanguage >= languages) {
+        m_notices << tr("The stored language %1 is not in the language list; %2 was stored "
+                        "instead.")
+                         .arg(FAllProfileSettingInfo.CurrentLanguage)
+                         .arg(fallback.CurrentLanguage);
+        FAllProfileSettingInfo.CurrentLanguage = fallback.CurrentLanguage;
+        repaired = true;
+    }
+    if (repaired) {
+        uiProfileAllSettingInfo->writeRecord(FAllProfileSettingInfo);
+        uiProfileAllSettingInfo->SaveStreamToRegistry();
+    }
+}
+
+bool TDM::hasMalformedType(const QString &valueName) const
+{
+    try {
+        const auto type =
+            m_registry.valueType(RegistryRoot::CurrentUser, registryKeyPath(), valueName);
+        return type.has_value() && *type != RegistryValueType::Binary;
+    } catch (const RegistryError &) {
+        return true; // a type this program does not know
+    }
+}
+
+QByteArray TDM::defaultProfileStream()
+{
+    QByteArray stream(static_cast<qsizetype>(sizeof(TMouseProfileInfo)), '\0');
+    uiProfileGame1RestoreToDefault(stream);
+    return stream;
+}
+
+bool TDM::recoverFromFile(TuiProfile *store, const QString &file)
+{
+    // Only a whole profile: a file cut short is no better than the defaults.
+    if (QFileInfo(file).size() != static_cast<qint64>(sizeof(TMouseProfileInfo)))
+        return false;
+    auto record = std::make_unique<TMouseProfileInfo>();
+    if (readProfileFile(file, *record) != ProfileFileRead::Ok)
+        return false;
+    store->setSize(static_cast<qint64>(sizeof(TMouseProfileInfo)));
+    store->writeRecord(*record);
+    return true;
+}
+
+void TDM::LoadStoredProfileFromRegistry(int index, bool atStart)
+{
+    if (index < 0 || index >= StoredProfileCount)
+        return;
+    TuiProfile *store = FProfileGroup[static_cast<std::size_t>(index)];
+    const int number = index + 1;
+    const QString file =
+        store->FilePath().isEmpty() ? QString() : store->FilePath() + store->FileName();
+    const qsizetype full = static_cast<qsizetype>(sizeof(TMouseProfileInfo));
+
+    enum class State { Loaded, Missing, Malformed, Short };
+    State state = State::Missing;
+    if (hasMalformedType(store->FileName())) {
+        state = State::Malformed;
+    } else {
+        if (store->LoadStreamFromRegistry()) {
+            const QByteArray &value = store->stream();
+            Integer version = 0;
+            if (value.size() >= static_cast<qsizetype>(sizeof(Integer)))
+                std::memcpy(&version, value.constData(), sizeof version);
+            if (version != ProfileRecordVersion)
+                state = State::Malformed;
+            else
+                state = value.size() < full ? State::Short : State::Loaded;
+        }
+    }
+
+    switch (state) {
+    case State::Loaded:
+        return;
+    case State::Short: {
+        QByteArray whole = defaultProfileStream();
+        const QByteArray value = store->stream();
+        std::memcpy(whole.data(), value.constData(), static_cast<std::size_t>(value.size()));
+        store->Write(whole.constData(), static_cast<int>(whole.size()));
+        store->SaveStreamToRegistry();
+        m_notices << tr("Stored profile %1 was incomplete (%2 of %3 bytes); the rest was taken "
+                        "from the factory settings.")
+                         .arg(number)
+                         .arg(value.size())
+                         .arg(full);
+        return;
+    }
+    case State::Missing:
+        if (!atStart)
+            return; // the store keeps what it holds
+        [[fallthrough]];
+    case State::Malformed:
+        break;
+    }
+
+    if (!file.isEmpty() && recoverFromFile(store, file)) {
+        store->SaveStreamToRegistry();
+        m_notices << tr("Stored profile %1 was recovered from the file %2.")
+                         .arg(number)
+                         .arg(QDir::toNativeSeparators(file));
+        return;
+    }
+    const QByteArray defaults = defaultProfileStream();
+    store->setSize(full);
+    store->Write(defaults.constData(), static_cast<int>(defaults.size()));
+    if (state == State::Malformed) {
+        store->SaveStreamToRegistry();
+        m_notices << tr("Stored profile %1 could not be read; the factory settings were stored "
+                        "instead.")
+                         .arg(number);
+    }
+    // A missing value gets the defaults, saved on the next save.
+}
+
+QStringList TDM::takeNotices()
+{
+    QStringList notices;
+    notices.swap(m_notices);
+    return notices;
 }
 
 void TDM::takeProfileSettingGroupIndexes()

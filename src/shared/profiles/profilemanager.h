@@ -12,6 +12,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <functional>
@@ -31,6 +32,9 @@ public:
         std::function<TProfileUIDData()> profileUid;
         // config.ini to read (the program data's config.ini when unset).
         std::optional<QString> configIniPath;
+        // How many languages the language list has; a stored language index
+        // at or beyond it is replaced by the default. Unset or 0: unchecked.
+        std::function<int()> languageCount;
     };
 
     // Creates the stores and loads everything (DataModuleCreate). Throws
@@ -84,6 +88,20 @@ public:
 
     // The store of the current stored profile.
     TuiProfile *currentProfileStore() const;
+
+    // Loads stored profile index (0..4) from the registry as the creation
+    // does, but safely: a value of the wrong type or that is no profile is
+    // recovered from the profile's .pfd file (a whole profile of version 259)
+    // or else replaced by the defaults, and saved at once; a short value
+    // keeps its bytes and takes the rest from the defaults, saved at once. A
+    // missing value is recovered from the file (saved at once) or gets the
+    // defaults (saved on the next save) when atStart; otherwise the store
+    // keeps what it holds. Each repair adds a notice.
+    void LoadStoredProfileFromRegistry(int index, bool atStart);
+
+    // What loading had to repair, translated, one sentence each, since the
+    // last call; for the program to show once.
+    QStringList takeNotices();
     RegistryStore &registry() const { return m_registry; }
 
     // --- data (edited directly by the windows) ------------------------------
@@ -126,6 +144,12 @@ private:
     void loadAllSettingInfoOrDefaults();
     void takeProfileSettingGroupIndexes();
 
+    void checkAllSettingInfoRanges();
+    bool hasMalformedType(const QString &valueName) const;
+    bool recoverFromFile(TuiProfile *store, const QString &file);
+    QByteArray defaultProfileStream();
+
     RegistryStore &m_registry;
     Environment m_environment;
+    QStringList m_notices;
 };

@@ -113,7 +113,7 @@ void ProfileSession::reloadLocked()
     m_dm->LoadProfileGroupSettingInfoFromRegistry();
     m_dm->LoadAllProfileInfoFromRegistry();
     for (int i = 0; i < StoredProfileCount; ++i)
-        m_dm->FProfileGroup[static_cast<std::size_t>(i)]->LoadStreamFromRegistry();
+        m_dm->LoadStoredProfileFromRegistry(i, false);
     m_dm->SwitchToProfileGroup(m_dm->FProfileGroupIndex);
 }
 

@@ -80,6 +80,11 @@ public:
     RegistryStore &registry() const { return m_registry; }
     const TMouseProfileInfo &currentProfile() const { return m_dm->FCurrentProfileInfo; }
 
+    // What loading had to repair (profiles recovered from their files,
+    // damaged values replaced), translated, since the last call: to be shown
+    // once.
+    QStringList takeNotices() { return m_dm->takeNotices(); }
+
     // Why the last operation that failed did so (translated), for
     // resultText(); empty when it has nothing to add.
     QString lastDetail() const { return m_lastDetail; }
