@@ -120,6 +120,7 @@ int main(int argc, char **argv)
     services.hidBackend = platform.hidBackend;
     services.simulatedMouse = platform.deviceSpec.startsWith(QLatin1String("sim"));
     services.hotplug = std::move(platform.hotplugSource);
+    services.pointerSettings = platform.pointerSettings;
     services.showDialog = [](QWidget *parent, const QString &title, const QString &text) {
         return ShowDialog(title, text, QString(), parent);
     };

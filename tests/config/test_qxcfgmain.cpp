@@ -4,6 +4,7 @@
 #include "config/models/fontmap.h"
 #include "config/ui/menuex.h"
 #include "config/ui/qxcfgmain.h"
+#include "mainwindowfixture.h"
 #include "platform/hid/fake/fakehidbackend.h"
 #include "platform/hotplug/fake/fakehotplugsource.h"
 #include "platform/ipc/windowmessenger.h"
@@ -26,116 +27,6 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
-
-namespace
-{
-
-const QString UiLocal = QStringLiteral(QX_BIN_DIR "/ui.local");
-
-class FakeLauncher : public MonitorLauncher
-{
-public:
-    explicit FakeLauncher(QStringList *starts) : m_starts(starts) {}
-    bool isMonitorRunning() override { return running; }
-    bool startMonitor(const QString &program, const QString &) override
-    {
-        m_starts->append(program);
-        return true;
-    }
-    bool running = false;
-
-private:
-    QStringList *m_starts;
-};
-
-HidCollectionInfo vendorCollection()
-{
-    HidCollectionInfo c;
-    c.path = u"/dev/fake-mouse"_qs;
-    c.hardwareIds = {u"HID\\VID_1234&PID_ABCD&MI_01"_qs};
-    c.usagePage = 0xFFA0;
-    c.usage = 1;
-    c.featureReportLength = 4096;
-    c.inputReportLength = 8;
-    return c;
-}
-
-class MainWindowTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        TDM::Environment environment;
-        environment.configIniPath = m_dir.filePath(u"config.ini"_qs);
-        environment.osDefaultLang = [] {
-            return u"0409"_qs;
-        };
-        m_profiles = std::make_unique<ProfileSession>(m_registry, environment);
-        m_dm = &m_profiles->dm();
-        m_language = std::make_unique<TuiLanguage>(UiLocal, nullptr);
-        ASSERT_EQ(m_language->languageCount(), 3);
-        QApplication::setQuitOnLastWindowClosed(false);
-    }
-
-    void TearDown() override
-    {
-        m_window.reset();
-        m_language->setLang(u"en"_qs);
-    }
-
-    void makeWindow(bool monitorRunning = false)
-    {
-        TQXCfgMain::Services services;
-        auto launcher = std::make_unique<FakeLauncher>(&m_starts);
-        launcher->running = monitorRunning;
-        services.launcher = std::move(launcher);
-        services.hidBackend = m_hid;
-        auto hotplug = std::make_unique<FakeHotplugSource>();
-        m_hotplug = hotplug.get();
-        services.hotplug = std::move(hotplug);
-        services.showDialog = [this](QWidget *, const QString &title, const QString &text) {
-            m_dialogs.append({title, text});
-            return m_answer;
-        };
-        services.open = [this](const QString &what) {
-            m_opened << what;
-            return true;
-        };
-        services.terminate = [this] {
-            ++m_terminated;
-        };
-        services.programFolder = m_dir.path();
-        services.website = u"https://vantor.example"_qs;
-        services.helpFiles = m_helpFiles;
-        m_window = std::make_unique<TQXCfgMain>(*m_profiles, *m_language, std::move(services));
-    }
-
-    template <typename T = QWidget> T *child(const char *name)
-    {
-        T *w = m_window->findChild<T *>(QString::fromLatin1(name));
-        EXPECT_NE(w, nullptr) << name;
-        return w;
-    }
-
-    void click(const char *name) { QTest::mouseClick(child<QPushButton>(name), Qt::LeftButton); }
-
-    QTemporaryDir m_dir;
-    FakeRegistryStore m_registry;
-    std::unique_ptr<ProfileSession> m_profiles;
-    TDM *m_dm = nullptr; // the session's
-    std::unique_ptr<TuiLanguage> m_language;
-    std::shared_ptr<FakeHidBackend> m_hid = std::make_shared<FakeHidBackend>();
-    FakeHotplugSource *m_hotplug = nullptr;
-    std::unique_ptr<TQXCfgMain> m_window;
-    QStringList m_starts;
-    QList<QPair<QString, QString>> m_dialogs;
-    QStringList m_opened;
-    QStringList m_helpFiles;
-    int m_answer = 1;
-    int m_terminated = 0;
-};
-
-} // namespace
 
 TEST_F(MainWindowTest, FramelessFixedSizeCaptionAndCreationState)
 {

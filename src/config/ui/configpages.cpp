@@ -1,5 +1,6 @@
 #include "config/ui/configpages.h"
 
+#include "config/ui/infopage.h"
 #include "config/ui/skin.h"
 #include "shared/records/catalogue.h"
 
@@ -59,9 +60,13 @@ QString levelText(int value)
 
 } // namespace
 
-ConfigPages::ConfigPages(QObject *parent) : QObject(parent)
+ConfigPages::ConfigPages(const PageContext &context, QObject *parent)
+    : QObject(parent), m_context(context)
 {
-    m_pages = {buildMainPage(), buildDpiPage(), buildLightPage(), buildInfoPage()};
+    m_info = new InfoPage;
+    m_info->setProperty("role", QStringLiteral("page"));
+    m_info->setFixedSize(PageWidth, PageHeight);
+    m_pages = {buildMainPage(), buildDpiPage(), buildLightPage(), m_info};
     const char *names[] = {"PageMain", "PageDpi", "PageLight", "PageInfo"};
     for (int i = 0; i < 4; ++i)
         m_pages[std::size_t(i)]->setObjectName(QString::fromLatin1(names[i]));
@@ -189,69 +194,19 @@ QWidget *ConfigPages::buildLightPage()
     return page;
 }
 
-QWidget *ConfigPages::buildInfoPage()
-{
-    QFrame *page = pageFrame();
-    auto *layout = new QHBoxLayout(page);
-    layout->setContentsMargins(20, 16, 20, 16);
-    layout->setSpacing(20);
-
-    QFrame *left = panel(page);
-    auto *l = new QVBoxLayout(left);
-    l->setContentsMargins(16, 12, 16, 12);
-    l->setSpacing(6);
-    TextProductInfo = label("heading", left);
-    TextProductName = label("", left);
-    TextProductModel = label("", left);
-    TextProductClass = label("", left);
-    TextVersionInfo = label("heading", left);
-    TextHardwareCore = label("", left);
-    TextSoftwareCore = label("", left);
-    for (QLabel *w : {TextProductInfo, TextProductName, TextProductModel, TextProductClass})
-        l->addWidget(w);
-    l->addSpacing(14);
-    for (QLabel *w : {TextVersionInfo, TextHardwareCore, TextSoftwareCore})
-        l->addWidget(w);
-    l->addStretch(1);
-    layout->addWidget(left, 1);
-
-    QFrame *right = panel(page);
-    auto *r = new QGridLayout(right);
-    r->setContentsMargins(16, 12, 16, 12);
-    r->setVerticalSpacing(8);
-    TextHelpInfo = label("heading", right);
-    TextHelp = label("", right);
-    BSBTNOPENMANUAL = new QPushButton(right);
-    BSBTNOPENMANUAL->setObjectName(QStringLiteral("BSBTNOPENMANUAL"));
-    TextUserManual = label("caption", right);
-    TextWebsiteTitle = label("", right);
-    BSBTNOPENWEBSITE = new QPushButton(right);
-    BSBTNOPENWEBSITE->setObjectName(QStringLiteral("BSBTNOPENWEBSITE"));
-    TextWebsite = label("caption", right);
-    TextWebsite->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    TextContactInfo = label("heading", right);
-    TextContactMail = label("", right);
-    TextContactMail->setWordWrap(true);
-    r->addWidget(TextHelpInfo, 0, 0, 1, 3);
-    r->addWidget(TextHelp, 1, 0);
-    r->addWidget(BSBTNOPENMANUAL, 1, 1);
-    r->addWidget(TextUserManual, 1, 2);
-    r->addWidget(TextWebsiteTitle, 2, 0);
-    r->addWidget(BSBTNOPENWEBSITE, 2, 1);
-    r->addWidget(TextWebsite, 2, 2);
-    r->setRowMinimumHeight(3, 14);
-    r->addWidget(TextContactInfo, 4, 0, 1, 3);
-    r->addWidget(TextContactMail, 5, 0, 1, 3);
-    r->setRowStretch(6, 1);
-    r->setColumnStretch(2, 1);
-    layout->addWidget(right, 1);
-    return page;
-}
-
 void ConfigPages::setWebsite(const QString &address)
 {
-    m_website = address;
-    retranslate();
+    m_info->setWebsite(address);
+}
+
+QPushButton *ConfigPages::openManualButton() const
+{
+    return m_info->openManualButton();
+}
+
+QPushButton *ConfigPages::openWebsiteButton() const
+{
+    return m_info->openWebsiteButton();
 }
 
 void ConfigPages::retranslate()
@@ -272,25 +227,7 @@ void ConfigPages::retranslate()
     TextLightColor->setText(tr("LIGHT COLOR"));
     TextBrightness->setText(tr("BRIGHTNESS LEVEL"));
     TextBreathing->setText(tr("BREATHING SPEED"));
-    TextProductInfo->setText(tr("Product Info"));
-    TextProductName->setText(tr("Vantor Gaming Mouse"));
-    TextProductModel->setText(tr("Model: V1 wired"));
-    TextProductClass->setText(tr("Class: gaming mouse, 8200 DPI"));
-    TextVersionInfo->setText(tr("Version Info"));
-    TextHardwareCore->setText(tr("Hardware Core:1.00.00"));
-    TextSoftwareCore->setText(tr("Software Core:1.00.00"));
-    TextHelpInfo->setText(tr("Help Info"));
-    TextHelp->setText(tr("Help:"));
-    BSBTNOPENMANUAL->setText(tr("OPEN"));
-    BSBTNOPENMANUAL->setAccessibleName(tr("user manual"));
-    TextUserManual->setText(tr("user manual"));
-    TextWebsiteTitle->setText(tr("Website:"));
-    BSBTNOPENWEBSITE->setText(tr("OPEN"));
-    BSBTNOPENWEBSITE->setAccessibleName(tr("Website:"));
-    BSBTNOPENWEBSITE->setEnabled(!m_website.isEmpty());
-    TextWebsite->setText(m_website.isEmpty() ? tr("(not set)") : m_website);
-    TextContactInfo->setText(tr("Contact Info"));
-    TextContactMail->setText(tr("Support: see the website"));
+    m_info->retranslate();
     // Values with words in them.
     ValueAcceleration->setText(levelText(m_pointer[2]));
     refreshLed(m_led);
@@ -362,5 +299,7 @@ void ConfigPages::refreshLed(const TLEDCONFIG &led)
 
 QList<QWidget *> ConfigPages::focusChain() const
 {
-    return {BSBTNOPENMANUAL, BSBTNOPENWEBSITE};
+    QList<QWidget *> chain;
+    chain << m_info->focusChain();
+    return chain;
 }

@@ -3,6 +3,7 @@
 // classes, which replace these read-outs one by one.
 #pragma once
 
+#include "config/ui/pagecontext.h"
 #include "shared/records/records.h"
 
 #include <QList>
@@ -10,6 +11,7 @@
 
 #include <array>
 
+class InfoPage;
 class QLabel;
 class QPushButton;
 
@@ -20,7 +22,7 @@ class ConfigPages : public QObject
 public:
     // Creates the four page widgets (682 x 327 each) as children of nothing;
     // the caller puts them into its tab control.
-    explicit ConfigPages(QObject *parent = nullptr);
+    explicit ConfigPages(const PageContext &context, QObject *parent = nullptr);
 
     std::array<QWidget *, 4> pages() const { return m_pages; }
 
@@ -35,8 +37,8 @@ public:
     void refreshReport(const TMouseProfileInfo &profile);
     void refreshLed(const TLEDCONFIG &led);
 
-    QPushButton *openManualButton() const { return BSBTNOPENMANUAL; }
-    QPushButton *openWebsiteButton() const { return BSBTNOPENWEBSITE; }
+    QPushButton *openManualButton() const;
+    QPushButton *openWebsiteButton() const;
     // The page's focusable controls in tab order.
     QList<QWidget *> focusChain() const;
 
@@ -44,8 +46,8 @@ private:
     QWidget *buildMainPage();
     QWidget *buildDpiPage();
     QWidget *buildLightPage();
-    QWidget *buildInfoPage();
 
+    PageContext m_context;
     std::array<QWidget *, 4> m_pages{};
 
     // MAIN
@@ -79,23 +81,7 @@ private:
     QLabel *ValueBreathing = nullptr;
     TLEDCONFIG m_led{};
     // INFO
-    QLabel *TextProductInfo = nullptr;
-    QLabel *TextProductName = nullptr;
-    QLabel *TextProductModel = nullptr;
-    QLabel *TextProductClass = nullptr;
-    QLabel *TextVersionInfo = nullptr;
-    QLabel *TextHardwareCore = nullptr;
-    QLabel *TextSoftwareCore = nullptr;
-    QLabel *TextHelpInfo = nullptr;
-    QLabel *TextHelp = nullptr;
-    QLabel *TextUserManual = nullptr;
-    QLabel *TextWebsiteTitle = nullptr;
-    QLabel *TextWebsite = nullptr;
-    QLabel *TextContactInfo = nullptr;
-    QLabel *TextContactMail = nullptr;
-    QPushButton *BSBTNOPENMANUAL = nullptr;
-    QPushButton *BSBTNOPENWEBSITE = nullptr;
-    QString m_website;
+    InfoPage *m_info = nullptr;
     // Current values, kept for retranslation.
     TMouseProfileInfo const *m_lastProfile = nullptr;
     int m_reportRate = 0;

@@ -5,7 +5,9 @@
 #include "config/models/languagechoices.h"
 #include "config/ui/configpages.h"
 #include "config/ui/cursors.h"
+#include "config/ui/eventloopapplyhost.h"
 #include "config/ui/menuex.h"
+#include "config/ui/profilefiledialogs.h"
 #include "config/ui/skin.h"
 #include "platform/hid/hidbackend.h"
 #include "platform/hotplug/hotplugsource.h"
@@ -18,6 +20,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QKeyEvent>
@@ -29,6 +32,7 @@
 #include <QScreen>
 #include <QStackedWidget>
 #include <QSvgRenderer>
+#include <QTimer>
 #include <QUrl>
 #include <QWindow>
 
@@ -158,7 +162,21 @@ void TQXCfgMain::buildTabs()
     TabControl = new QStackedWidget(this);
     TabControl->setObjectName(QStringLiteral("TabControl"));
     TabControl->setGeometry(PageLeft, PageTop, 682, 327);
-    m_pages = new ConfigPages(this);
+    PageContext context;
+    context.profiles = &m_profiles;
+    context.state = &m_state;
+    context.succeeded = [this](SessionResult result) {
+        return succeeded(result);
+    };
+    context.mouse = [this] {
+        return uiHIDData1.get();
+    };
+    context.pickColor = m_services.pickColor;
+    if (!context.pickColor)
+        context.pickColor = [](const QColor &initial, QWidget *parent) {
+            return QColorDialog::getColor(initial, parent, tr("CUSTOM LIGHT COLOR"));
+        };
+    m_pages = new ConfigPages(context, this);
     for (QWidget *page : m_pages->pages())
         TabControl->addWidget(page);
     connect(m_pages->openManualButton(), &QPushButton::clicked, this, &TQXCfgMain::BtnHelpClick);
@@ -195,6 +213,11 @@ void TQXCfgMain::buildBottomBar()
         bottom[i]->move(right - (3 - i) * 112 + 8, row2);
     }
     connect(BtnCancel, &QPushButton::clicked, this, &TQXCfgMain::BtnCancelClick);
+    connect(BtnApply, &QPushButton::clicked, this, &TQXCfgMain::BtnApplyClick);
+    connect(BtnOK, &QPushButton::clicked, this, &TQXCfgMain::BtnOKClick);
+    connect(BtnRestor, &QPushButton::clicked, this, &TQXCfgMain::BtnRestorMouseUp);
+    connect(BtnLoad, &QPushButton::clicked, this, &TQXCfgMain::BtnLoadMouseUp);
+    connect(BtnSave, &QPushButton::clicked, this, &TQXCfgMain::BtnSaveMouseUp);
 
     ConnectionDot = new QLabel(this);
     ConnectionDot->setObjectName(QStringLiteral("ConnectionDot"));
@@ -211,6 +234,12 @@ void TQXCfgMain::buildBottomBar()
     ProgressBarTime->setValue(50);
     ProgressBarTime->setTextVisible(false);
     ProgressBarTime->hide();
+    TimerProcess = new QTimer(this);
+    TimerProcess->setInterval(100);
+    connect(TimerProcess, &QTimer::timeout, this, &TQXCfgMain::TimerProcessTimer);
+    Timer2 = new QTimer(this);
+    Timer2->setInterval(500);
+    connect(Timer2, &QTimer::timeout, this, &TQXCfgMain::Timer2Timer);
 
     TextFooter = new QLabel(this);
     TextFooter->setProperty("role", QStringLiteral("footer"));
@@ -473,6 +502,12 @@ void TQXCfgMain::BtnCancelClick()
 
 void TQXCfgMain::closeEvent(QCloseEvent *event)
 {
+    // The mouse is half-written: the window closes once the apply is over.
+    if (m_applying) {
+        m_closeAfterApply = true;
+        event->ignore();
+        return;
+    }
     // Close button, Cancel and the window manager all ask; the monitor's
     // quit message does not.
     if (!m_terminating && !m_closeAsked) {
@@ -501,25 +536,33 @@ bool TQXCfgMain::startMessaging()
     return m_messenger->listen(
         WindowClass, WindowCaption, accepted,
         [this](quint32 message, qint64 wParam, qint64) -> qint64 {
-            switch (message) {
-            case WindowMessages::CloseConfig:
-                closeFromMonitor();
-                break;
-            case WindowMessages::MacroRecorded:
-                macroRecorded();
-                break;
-            case WindowMessages::SwitchProfile:
-                switchProfile(wParam);
-                break;
-            case WindowMessages::ShowConfig:
-                bringForward();
-                break;
-            default:
-                break;
-            }
+            if (m_applying)
+                m_deferredMessages.append({message, wParam});
+            else
+                handleMonitorMessage(message, wParam);
             return 0;
         },
         &m_error);
+}
+
+void TQXCfgMain::handleMonitorMessage(quint32 message, qint64 wParam)
+{
+    switch (message) {
+    case WindowMessages::CloseConfig:
+        closeFromMonitor();
+        break;
+    case WindowMessages::MacroRecorded:
+        macroRecorded();
+        break;
+    case WindowMessages::SwitchProfile:
+        switchProfile(wParam);
+        break;
+    case WindowMessages::ShowConfig:
+        bringForward();
+        break;
+    default:
+        break;
+    }
 }
 
 void TQXCfgMain::bringForward()
@@ -650,4 +693,167 @@ bool TQXCfgMain::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+// --- Apply, OK and the progress display -----------------------------------------------
+
+void TQXCfgMain::BtnApplyClick()
+{
+    BtnApply->setEnabled(false);
+    ApplySettings();
+    BtnApply->setEnabled(true);
+}
+
+void TQXCfgMain::BtnOKClick()
+{
+    BtnOK->setEnabled(false);
+    // The window closes once the progress bar has gone.
+    if (ApplySettings())
+        Timer2->start();
+    BtnOK->setEnabled(true);
+}
+
+bool TQXCfgMain::ApplySettings()
+{
+    if (m_applying)
+        return false;
+    if (!uiHIDData1) {
+        // Without a way to the mouse the profiles are still saved.
+        if (succeeded(m_profiles.saveAll()))
+            m_state.apply.SettingsChanged = false;
+        QString why;
+        mouse(&why);
+        showDialog(tr("Warning"), resultText(SessionResult::MouseUnreachable, why));
+        return false;
+    }
+    EventLoopApplyHost::Callbacks callbacks;
+    callbacks.showWarning = [this](const QString &title, const QString &text) {
+        showDialog(title, text);
+    };
+    callbacks.startProgress = [this](int intervalMs) {
+        startProgress(intervalMs);
+    };
+    callbacks.disableApply = [this] {
+        BtnApply->setEnabled(false);
+    };
+    // Posted: the monitor reloads the profiles on its own time, and the
+    // window never waits for another program.
+    callbacks.notifyMonitor = [](std::int64_t wParam, std::int64_t lParam) {
+        WindowMessenger::post(MonitorWindowClass, WindowMessages::ProfilesChanged, wParam, lParam);
+    };
+    EventLoopApplyHost host(std::move(callbacks), m_services.pointerSettings);
+
+    m_applying = true;
+    const SessionResult result = m_profiles.apply(*uiHIDData1, host, m_state.apply);
+    m_applying = false;
+
+    if (result != SessionResult::Done) {
+        // The bar only ever shows a write that went through.
+        if (ProgressBarTime->isVisible())
+            stopProgress();
+        // No mouse: the sequence has said so already.
+        if (result != SessionResult::NoMouse)
+            succeeded(result);
+    }
+    // What came in meanwhile, in order.
+    const auto deferred = std::exchange(m_deferredMessages, {});
+    for (const auto &[message, wParam] : deferred)
+        handleMonitorMessage(message, wParam);
+    if (std::exchange(m_closeAfterApply, false))
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    return result == SessionResult::Done;
+}
+
+void TQXCfgMain::startProgress(int intervalMs)
+{
+    TimerProcess->stop();
+    TimerProcess->setInterval(intervalMs);
+    TimerProcess->start();
+    ProgressBarTime->show();
+}
+
+void TQXCfgMain::stopProgress()
+{
+    TimerProcess->stop();
+    ProgressBarTime->hide();
+    ProgressBarTime->setValue(0);
+}
+
+void TQXCfgMain::TimerProcessTimer()
+{
+    const int value = ProgressBarTime->value();
+    if (value != 90) {
+        if (value + 10 >= 100)
+            stopProgress();
+        else
+            ProgressBarTime->setValue(value + 10);
+        return;
+    }
+    // The last step stays a second on the bar.
+    TimerProcess->stop();
+    TimerProcess->setInterval(1000);
+    TimerProcess->start();
+    ProgressBarTime->setValue(91);
+}
+
+void TQXCfgMain::Timer2Timer()
+{
+    if (ProgressBarTime->isVisible() || m_applying)
+        return;
+    Timer2->stop();
+    close();
+}
+
+// --- Restore, Load File, Save As ------------------------------------------------------
+
+void TQXCfgMain::currentProfileReplaced()
+{
+    m_state.loadCaches(m_profiles.currentProfile());
+    RefreshAll();
+}
+
+void TQXCfgMain::BtnRestorMouseUp()
+{
+    if (showDialog(tr("Reset This Profile"), tr("Are you sure you want to reset this profile ?")) !=
+        1)
+        return;
+    succeeded(m_profiles.restoreCurrentProfile());
+    // Shown whatever the store said: the window shows what it holds.
+    currentProfileReplaced();
+    // Nothing reaches the mouse until Apply.
+    m_state.apply.SettingsChanged = true;
+}
+
+ProfileFileDialogs &TQXCfgMain::fileDialogs()
+{
+    if (!m_services.fileDialogs)
+        m_services.fileDialogs = std::make_unique<QtProfileFileDialogs>(
+            this, [this](const QString &text) { showDialog(tr("Warning"), text); });
+    return *m_services.fileDialogs;
+}
+
+void TQXCfgMain::BtnLoadMouseUp()
+{
+    const SessionResult result = m_profiles.importProfile(fileDialogs(), m_state.FProfilePath);
+    switch (result) {
+    case SessionResult::Done:
+        currentProfileReplaced();
+        break;
+    case SessionResult::VersionIncorrect:
+        showDialog(tr("Warning"), tr("Gaming Mouse Profile Version Incorrect!"));
+        break;
+    case SessionResult::Cancelled:
+        break;
+    default:
+        succeeded(result);
+        break;
+    }
+}
+
+void TQXCfgMain::BtnSaveMouseUp()
+{
+    const SessionResult result = m_profiles.exportProfile(fileDialogs(), m_state.FProfilePath);
+    // Cancelled, or the folder's message has been shown by the dialogs.
+    if (result != SessionResult::Cancelled && result != SessionResult::NoPermission)
+        succeeded(result);
 }

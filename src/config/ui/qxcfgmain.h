@@ -7,6 +7,7 @@
 
 #include "config/models/monitorlauncher.h"
 #include "config/models/windowstate.h"
+#include "shared/profiles/profilefiles.h"
 #include "shared/session/profilesession.h"
 
 #include <QPointer>
@@ -17,11 +18,13 @@
 
 class HidBackend;
 class HotplugSource;
+class PointerSettingsAdapter;
 class QComboBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
 class QStackedWidget;
+class QTimer;
 class TuiCommandSetting;
 class TuiHIDData;
 class TuiHIDEvent;
@@ -60,6 +63,13 @@ public:
         // config.ini's help-file list and website address.
         QStringList helpFiles;
         QString website;
+        // The desktop's pointer settings, given to it on Apply; may be null.
+        std::shared_ptr<PointerSettingsAdapter> pointerSettings;
+        // The dialogs of Load File and Save As; Qt's file dialogs when unset.
+        std::unique_ptr<ProfileFileDialogs> fileDialogs;
+        // The LIGHT page's colour picker (an invalid colour for cancelled);
+        // QColorDialog when unset.
+        std::function<QColor(const QColor &initial, QWidget *parent)> pickColor;
     };
 
     TQXCfgMain(ProfileSession &profiles, TuiLanguage &language, Services services,
@@ -83,6 +93,15 @@ public:
     void BtnHelpClick();
     void openWebsite();
     void setLanguageBoxIndex(int index); // as the user would choose it
+
+    // The bottom bar's commands.
+    void BtnApplyClick();
+    void BtnOKClick();
+    void BtnRestorMouseUp();
+    void BtnLoadMouseUp();
+    void BtnSaveMouseUp();
+    // True while an apply is writing into the mouse.
+    bool isApplying() const { return m_applying; }
 
     // Handlers of the monitor's messages.
     void closeFromMonitor();           // 7036
@@ -128,6 +147,19 @@ private:
     void updateConnection();
     void BtnProfileClick(int group);
     void BtnCancelClick();
+    // The apply sequence with the window's progress display; true when the
+    // mouse has the settings.
+    bool ApplySettings();
+    void startProgress(int intervalMs);
+    void stopProgress();
+    void TimerProcessTimer();
+    void Timer2Timer();
+    // After Restore and Load File: the caches and every page from the new
+    // current profile.
+    void currentProfileReplaced();
+    ProfileFileDialogs &fileDialogs();
+    // The monitor's messages that arrive during an apply run after it.
+    void handleMonitorMessage(quint32 message, qint64 wParam);
     void notifyMonitor(quint32 message, qint64 wParam, qint64 lParam);
     int showDialog(const QString &title, const QString &text);
     // Says a failed operation in the message dialog; true for Done.
@@ -168,6 +200,8 @@ private:
     QPushButton *BtnCancel = nullptr;
     QPushButton *BtnApply = nullptr;
     QProgressBar *ProgressBarTime = nullptr;
+    QTimer *TimerProcess = nullptr;
+    QTimer *Timer2 = nullptr;
     QLabel *ConnectionDot = nullptr;
     QLabel *TextConnection = nullptr;
     QLabel *TextFooter = nullptr;
@@ -181,4 +215,7 @@ private:
     bool m_closeAsked = false;  // AskSaveChanges already ran for this close
     bool m_terminating = false; // message 7036: close without asking
     bool m_fillingLanguages = false;
+    bool m_applying = false;
+    bool m_closeAfterApply = false; // a close came during the apply
+    QList<QPair<quint32, qint64>> m_deferredMessages;
 };

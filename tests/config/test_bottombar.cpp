@@ -1,0 +1,294 @@
+// The bottom bar of the main window: Apply and OK with the progress display,
+// a failed apply, Restore, Load File and Save As, the profile buttons, and
+// the monitor's messages that arrive while an apply runs.
+#include "mainwindowfixture.h"
+
+#include "platform/ipc/windowmessenger.h"
+#include "shared/apply/tuithread.h"
+#include "shared/profiles/profiledefaults.h"
+#include "waituntil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProgressBar>
+#include <QTimer>
+
+namespace
+{
+
+class BottomBarTest : public MainWindowTest
+{
+protected:
+    // The values the progress bar shows, and whether the window was visible
+    // at each.
+    void watchBar()
+    {
+        QObject::connect(child<QProgressBar>("ProgressBarTime"), &QProgressBar::valueChanged,
+                         m_window.get(), [this](int value) {
+                             m_barValues << value;
+                             m_windowVisibleAtBar << m_window->isVisible();
+                         });
+    }
+    bool barHidden() { return !child<QProgressBar>("ProgressBarTime")->isVisible(); }
+
+    QList<int> m_barValues;
+    QList<bool> m_windowVisibleAtBar;
+};
+
+const QString PhaseStart = u"0206000000000000"_qs;
+const QString ModeNormal = u"0201010000000000"_qs;
+
+} // namespace
+
+TEST_F(BottomBarTest, ApplyWritesTheMouseAndTheBarRunsFromHalfThenFromEmpty)
+{
+    useSimMouse();
+    makeWindow();
+    m_window->show();
+    watchBar();
+    m_window->state().apply.SettingsChanged = true;
+
+    struct Round {
+        QList<int> values;
+    };
+    // The first apply after start shows the bar from 50, later ones from 0;
+    // the 91 stays a second and the bar then hides at 0.
+    const QList<Round> rounds = {{{60, 70, 80, 90, 91, 0}},
+                                 {{10, 20, 30, 40, 50, 60, 70, 80, 90, 91, 0}}};
+    for (const Round &round : rounds) {
+        m_barValues.clear();
+        clearSimLog();
+        click("BtnApply");
+        EXPECT_TRUE(child<QPushButton>("BtnApply")->isEnabled());
+        EXPECT_FALSE(m_window->isApplying());
+        const QStringList sets = simSets();
+        ASSERT_GE(sets.size(), 20);
+        EXPECT_TRUE(sets.first().startsWith(PhaseStart));
+        EXPECT_TRUE(sets.last().startsWith(ModeNormal));
+        EXPECT_TRUE(m_dialogs.isEmpty());
+        ASSERT_TRUE(qxtest::waitUntil([&] { return barHidden() && !m_barValues.isEmpty(); }));
+        EXPECT_EQ(m_barValues, round.values);
+    }
+    EXPECT_FALSE(m_window->state().apply.SettingsChanged);
+    // The pointer settings went to the desktop on a worker.
+    ASSERT_TRUE(TuiThread::waitForAll(10000));
+    EXPECT_FALSE(m_pointer->calls().empty());
+}
+
+TEST_F(BottomBarTest, OkClosesOnlyOnceTheBarHasGoneAndNotWithoutAMouse)
+{
+    // No mouse: the warning, and the window stays.
+    makeWindow();
+    m_window->show();
+    watchBar();
+    click("BtnOK");
+    ASSERT_EQ(m_dialogs.size(), 1);
+    EXPECT_EQ(m_dialogs[0],
+              qMakePair(u"Warning"_qs,
+                        u"Please connect your mouse device before apply new settings!"_qs));
+    QTest::qWait(700); // past the close timer's interval
+    EXPECT_TRUE(m_window->isVisible());
+    EXPECT_TRUE(m_barValues.isEmpty());
+    EXPECT_TRUE(child<QPushButton>("BtnOK")->isEnabled());
+
+    // With the mouse: the window stays while the bar runs, then closes.
+    m_dialogs.clear();
+    useSimMouse();
+    makeWindow();
+    m_window->show();
+    watchBar();
+    click("BtnOK");
+    EXPECT_TRUE(m_window->isVisible());
+    ASSERT_TRUE(qxtest::waitUntil([&] { return !m_window->isVisible(); }));
+    EXPECT_EQ(m_barValues.value(m_barValues.size() - 1), 0);
+    EXPECT_EQ(m_windowVisibleAtBar, QList<bool>(m_barValues.size(), true));
+    EXPECT_TRUE(m_dialogs.isEmpty());
+}
+
+TEST_F(BottomBarTest, AFailedApplyIsSaidTheProfilesStaySavedAndApplyWorksAgain)
+{
+    useSimMouse();
+    makeWindow();
+    m_window->show();
+    watchBar();
+    m_dm->FCurrentProfileInfo.ConfigInfo.PointerSpeed = 17;
+    m_dm->SaveBackToCurrentProfileInfo();
+    // The mouse goes when the sequence first lets the event loop run, after
+    // its first writes.
+    QTimer::singleShot(0, [this] { m_sim->unplug(); });
+    click("BtnApply");
+    ASSERT_EQ(m_dialogs.size(), 1);
+    EXPECT_EQ(m_dialogs[0].first, u"Error"_qs);
+    EXPECT_TRUE(m_dialogs[0].second.startsWith(u"The mouse did not accept the settings"_qs))
+        << m_dialogs[0].second.toStdString();
+    EXPECT_TRUE(barHidden());
+    EXPECT_TRUE(child<QPushButton>("BtnApply")->isEnabled());
+    {
+        TDM reloaded(m_registry);
+        EXPECT_EQ(reloaded.FCurrentProfileInfo.ConfigInfo.PointerSpeed, 17);
+    }
+
+    // Plugged in again, the next apply goes through.
+    m_sim->plug();
+    m_dialogs.clear();
+    clearSimLog();
+    click("BtnApply");
+    EXPECT_TRUE(m_dialogs.isEmpty());
+    EXPECT_TRUE(simSets().last().startsWith(ModeNormal));
+}
+
+TEST_F(BottomBarTest, MonitorMessagesAndACloseDuringAnApplyWaitForItsEnd)
+{
+    useSimMouse();
+    makeWindow();
+    ASSERT_TRUE(m_window->startMessaging()) << m_window->errorString().toStdString();
+    m_window->show();
+    // The switch to location 1 and a close come while the mouse is written.
+    QTimer::singleShot(0, [this] {
+        EXPECT_TRUE(m_window->isApplying());
+        WindowMessenger::post(u"TQXCfgMain"_qs, WindowMessages::SwitchProfile, 1, 0);
+        m_window->close();
+    });
+    click("BtnApply");
+    EXPECT_TRUE(m_dialogs.isEmpty());
+    EXPECT_EQ(m_dm->FProfileGroupIndex, 1);
+    // The apply's mode command, then the switch's location byte.
+    const QStringList sets = simSets();
+    auto find = [&](const QString &start, qsizetype from) {
+        for (qsizetype i = from; i < sets.size(); ++i)
+            if (sets[i].startsWith(start))
+                return i;
+        return qsizetype(-1);
+    };
+    const qsizetype mode = find(ModeNormal, 0);
+    const qsizetype location = find(u"020240000100fafa01"_qs, mode < 0 ? 0 : mode);
+    EXPECT_GE(mode, 0) << sets.join(u'\n').toStdString();
+    EXPECT_GT(location, mode);
+    ASSERT_TRUE(qxtest::waitUntil([&] { return !m_window->isVisible(); }));
+}
+
+TEST_F(BottomBarTest, RestoreAsksAndOnlyOkRestoresTheFactorySettings)
+{
+    useSimMouse();
+    const auto factory = std::make_unique<TMouseProfileInfo>(m_dm->FCurrentProfileInfo);
+    m_dm->FCurrentProfileInfo.ConfigInfo.PointerSpeed = 3;
+    m_dm->FCurrentProfileInfo.ConfigInfo.LEDConfig = {0x11, 0x22, 0x33, 3, 1, 0};
+    m_dm->SaveBackToCurrentProfileInfo();
+    const auto changed = std::make_unique<TMouseProfileInfo>(m_dm->FCurrentProfileInfo);
+
+    struct Case {
+        int answer;
+        bool restored;
+    };
+    for (const Case c : {Case{2, false}, Case{1, true}}) {
+        makeWindow();
+        m_dialogs.clear();
+        clearSimLog();
+        m_answer = c.answer;
+        click("BtnRestor");
+        ASSERT_EQ(m_dialogs.size(), 1);
+        EXPECT_EQ(m_dialogs[0], qMakePair(u"Reset This Profile"_qs,
+                                          u"Are you sure you want to reset this profile ?"_qs));
+        const TMouseProfileInfo &expected = c.restored ? *factory : *changed;
+        const TMOUSECONFIGINFO &now = m_dm->FCurrentProfileInfo.ConfigInfo;
+        EXPECT_EQ(now.PointerSpeed, expected.ConfigInfo.PointerSpeed) << c.answer;
+        EXPECT_EQ(m_window->state().LedCache.R, expected.ConfigInfo.LEDConfig.R) << c.answer;
+        EXPECT_EQ(m_window->state().LedCache.BRIGHT_LEVEL,
+                  expected.ConfigInfo.LEDConfig.BRIGHT_LEVEL)
+            << c.answer;
+        EXPECT_EQ(m_window->state().apply.SettingsChanged, c.restored) << c.answer;
+        // Nothing of the profile reaches the mouse before Apply.
+        for (const QString &set : simSets())
+            EXPECT_FALSE(set.startsWith(u"0202"_qs) || set.startsWith(u"0206"_qs))
+                << set.toStdString();
+    }
+    // Restored and asked to save when closing.
+    m_dialogs.clear();
+    m_answer = 2;
+    m_window->show();
+    click("BtnCancel");
+    ASSERT_EQ(m_dialogs.size(), 1);
+    EXPECT_EQ(m_dialogs[0].first, u"Warning"_qs);
+}
+
+TEST_F(BottomBarTest, SaveAsAndLoadFileThroughTheFileDialogs)
+{
+    makeWindow();
+    const QString folder = m_window->state().FProfilePath;
+    const QString saved = m_dir.filePath(u"mine.pfd"_qs);
+    const QString wrong = m_dir.filePath(u"wrong.pfd"_qs);
+    {
+        QFile file(wrong);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(300, '\x07'));
+    }
+    m_dm->FCurrentProfileInfo.ConfigInfo.PointerSpeed = 17;
+    m_dm->SaveBackToCurrentProfileInfo();
+
+    // Save As writes the current profile where the dialog says.
+    m_files->saveAnswer = saved;
+    click("BtnSave");
+    EXPECT_TRUE(QFile::exists(saved));
+    ASSERT_EQ(m_files->folders.size(), 1);
+    EXPECT_EQ(QDir::cleanPath(m_files->folders[0]), QDir::cleanPath(folder));
+    // A cancelled save says nothing.
+    m_files->saveAnswer.clear();
+    click("BtnSave");
+    EXPECT_TRUE(m_dialogs.isEmpty());
+
+    m_dm->FCurrentProfileInfo.ConfigInfo.PointerSpeed = 4;
+    m_dm->SaveBackToCurrentProfileInfo();
+    struct Case {
+        QString file;
+        int language;
+        int speedAfter;
+        QList<QPair<QString, QString>> dialogs;
+    };
+    const QList<Case> cases = {
+        {QString(), 0, 4, {}},
+        {wrong, 0, 4, {{u"Warning"_qs, u"Gaming Mouse Profile Version Incorrect!"_qs}}},
+        {wrong, 1, 4, {{u"警告"_qs, u"游戏鼠标配置文件版本不正确！"_qs}}},
+        {saved, 0, 17, {}},
+    };
+    for (const Case &c : cases) {
+        m_window->setLanguageBoxIndex(c.language);
+        m_dialogs.clear();
+        m_files->openAnswer = c.file;
+        click("BtnLoad");
+        EXPECT_EQ(m_dialogs, c.dialogs) << c.file.toStdString();
+        EXPECT_EQ(m_dm->FCurrentProfileInfo.ConfigInfo.PointerSpeed, c.speedAfter)
+            << c.file.toStdString();
+    }
+    EXPECT_EQ(m_window->state().apply.PointerSettingsCache.PointerSpeed, 17);
+    TDM reloaded(m_registry);
+    EXPECT_EQ(reloaded.FCurrentProfileInfo.ConfigInfo.PointerSpeed, 17);
+}
+
+TEST_F(BottomBarTest, ProfileButtonsSwitchWithoutAskingAndTellTheMouse)
+{
+    useSimMouse();
+    makeWindow();
+    m_window->show();
+    ASSERT_TRUE(m_registry.createKey(RegistryRoot::CurrentUser,
+                                     QString::fromUtf16(ProfileDefaults::RegistryKeyPath)));
+    m_window->state().apply.SettingsChanged = true;
+    for (int group : {1, 0}) {
+        clearSimLog();
+        click(group == 1 ? "BtnProfile2" : "BtnProfile1");
+        EXPECT_EQ(m_dm->FProfileGroupIndex, group);
+        EXPECT_EQ(child<QPushButton>("BtnProfile1")->isChecked(), group == 0);
+        EXPECT_EQ(child<QPushButton>("BtnProfile2")->isChecked(), group == 1);
+        const QStringList sets = simSets();
+        ASSERT_GE(sets.size(), 2);
+        // The location byte at address 64, then the mode command.
+        EXPECT_TRUE(sets[0].startsWith(u"020240000100fafa0%1"_qs.arg(group)))
+            << sets[0].toStdString();
+        EXPECT_TRUE(sets[1].startsWith(u"020101"_qs)) << sets[1].toStdString();
+        EXPECT_EQ(m_registry.readDword(RegistryRoot::CurrentUser,
+                                       QString::fromUtf16(ProfileDefaults::RegistryKeyPath),
+                                       QString::fromUtf16(ProfileDefaults::ProfileIdValueName)),
+                  std::optional<quint32>(quint32(group)));
+    }
+    EXPECT_TRUE(m_dialogs.isEmpty());
+    EXPECT_TRUE(m_window->state().apply.SettingsChanged);
+}
