@@ -59,6 +59,22 @@ for _ in $(seq 100); do [ -S "$sock" ] && break; sleep 0.1; done
 "$bin/qxmon" >"$work/qxmon.log" 2>&1 &
 pids+=($!)
 
+# Every page shows a profile the user has changed, not the factory one.
+q() { "$bin/qxctl" "$@" >/dev/null; }
+q set dpi 1 800
+q set dpi 2 1650 3200
+q set dpi-enable 3 off
+q set link 4 on
+q set dpi 4 6400
+q set led FF6B01
+q set brightness 3
+q set breath 1
+q set pointer 14
+q set scroll 5
+q set accel 2
+q set dblclick 350
+q set rate 500
+
 pages=(main dpi light info)
 languages=(0409 0804 0404)
 names=(en zh-CN zh-TW)

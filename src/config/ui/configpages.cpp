@@ -1,6 +1,8 @@
 #include "config/ui/configpages.h"
 
+#include "config/ui/dpipage.h"
 #include "config/ui/infopage.h"
+#include "config/ui/lightpage.h"
 #include "config/ui/skin.h"
 #include "shared/records/catalogue.h"
 
@@ -63,10 +65,14 @@ QString levelText(int value)
 ConfigPages::ConfigPages(const PageContext &context, QObject *parent)
     : QObject(parent), m_context(context)
 {
+    m_dpi = new DpiPage(m_context);
+    m_light = new LightPage(m_context);
     m_info = new InfoPage;
-    m_info->setProperty("role", QStringLiteral("page"));
-    m_info->setFixedSize(PageWidth, PageHeight);
-    m_pages = {buildMainPage(), buildDpiPage(), buildLightPage(), m_info};
+    for (QFrame *page : std::initializer_list<QFrame *>{m_dpi, m_light, m_info}) {
+        page->setProperty("role", QStringLiteral("page"));
+        page->setFixedSize(PageWidth, PageHeight);
+    }
+    m_pages = {buildMainPage(), m_dpi, m_light, m_info};
     const char *names[] = {"PageMain", "PageDpi", "PageLight", "PageInfo"};
     for (int i = 0; i < 4; ++i)
         m_pages[std::size_t(i)]->setObjectName(QString::fromLatin1(names[i]));
@@ -127,73 +133,6 @@ QWidget *ConfigPages::buildMainPage()
     return page;
 }
 
-QWidget *ConfigPages::buildDpiPage()
-{
-    QFrame *page = pageFrame();
-    auto *layout = new QHBoxLayout(page);
-    layout->setContentsMargins(16, 18, 16, 18);
-    layout->setSpacing(12);
-    for (std::size_t i = 0; i < 4; ++i) {
-        QFrame *level = panel(page);
-        m_levelPanels[i] = level;
-        auto *column = new QVBoxLayout(level);
-        column->setContentsMargins(12, 12, 12, 12);
-        column->setSpacing(6);
-        m_levelTitles[i] = label("title", level);
-        m_levelTitles[i]->setAlignment(Qt::AlignCenter);
-        column->addWidget(m_levelTitles[i]);
-        column->addSpacing(10);
-        TextCPIX[i] = label("caption", level);
-        ValueCPIX[i] = label("value", level);
-        TextCPIY[i] = label("caption", level);
-        ValueCPIY[i] = label("value", level);
-        for (QLabel *l : {TextCPIX[i], ValueCPIX[i], TextCPIY[i], ValueCPIY[i]}) {
-            l->setAlignment(Qt::AlignCenter);
-            column->addWidget(l);
-        }
-        column->addStretch(1);
-        layout->addWidget(level, 1);
-    }
-    return page;
-}
-
-QWidget *ConfigPages::buildLightPage()
-{
-    QFrame *page = pageFrame();
-    auto *layout = new QHBoxLayout(page);
-    layout->setContentsMargins(24, 18, 24, 18);
-    layout->setSpacing(24);
-
-    auto *picture = new QSvgWidget(Skin::imagePath(QStringLiteral("mouse")), page);
-    picture->setFixedSize(176, 240);
-    layout->addWidget(picture, 0, Qt::AlignVCenter);
-
-    QFrame *values = panel(page);
-    auto *grid = new QGridLayout(values);
-    grid->setContentsMargins(16, 14, 16, 14);
-    grid->setVerticalSpacing(8);
-    TextLightColor = label("heading", values);
-    LightSwatch = new QLabel(values);
-    LightSwatch->setObjectName(QStringLiteral("LightSwatch"));
-    LightSwatch->setProperty("role", QStringLiteral("swatch"));
-    LightSwatch->setFixedSize(120, 36);
-    ValueLightColor = label("value", values);
-    TextBrightness = label("heading", values);
-    ValueBrightness = label("value", values);
-    TextBreathing = label("heading", values);
-    ValueBreathing = label("value", values);
-    grid->addWidget(TextLightColor, 0, 0, 1, 2);
-    grid->addWidget(LightSwatch, 1, 0);
-    grid->addWidget(ValueLightColor, 1, 1);
-    grid->addWidget(TextBrightness, 2, 0, 1, 2);
-    grid->addWidget(ValueBrightness, 3, 0, 1, 2);
-    grid->addWidget(TextBreathing, 4, 0, 1, 2);
-    grid->addWidget(ValueBreathing, 5, 0, 1, 2);
-    grid->setRowStretch(6, 1);
-    layout->addWidget(values, 1);
-    return page;
-}
-
 void ConfigPages::setWebsite(const QString &address)
 {
     m_info->setWebsite(address);
@@ -219,18 +158,11 @@ void ConfigPages::retranslate()
     TextAcceleration->setText(tr("Acceleration"));
     TextDBSpeed->setText(tr("Mouse Double Click Speed"));
     TextPollingRate->setText(tr("POLLING RATE"));
-    for (std::size_t i = 0; i < 4; ++i) {
-        m_levelTitles[i]->setText(QStringLiteral("DPI %1").arg(i + 1));
-        TextCPIX[i]->setText(tr("X-AXIS"));
-        TextCPIY[i]->setText(tr("Y-AXIS"));
-    }
-    TextLightColor->setText(tr("LIGHT COLOR"));
-    TextBrightness->setText(tr("BRIGHTNESS LEVEL"));
-    TextBreathing->setText(tr("BREATHING SPEED"));
+    m_dpi->retranslate();
+    m_light->retranslate();
     m_info->retranslate();
     // Values with words in them.
     ValueAcceleration->setText(levelText(m_pointer[2]));
-    refreshLed(m_led);
     if (m_lastProfile)
         refreshButtons(*m_lastProfile);
 }
@@ -251,16 +183,7 @@ void ConfigPages::refreshButtons(const TMouseProfileInfo &profile)
 
 void ConfigPages::refreshCpi(const TMouseProfileInfo &profile)
 {
-    const TMOUSECONFIGINFO &config = profile.ConfigInfo;
-    for (std::size_t i = 0; i < 4; ++i) {
-        const TCPISTATE &level = config.CPIState[i];
-        ValueCPIX[i]->setText(level.Enabled ? QString::number(level.CPIX) : QStringLiteral("—"));
-        ValueCPIY[i]->setText(level.Enabled ? QString::number(level.CPIY) : QStringLiteral("—"));
-        const bool current = int(i) == config.CurrentCPIIndex;
-        m_levelTitles[i]->setProperty("role", current ? QStringLiteral("heading")
-                                                      : QStringLiteral("title"));
-        Skin::repolish(m_levelTitles[i]);
-    }
+    m_dpi->refresh(profile);
 }
 
 void ConfigPages::refreshMouseParam(const TMouseProfileInfo &profile)
@@ -280,26 +203,14 @@ void ConfigPages::refreshReport(const TMouseProfileInfo &profile)
     ValuePollingRate->setText(QStringLiteral("%1 Hz").arg(m_reportRate));
 }
 
-void ConfigPages::refreshLed(const TLEDCONFIG &led)
+void ConfigPages::refreshLed(const TMouseProfileInfo &profile)
 {
-    m_led = led;
-    const QString colour = QStringLiteral("#%1%2%3")
-                               .arg(led.R, 2, 16, QLatin1Char('0'))
-                               .arg(led.G, 2, 16, QLatin1Char('0'))
-                               .arg(led.B, 2, 16, QLatin1Char('0'))
-                               .toUpper();
-    LightSwatch->setStyleSheet(QStringLiteral("background: %1;").arg(colour));
-    ValueLightColor->setText(colour);
-    const char *levels[] = {"CLOSE", "LOW", "MIDDLE", "HIGH"};
-    ValueBrightness->setText(led.BRIGHT_LEVEL < 4 ? tr(levels[led.BRIGHT_LEVEL])
-                                                  : QString::number(led.BRIGHT_LEVEL));
-    ValueBreathing->setText(led.BREATH_SPEED < 4 ? tr(levels[led.BREATH_SPEED])
-                                                 : QString::number(led.BREATH_SPEED));
+    m_light->refresh(profile);
 }
 
 QList<QWidget *> ConfigPages::focusChain() const
 {
     QList<QWidget *> chain;
-    chain << m_info->focusChain();
+    chain << m_dpi->focusChain() << m_light->focusChain() << m_info->focusChain();
     return chain;
 }

@@ -11,7 +11,9 @@
 
 #include <array>
 
+class DpiPage;
 class InfoPage;
+class LightPage;
 class QLabel;
 class QPushButton;
 
@@ -35,7 +37,7 @@ public:
     void refreshCpi(const TMouseProfileInfo &profile);
     void refreshMouseParam(const TMouseProfileInfo &profile);
     void refreshReport(const TMouseProfileInfo &profile);
-    void refreshLed(const TLEDCONFIG &led);
+    void refreshLed(const TMouseProfileInfo &profile);
 
     QPushButton *openManualButton() const;
     QPushButton *openWebsiteButton() const;
@@ -44,8 +46,6 @@ public:
 
 private:
     QWidget *buildMainPage();
-    QWidget *buildDpiPage();
-    QWidget *buildLightPage();
 
     PageContext m_context;
     std::array<QWidget *, 4> m_pages{};
@@ -65,21 +65,9 @@ private:
     QLabel *ValueDBSpeed = nullptr;
     QLabel *ValuePollingRate = nullptr;
     // DPI
-    std::array<QLabel *, 4> m_levelTitles{};
-    std::array<QLabel *, 4> TextCPIX{};
-    std::array<QLabel *, 4> TextCPIY{};
-    std::array<QLabel *, 4> ValueCPIX{};
-    std::array<QLabel *, 4> ValueCPIY{};
-    std::array<QWidget *, 4> m_levelPanels{};
+    DpiPage *m_dpi = nullptr;
     // LIGHT
-    QLabel *TextLightColor = nullptr;
-    QLabel *TextBrightness = nullptr;
-    QLabel *TextBreathing = nullptr;
-    QLabel *LightSwatch = nullptr;
-    QLabel *ValueLightColor = nullptr;
-    QLabel *ValueBrightness = nullptr;
-    QLabel *ValueBreathing = nullptr;
-    TLEDCONFIG m_led{};
+    LightPage *m_light = nullptr;
     // INFO
     InfoPage *m_info = nullptr;
     // Current values, kept for retranslation.

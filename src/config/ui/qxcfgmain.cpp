@@ -273,8 +273,9 @@ void TQXCfgMain::buildCommands()
                                                                            quint32) {
         m_pages->refreshReport(profile);
     };
-    commands.Add(QStringLiteral("SetLED")).OnExecute = [this](TuiGetSet, void *, quint32) {
-        m_pages->refreshLed(m_state.LedCache);
+    commands.Add(QStringLiteral("SetLED")).OnExecute = [this, &profile](TuiGetSet, void *,
+                                                                        quint32) {
+        m_pages->refreshLed(profile);
     };
 }
 

@@ -2,6 +2,8 @@
 
 #include "shared/profiles/profilemanager.h"
 
+#include <algorithm>
+
 namespace ProfileEdits
 {
 
@@ -82,6 +84,39 @@ Result setLinkXY(TMouseProfileInfo &profile, int level, bool on)
     return Result::Done;
 }
 
+Result setDpiAxis(TMouseProfileInfo &profile, int level, int axis, int value)
+{
+    if (!validLevel(level) || (axis != 0 && axis != 1) || !inRange(value, MinCpi, MaxCpi))
+        return Result::OutOfRange;
+    auto &config = profile.ConfigInfo;
+    auto &state = config.CPIState[level];
+    const auto v = static_cast<Word>(roundCpi(value));
+    if (config.UseDiffentXY[level] == 1 || axis == 0)
+        state.CPIX = v;
+    if (config.UseDiffentXY[level] == 1 || axis == 1)
+        state.CPIY = v;
+    return Result::Done;
+}
+
+int trackCpi(int value)
+{
+    return roundCpi(std::clamp(value, MinCpi, MaxCpi));
+}
+
+bool normaliseDpiLevels(TMouseProfileInfo &profile)
+{
+    bool changed = false;
+    for (int i = 0; i < DpiLevels; ++i) {
+        auto &state = profile.ConfigInfo.CPIState[i];
+        const auto x = static_cast<Word>(trackCpi(state.CPIX));
+        const auto y = static_cast<Word>(trackCpi(state.CPIY));
+        changed = changed || x != state.CPIX || y != state.CPIY;
+        state.CPIX = x;
+        state.CPIY = y;
+    }
+    return changed;
+}
+
 Result setPointerSpeed(TMouseProfileInfo &profile, int speed)
 {
     if (!PointerSpeedRange.contains(speed))
@@ -144,9 +179,22 @@ Result setBreathing(TMouseProfileInfo &profile, int speed)
     return Result::Done;
 }
 
+Result setLedConfig(TMouseProfileInfo &profile, const TLEDCONFIG &cache)
+{
+    if (!LedLevelRange.contains(cache.BRIGHT_LEVEL) || !LedLevelRange.contains(cache.BREATH_SPEED))
+        return Result::OutOfRange;
+    profile.ConfigInfo.LEDConfig = cache;
+    profile.ConfigInfo.LEDConfig.BREATH_SECOND = 0;
+    return Result::Done;
+}
+
 void ledPreviewBytes(const TMouseProfileInfo &profile, Byte out[5])
 {
-    const auto &led = profile.ConfigInfo.LEDConfig;
+    ledPreviewBytes(profile.ConfigInfo.LEDConfig, out);
+}
+
+void ledPreviewBytes(const TLEDCONFIG &led, Byte out[5])
+{
     out[0] = static_cast<Byte>(255 - led.R);
     out[1] = static_cast<Byte>(255 - led.G);
     out[2] = static_cast<Byte>(255 - led.B);

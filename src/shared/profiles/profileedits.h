@@ -49,6 +49,15 @@ Result setDpi(TMouseProfileInfo &profile, int level, int x, std::optional<int> y
 Result setDpiEnabled(TMouseProfileInfo &profile, int level, bool on);
 // "Link XY": the values are made equal only by the next setDpi.
 Result setLinkXY(TMouseProfileInfo &profile, int level, bool on);
+// A DPI track moved: value (rounded to a multiple of 50, within 50..8200) on
+// axis 0 (X) or 1 (Y) of the level; a level with linked axes takes it on both.
+Result setDpiAxis(TMouseProfileInfo &profile, int level, int axis, int value);
+// A stored DPI value as a track shows it: clamped to 50..8200, then rounded
+// to a multiple of 50.
+int trackCpi(int value);
+// What a refresh of the DPI page stores back: every level's X and Y as the
+// tracks show them. True when a value changed.
+bool normaliseDpiLevels(TMouseProfileInfo &profile);
 
 Result setPointerSpeed(TMouseProfileInfo &profile, int speed);           // 1..20
 Result setAcceleration(TMouseProfileInfo &profile, int level);           // 0..3
@@ -60,8 +69,13 @@ Result setLedColor(TMouseProfileInfo &profile, Byte r, Byte g, Byte b);
 Result setBrightness(TMouseProfileInfo &profile, int level); // 0..3
 Result setBreathing(TMouseProfileInfo &profile, int speed);  // 0..3
 
+// The lighting page's working copy becomes the profile's LED block, all six
+// bytes, with 0 in BREATH_SECOND. Brightness and breathing must be 0..3.
+Result setLedConfig(TMouseProfileInfo &profile, const TLEDCONFIG &cache);
+
 // The five LED bytes of the preview command for the profile's colour.
 void ledPreviewBytes(const TMouseProfileInfo &profile, Byte out[5]);
+void ledPreviewBytes(const TLEDCONFIG &led, Byte out[5]);
 
 bool isValidReportRate(int hz); // 125, 250, 500, 1000
 // The polling rate is one value for all profiles: sets it in the current

@@ -143,3 +143,66 @@ TEST_F(ReportRate, IsOneValueForAllFiveProfiles)
 }
 
 } // namespace
+
+TEST(ProfileEdits, DpiTrackMovesOneAxisOrBothWhenLinked)
+{
+    struct Case {
+        bool linked;
+        int axis, value;
+        Result result;
+        int expectX, expectY;
+    };
+    // The factory level 1 is 2000/2000.
+    const Case cases[] = {
+        {true, 0, 1600, Result::Done, 1600, 1600},
+        {true, 1, 1630, Result::Done, 1650, 1650},
+        {false, 0, 1600, Result::Done, 1600, 2000},
+        {false, 1, 775, Result::Done, 2000, 800},
+        {false, 1, 8200, Result::Done, 2000, 8200},
+        {false, 1, 49, Result::OutOfRange, 2000, 2000},
+        {true, 0, 8201, Result::OutOfRange, 2000, 2000},
+        {false, 2, 800, Result::OutOfRange, 2000, 2000},
+    };
+    for (const auto &c : cases) {
+        auto profile = factoryProfile();
+        ASSERT_EQ(setLinkXY(profile, 1, c.linked), Result::Done);
+        EXPECT_EQ(setDpiAxis(profile, 1, c.axis, c.value), c.result) << c.axis << " " << c.value;
+        EXPECT_EQ(profile.ConfigInfo.CPIState[1].CPIX, c.expectX) << c.axis << " " << c.value;
+        EXPECT_EQ(profile.ConfigInfo.CPIState[1].CPIY, c.expectY) << c.axis << " " << c.value;
+    }
+}
+
+TEST(ProfileEdits, RefreshedDpiValuesAreRoundedAndClamped)
+{
+    struct Case {
+        int stored, shown;
+    };
+    const Case cases[] = {{1630, 1650}, {1624, 1600},  {0, 50},   {49, 50},
+                          {8224, 8200}, {65535, 8200}, {800, 800}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(trackCpi(c.stored), c.shown) << c.stored;
+        auto profile = factoryProfile();
+        profile.ConfigInfo.CPIState[2].CPIY = static_cast<Word>(c.stored);
+        const auto x = profile.ConfigInfo.CPIState[2].CPIX;
+        EXPECT_EQ(normaliseDpiLevels(profile), c.stored != c.shown) << c.stored;
+        EXPECT_EQ(profile.ConfigInfo.CPIState[2].CPIY, c.shown);
+        EXPECT_EQ(profile.ConfigInfo.CPIState[2].CPIX, x);
+    }
+}
+
+TEST(ProfileEdits, TheLightingCacheBecomesTheLedBlock)
+{
+    auto profile = factoryProfile();
+    profile.ConfigInfo.LEDConfig.BREATH_SECOND = 9;
+    const TLEDCONFIG cache{0xFF, 0x6B, 0x01, 3, 1, 7};
+    ASSERT_EQ(setLedConfig(profile, cache), Result::Done);
+    const TLEDCONFIG &led = profile.ConfigInfo.LEDConfig;
+    EXPECT_EQ(std::vector<int>(
+                  {led.R, led.G, led.B, led.BRIGHT_LEVEL, led.BREATH_SPEED, led.BREATH_SECOND}),
+              std::vector<int>({0xFF, 0x6B, 0x01, 3, 1, 0}));
+    for (const TLEDCONFIG bad : {TLEDCONFIG{1, 2, 3, 4, 0, 0}, TLEDCONFIG{1, 2, 3, 0, 4, 0}}) {
+        const auto before = ProfileTest::bytesOf(profile);
+        EXPECT_EQ(setLedConfig(profile, bad), Result::OutOfRange);
+        EXPECT_EQ(ProfileTest::bytesOf(profile), before);
+    }
+}
