@@ -402,34 +402,52 @@ int cmdLang(const QStringList &args)
 
 } // namespace
 
-int run(const QStringList &arguments)
+std::optional<Invocation> parseInvocation(const QStringList &arguments, int &code)
 {
-    QStringList args;
+    Invocation invocation;
     for (int i = 0; i < arguments.size(); ++i) {
         const QString &a = arguments[i];
         if (a == QLatin1String("-h") || a == QLatin1String("--help")) {
-            // Help changes nothing on disk: it speaks the user's language.
-            TuiLanguage language;
-            language.setAutoSelect(true);
-            out() << helpText() << Qt::endl;
-            return Success;
+            invocation.help = true;
+            return invocation;
         }
         if (a == QLatin1String("--version")) {
-            out() << QStringLiteral("qxctl ") << QCoreApplication::applicationVersion() << Qt::endl;
-            return Success;
+            invocation.version = true;
+            return invocation;
         }
         if (a == QLatin1String("--device")) {
-            if (i + 1 >= arguments.size())
-                return usage(tr("--device needs a value."));
-            qputenv("QXMOUSE_DEVICE", arguments[++i].toLocal8Bit());
+            if (i + 1 >= arguments.size()) {
+                code = usage(tr("--device needs a value."));
+                return std::nullopt;
+            }
+            invocation.device = arguments[++i];
             continue;
         }
         if (a.startsWith(QLatin1String("--device="))) {
-            qputenv("QXMOUSE_DEVICE", a.mid(9).toLocal8Bit());
+            invocation.device = a.mid(9);
             continue;
         }
-        args << a;
+        invocation.command << a;
     }
+    return invocation;
+}
+
+int run(const Invocation &invocation, PlatformServices &services,
+        const std::vector<PlatformNotice> &notices)
+{
+    if (invocation.help) {
+        // Help changes nothing on disk: it speaks the user's language.
+        TuiLanguage language;
+        language.setAutoSelect(true);
+        out() << helpText() << Qt::endl;
+        return Success;
+    }
+    if (invocation.version) {
+        out() << QStringLiteral("qxctl ") << QCoreApplication::applicationVersion() << Qt::endl;
+        return Success;
+    }
+    const PlatformScope platform(services, notices);
+    QStringList args = invocation.command;
     if (args.isEmpty())
         return usage(tr("No command given."));
     const QString command = args.takeFirst();

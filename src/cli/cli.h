@@ -2,7 +2,14 @@
 // arguments that returns the process exit code.
 #pragma once
 
+#include <QString>
 #include <QStringList>
+
+#include <optional>
+#include <vector>
+
+struct PlatformNotice;
+struct PlatformServices;
 
 namespace Cli
 {
@@ -15,7 +22,27 @@ enum ExitCode {
     IoError = 4,
 };
 
-// Runs qxctl with the arguments after the program name.
-int run(const QStringList &arguments);
+// The arguments after the program name with the program's own options
+// taken out.
+struct Invocation {
+    QString device; // --device
+    bool help = false;
+    bool version = false;
+    QStringList command; // the command and its arguments
+};
+
+// Empty, with the exit code in code, when the options are wrong.
+std::optional<Invocation> parseInvocation(const QStringList &arguments, int &code);
+
+// Help and the version touch nothing: no settings store, no device.
+inline bool needsPlatform(const Invocation &invocation)
+{
+    return !invocation.help && !invocation.version;
+}
+
+// Runs the command on the program's platform services; notices are the ones
+// createPlatformServices collected.
+int run(const Invocation &invocation, PlatformServices &services,
+        const std::vector<PlatformNotice> &notices);
 
 } // namespace Cli

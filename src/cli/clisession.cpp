@@ -45,6 +45,38 @@ std::optional<int> parseNumber(const QString &text)
     return value;
 }
 
+namespace
+{
+
+PlatformServices *g_platform = nullptr;
+const std::vector<PlatformNotice> *g_notices = nullptr;
+
+} // namespace
+
+PlatformServices &platform()
+{
+    Q_ASSERT(g_platform);
+    return *g_platform;
+}
+
+const std::vector<PlatformNotice> &platformNotices()
+{
+    Q_ASSERT(g_notices);
+    return *g_notices;
+}
+
+PlatformScope::PlatformScope(PlatformServices &services, const std::vector<PlatformNotice> &notices)
+{
+    g_platform = &services;
+    g_notices = &notices;
+}
+
+PlatformScope::~PlatformScope()
+{
+    g_platform = nullptr;
+    g_notices = nullptr;
+}
+
 ExitCode exitCodeOf(SessionResult result)
 {
     switch (result) {
@@ -95,13 +127,13 @@ std::unique_ptr<Session> openSession(int &code)
     // is known.
     session->language->setAutoSelect(true);
 
-    QString error;
-    QString warning;
-    session->registry = openPlatformRegistry(&error, &warning);
+    session->registry = platform().registry.get();
     if (!session->registry) {
-        code = fail(IoError, tr("Cannot open the settings store: %1").arg(error));
+        code =
+            fail(IoError, tr("Cannot open the settings store: %1").arg(platform().registryError));
         return nullptr;
     }
+    const QString warning = noticeText(platformNotices(), PlatformNotice::Topic::Registry);
     if (!warning.isEmpty())
         err() << QStringLiteral("qxctl: ") << warning << Qt::endl;
     try {

@@ -4,6 +4,7 @@
 
 #include "cli/cli.h"
 #include "platform/registry/registrystore.h"
+#include "platform/services/platformservices.h"
 #include "shared/lang/uilanguage.h"
 #include "shared/session/profilesession.h"
 
@@ -26,6 +27,20 @@ int usage(const QString &message);
 // Decimal, or hexadecimal with 0x.
 std::optional<int> parseNumber(const QString &text);
 
+// The platform services of the running command (see run()).
+PlatformServices &platform();
+const std::vector<PlatformNotice> &platformNotices();
+
+// Makes services the platform of the commands while it lives.
+class PlatformScope
+{
+public:
+    PlatformScope(PlatformServices &services, const std::vector<PlatformNotice> &notices);
+    ~PlatformScope();
+    PlatformScope(const PlatformScope &) = delete;
+    PlatformScope &operator=(const PlatformScope &) = delete;
+};
+
 // The exit code of an operation's result.
 ExitCode exitCodeOf(SessionResult result);
 // Done gives Success; anything else is printed with its text.
@@ -34,7 +49,7 @@ int finish(const ProfileSession &session, SessionResult result);
 // Everything a command works on: the registry, the profile session and the
 // language component, set up as the programs do at start.
 struct Session {
-    std::unique_ptr<RegistryStore> registry;
+    RegistryStore *registry = nullptr; // the platform's
     std::unique_ptr<TuiLanguage> language;
     std::unique_ptr<ProfileSession> profiles;
 

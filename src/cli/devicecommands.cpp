@@ -58,13 +58,13 @@ void printBlock(const DeviceMemoryBlock &block)
     out() << block.address << ' ' << hexBytes(block.bytes) << '\n';
 }
 
-// The HID backend of QXMOUSE_DEVICE / --device, as TuiHIDData takes it.
+// The HID backend of --device / QXMOUSE_DEVICE, as TuiHIDData takes it.
 std::shared_ptr<HidBackend> openBackend(int &code)
 {
-    QString error;
-    std::shared_ptr<HidBackend> backend = createHidBackend(hidBackendSpec(), &error);
+    std::shared_ptr<HidBackend> backend = platform().hidBackend;
     if (!backend)
-        code = fail(IoError, tr("Cannot reach the mouse: %1").arg(error));
+        code = fail(IoError, tr("Cannot reach the mouse: %1")
+                                 .arg(noticeText(platformNotices(), PlatformNotice::Topic::Hid)));
     return backend;
 }
 
@@ -97,12 +97,13 @@ public:
     void sleepMs(int ms) override { QThread::msleep(static_cast<unsigned long>(ms)); }
     void startPointerSettings(const TPointerSettingsCache &settings) override
     {
-        QString why;
-        std::shared_ptr<PointerSettingsAdapter> adapter = createPointerSettingsAdapter(&why);
+        std::shared_ptr<PointerSettingsAdapter> adapter = platform().pointerSettings;
         if (adapter)
             sayUnsupportedPointerSettings(*adapter);
         if (!adapter || !startApplyPointerSettings(settings, std::move(adapter)))
-            err() << QStringLiteral("qxctl: ") << why << Qt::endl;
+            err() << QStringLiteral("qxctl: ")
+                  << noticeText(platformNotices(), PlatformNotice::Topic::PointerSettings)
+                  << Qt::endl;
     }
     void notifyMonitor(std::int64_t wParam, std::int64_t lParam) override
     {
@@ -120,9 +121,12 @@ class CliSwitchHost : public ProfileSwitchHost
 public:
     TuiHIDData *mouse(QString *why) override
     {
-        std::shared_ptr<HidBackend> backend = createHidBackend(hidBackendSpec(), why);
-        if (!backend)
+        std::shared_ptr<HidBackend> backend = platform().hidBackend;
+        if (!backend) {
+            if (why)
+                *why = noticeText(platformNotices(), PlatformNotice::Topic::Hid);
             return nullptr;
+        }
         m_hid = std::make_unique<TuiHIDData>(std::move(backend));
         return m_hid.get();
     }

@@ -1,4 +1,5 @@
 #include "cli/cli.h"
+#include "platform/services/platformservices.h"
 
 #include <QCoreApplication>
 
@@ -9,5 +10,16 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationVersion(QStringLiteral(QX_VERSION));
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
-    return Cli::run(arguments);
+    int code = Cli::Success;
+    const std::optional<Cli::Invocation> invocation = Cli::parseInvocation(arguments, code);
+    if (!invocation)
+        return code;
+
+    PlatformOptions options;
+    options.device = invocation->device;
+    options.registry = options.hid = Cli::needsPlatform(*invocation);
+    options.pointerSettings = Cli::needsPlatform(*invocation);
+    std::vector<PlatformNotice> notices;
+    PlatformServices services = createPlatformServices(options, &notices);
+    return Cli::run(*invocation, services, notices);
 }

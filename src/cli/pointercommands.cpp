@@ -14,10 +14,10 @@ void sayUnsupportedPointerSettings(const PointerSettingsAdapter &adapter)
 
 void giveDoubleClickTime(int ms)
 {
-    QString why;
-    const auto adapter = createPointerSettingsAdapter(&why);
+    const std::shared_ptr<PointerSettingsAdapter> adapter = platform().pointerSettings;
     if (!adapter) {
-        err() << QStringLiteral("qxctl: ") << why << Qt::endl;
+        err() << QStringLiteral("qxctl: ")
+              << noticeText(platformNotices(), PlatformNotice::Topic::PointerSettings) << Qt::endl;
         return;
     }
     if (!adapter->setDoubleClickTime(ms))
@@ -30,10 +30,10 @@ int cmdPointer(const QStringList &args)
     if (what != QLatin1String("show") && what != QLatin1String("restore"))
         return usage(tr("pointer takes show or restore."));
     return withSession([&](Session &) {
-        QString why;
-        const auto adapter = createPointerSettingsAdapter(&why);
+        const std::shared_ptr<PointerSettingsAdapter> adapter = platform().pointerSettings;
         if (!adapter)
-            return fail(Refused, why);
+            return fail(Refused,
+                        noticeText(platformNotices(), PlatformNotice::Topic::PointerSettings));
         if (what == QLatin1String("show")) {
             out() << tr("Desktop:") << ' ' << adapter->name() << '\n';
             for (const auto &[key, value] : adapter->currentValues())

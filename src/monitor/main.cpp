@@ -1,18 +1,14 @@
 // qxmon: the tray monitor.
 #include "monitor/monitorwindow.h"
-#include "platform/audio/microphonecontrol.h"
-#include "platform/hid/hidbackend.h"
-#include "platform/inject/inputinjector.h"
 #include "platform/ipc/instancelock.h"
 #include "platform/ipc/windowmessenger.h"
 #include "platform/registry/registrystore.h"
-#include "shared/input/tuihook.h"
+#include "platform/services/platformservices.h"
 #include "shared/lang/uilanguage.h"
 #include "shared/profiles/profilemanager.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QMessageBox>
 
 #include <cstdio>
 
@@ -52,26 +48,28 @@ int main(int argc, char **argv)
         return 3;
     }
 
-    // A missing hook library is reported in a message box.
-    TuiHook::setMessageBox([](const QString &text, const QString &caption) {
-        QMessageBox::critical(nullptr, caption, text);
-    });
-
-    QString error;
-    QString warning;
-    auto registry = openPlatformRegistry(&error, &warning);
-    if (!registry) {
+    PlatformOptions options;
+    options.device = parser.value(deviceOption);
+    options.hotplug = true;
+    options.hookLibrary = true;
+    options.microphone = true;
+    options.injector = true;
+    std::vector<PlatformNotice> notices;
+    PlatformServices platform = createPlatformServices(options, &notices);
+    if (!platform.registry) {
         std::fprintf(
             stderr, "qxmon: %s\n",
             qPrintable(QCoreApplication::translate("qxmon", "Cannot open the settings store: %1")
-                           .arg(error)));
+                           .arg(platform.registryError)));
         return 4;
     }
-    if (!warning.isEmpty())
-        std::fprintf(stderr, "qxmon: %s\n", qPrintable(warning));
+    // Said once; the monitor keeps doing what it still can.
+    for (const PlatformNotice &notice : notices)
+        std::fprintf(stderr, "qxmon: %s\n", qPrintable(notice.text));
+
     std::unique_ptr<TDM> dm;
     try {
-        dm = std::make_unique<TDM>(*registry);
+        dm = std::make_unique<TDM>(*platform.registry);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "qxmon: %s\n",
                      qPrintable(QCoreApplication::translate("qxmon", "Cannot load the profiles: %1")
@@ -80,19 +78,11 @@ int main(int argc, char **argv)
     }
 
     TQXMonMain::Services services;
-    const QString spec = hidBackendSpec(parser.value(deviceOption));
-    qputenv("QXMOUSE_DEVICE", spec.toLocal8Bit());
-    services.hidBackend = createHidBackend(spec, &error);
-    if (!services.hidBackend)
-        std::fprintf(stderr, "qxmon: %s\n", qPrintable(error));
-    QString why;
-    services.microphone = createMicrophoneControl(&why);
-    if (!services.microphone)
-        std::fprintf(stderr, "qxmon: %s\n", qPrintable(why));
-    services.injector = createInputInjector(&why);
-    if (!services.injector || !services.injector->isAvailable())
-        std::fprintf(stderr, "qxmon: %s\n",
-                     qPrintable(services.injector ? services.injector->unavailableReason() : why));
+    services.hidBackend = platform.hidBackend;
+    services.hotplugSource = std::move(platform.hotplugSource);
+    services.hookLibrary = platform.hookLibrary;
+    services.microphone = std::move(platform.microphone);
+    services.injector = platform.injector;
 
     TQXMonMain window(*dm, language, std::move(services));
     if (!window.startMessaging())

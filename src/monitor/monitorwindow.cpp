@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPainter>
 #include <QProcess>
 #include <QPushButton>
@@ -76,9 +77,7 @@ TQXMonMain::TQXMonMain(TDM &dm, TuiLanguage &language, Services services, QWidge
     TimerDeviceArrial.setInterval(1500);
     connect(&TimerDeviceArrial, &QTimer::timeout, this, &TQXMonMain::TimerDeviceArrialTimer);
 
-    uiHIDEvent1 = m_services.hotplugSource
-                      ? std::make_unique<TuiHIDEvent>(std::move(m_services.hotplugSource))
-                      : std::make_unique<TuiHIDEvent>(hidBackendSpec());
+    uiHIDEvent1 = std::make_unique<TuiHIDEvent>(std::move(m_services.hotplugSource));
     connect(uiHIDEvent1.get(), &TuiHIDEvent::OnDeviceArrival, this,
             &TQXMonMain::uiHIDEvent1DeviceArrival);
 
@@ -107,13 +106,18 @@ void TQXMonMain::createHook()
         return;
     // A missing hook library shows a modal message box: by now the window
     // answers messages, so the configuration program is not kept waiting.
-    uiHook1 = std::make_unique<TuiHook>();
+    uiHook1 = std::make_unique<TuiHook>(m_services.hookLibrary, static_cast<HookHost *>(this));
     connect(uiHook1.get(), &TuiHook::OnRecordMouseMacroKey, this,
             [this](int macroType, TMouseButtons button, int state, qint16, qint16, double,
                    const QString &macroKeyString, const QString &, const TMouseMacroKeyList &) {
                 uiHook1RecordMouseMacroKey(macroType, static_cast<int>(button), state,
                                            macroKeyString);
             });
+}
+
+void TQXMonMain::showHookMessage(const QString &text, const QString &caption)
+{
+    QMessageBox::critical(nullptr, caption, text);
 }
 
 bool TQXMonMain::startMessaging()

@@ -8,6 +8,7 @@
 #include "monitor/macrorecorder.h"
 #include "platform/audio/microphonecontrol.h"
 #include "platform/hotplug/hotplugsource.h"
+#include "shared/input/tuihook.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -24,23 +25,23 @@ class QSystemTrayIcon;
 class TDM;
 class TuiHIDData;
 class TuiHIDEvent;
-class TuiHook;
 class TuiLanguage;
 class WindowMessenger;
 
-class TQXMonMain : public QWidget
+class TQXMonMain : public QWidget, private HookHost
 {
     Q_OBJECT
 
 public:
-    // What the monitor uses from the system; each may be absent (no mouse
-    // backend, no sound server, no way to synthesise input).
+    // What the monitor uses from the system (from the program's platform
+    // services); each may be absent (no mouse backend, no hot-plug source,
+    // no hook library, no sound server, no way to synthesise input).
     struct Services {
         std::shared_ptr<class HidBackend> hidBackend;
+        std::unique_ptr<HotplugSource> hotplugSource;
+        std::shared_ptr<HookLibraryHandle> hookLibrary;
         std::unique_ptr<MicrophoneControl> microphone;
         std::shared_ptr<InputInjector> injector;
-        // Device arrivals; null: chosen from the mouse backend's spec.
-        std::unique_ptr<HotplugSource> hotplugSource;
     };
 
     TQXMonMain(TDM &dm, TuiLanguage &language, Services services, QWidget *parent = nullptr);
@@ -78,6 +79,7 @@ signals:
     void actionDispatched(int action, qint64 wParam);
 
 private:
+    void showHookMessage(const QString &text, const QString &caption) override;
     void FormCreate();
     void applyLanguageAndTexts();
     void buildAboutPage();

@@ -2,11 +2,8 @@
 
 #include "platform/hid/sim/simhidbackend.h"
 
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
-
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <deque>
 
@@ -22,23 +19,9 @@ struct InProcessSimMouse::Endpoint {
     SimProtocol::Collection collection;
     std::uint64_t plugGeneration;
     std::deque<SimInputReport> input;
-    int wakeFd = -1;
+    mutable WaitEvent wakeEvent;
 
-    ~Endpoint()
-    {
-        if (wakeFd >= 0)
-            ::close(wakeFd);
-    }
-    void wake() const
-    {
-        const std::uint64_t one = 1;
-        [[maybe_unused]] const ssize_t n = ::write(wakeFd, &one, sizeof one);
-    }
-    void drainWake() const
-    {
-        std::uint64_t count = 0;
-        [[maybe_unused]] const ssize_t n = ::read(wakeFd, &count, sizeof count);
-    }
+    void wake() const { wakeEvent.raise(); }
 };
 
 InProcessSimMouse::InProcessSimMouse(std::chrono::microseconds latency) : m_latency(latency) {}
@@ -196,13 +179,14 @@ public:
                     return result;
                 }
             }
-            pollfd fds[2] = {{stop.fd(), POLLIN, 0}, {m_endpoint->wakeFd, POLLIN, 0}};
-            if (::poll(fds, 2, -1) < 0 && errno != EINTR) {
-                result.error = static_cast<HidResult>(errno);
+            // Reset before the queue is looked at again, so no wake-up is lost.
+            const WaitResult woken = waitForAny(stop, m_endpoint->wakeEvent);
+            if (woken == WaitResult::Failed) {
+                result.error = static_cast<HidResult>(EIO);
                 return result;
             }
-            if (fds[1].revents & POLLIN)
-                m_endpoint->drainWake();
+            if (woken == WaitResult::Second)
+                m_endpoint->wakeEvent.reset();
         }
     }
 
@@ -267,9 +251,8 @@ public:
                 endpoint = std::make_shared<InProcessSimMouse::Endpoint>();
                 endpoint->collection = *collection;
                 endpoint->plugGeneration = m_mouse->m_plugGeneration;
-                endpoint->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-                if (endpoint->wakeFd < 0)
-                    code = static_cast<HidResult>(errno);
+                if (!endpoint->wakeEvent.isValid())
+                    code = static_cast<HidResult>(EMFILE);
                 else
                     m_mouse->m_endpoints.push_back(endpoint);
             }

@@ -3,6 +3,7 @@
 #include "platform/ipc/windowmessenger.h"
 #include "platform/registry/registrystore.h"
 #include "platform/registry/sqlite/sqliteregistrystore.h"
+#include "platform/services/adapterfactories.h"
 #include "shared/profiles/profiledefaults.h"
 #include "shared/records/records.h"
 

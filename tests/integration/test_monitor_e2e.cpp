@@ -3,6 +3,7 @@
 // Waits are bounded polls of observable state, never timings.
 #include "platform/ipc/windowmessenger.h"
 #include "platform/registry/registrystore.h"
+#include "platform/services/adapterfactories.h"
 #include "waituntil.h"
 
 #include <QCoreApplication>

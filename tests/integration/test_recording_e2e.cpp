@@ -6,6 +6,7 @@
 #include "platform/hooklib/fake/fakehook.h"
 #include "platform/ipc/windowmessenger.h"
 #include "platform/registry/registrystore.h"
+#include "platform/services/platformservices.h"
 #include "shared/input/tuihook.h"
 #include "shared/lang/uilanguage.h"
 #include "shared/profiles/profilemanager.h"
@@ -64,14 +65,20 @@ TEST(RecordingEndToEnd, MacroRecordButtonRecordsStoresWritesAndAnnounces)
     ASSERT_EQ(
         run(QStringLiteral("qxmouse-sim"), QStringList{QStringLiteral("clear-log")} + onSocket), 0);
 
-    QString error;
-    auto registry = openPlatformRegistry(&error);
-    ASSERT_TRUE(registry) << error.toStdString();
+    // As qxmon's main() sets the monitor up.
+    PlatformOptions options;
+    options.hotplug = true;
+    options.hookLibrary = true;
+    PlatformServices platform = createPlatformServices(options, nullptr);
+    ASSERT_TRUE(platform.registry) << platform.registryError.toStdString();
+    RegistryStore *registry = platform.registry.get();
     TDM dm(*registry);
     TuiLanguage language;
     TQXMonMain::Services services;
-    services.hidBackend = createHidBackend(hidBackendSpec(), &error);
-    ASSERT_TRUE(services.hidBackend) << error.toStdString();
+    services.hidBackend = platform.hidBackend;
+    ASSERT_TRUE(services.hidBackend);
+    services.hotplugSource = std::move(platform.hotplugSource);
+    services.hookLibrary = platform.hookLibrary;
     TQXMonMain monitor(dm, language, std::move(services));
     ASSERT_TRUE(monitor.startMessaging()) << monitor.errorString().toStdString();
     monitor.createHook();

@@ -19,6 +19,7 @@
 // or the device was lost.
 #include "platform/hid/hidbackend.h"
 #include "platform/registry/registrystore.h"
+#include "platform/services/adapterfactories.h"
 #include "shared/apply/devicelink.h"
 #include "shared/device/codec/devicepackets.h"
 #include "shared/device/link/tuihiddata.h"
@@ -89,7 +90,8 @@ const char *monitorAction(int functionIndex)
 std::shared_ptr<HidBackend> backendOrNull()
 {
     QString error;
-    std::shared_ptr<HidBackend> backend = createHidBackend(hidBackendSpec(), &error);
+    std::shared_ptr<HidBackend> backend =
+        createHidBackend(hidBackendSpec(QString(), qEnvironmentVariable("QXMOUSE_DEVICE")), &error);
     if (!backend)
         out() << "error: " << error << Qt::endl;
     return backend;

@@ -182,8 +182,9 @@ QLabel *heading(QWidget *parent)
 
 } // namespace
 
-TFrmMacro::TFrmMacro(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_hook(new TuiHook(this))
+TFrmMacro::TFrmMacro(std::shared_ptr<HookLibraryHandle> hookLibrary, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),
+      m_hook(new TuiHook(std::move(hookLibrary), this, this))
 {
     setObjectName(QStringLiteral("TFrmMacro"));
     setAttribute(Qt::WA_StyledBackground);
@@ -520,6 +521,7 @@ void TFrmMacro::translateTexts()
     m_labelLocal->setText(
         tr("System-wide key capture is not available here: only keys typed into this window "
            "are recorded."));
+    m_labelLocal->setToolTip(m_hookMessage);
     m_btnStart->setText(tr("Start"));
     m_btnStop->setText(tr("Stop"));
     m_labelOption->setText(tr("Option:"));
@@ -759,10 +761,18 @@ void TFrmMacro::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
 }
 
-int ShowMacroManager(TMACROKEYINFOLIST &AMacroKeyInfoList, int &AMacroIndex,
-                     const QString &AMacroPath, bool &NeedUpdate, QWidget *parent)
+void TFrmMacro::showHookMessage(const QString &text, const QString &)
 {
-    TFrmMacro window(parent);
+    // Called while the window is being made; the notice shown while recording
+    // says what this means for the user, the library's own reason goes with it.
+    m_hookMessage = text;
+}
+
+int ShowMacroManager(TMACROKEYINFOLIST &AMacroKeyInfoList, int &AMacroIndex,
+                     const QString &AMacroPath, bool &NeedUpdate,
+                     std::shared_ptr<HookLibraryHandle> hookLibrary, QWidget *parent)
+{
+    TFrmMacro window(std::move(hookLibrary), parent);
     window.load(AMacroKeyInfoList, AMacroIndex, AMacroPath);
     const int result = window.exec();
     NeedUpdate = false;

@@ -5,10 +5,13 @@
 #pragma once
 
 #include "config/models/macromodels.h"
+#include "shared/input/tuihook.h"
 #include "shared/records/records.h"
 
 #include <QDialog>
 #include <QString>
+
+#include <memory>
 
 class QAbstractButton;
 class QCheckBox;
@@ -18,16 +21,18 @@ class QPushButton;
 class QSpinBox;
 class QTableView;
 class QToolButton;
-class TuiHook;
+class HookLibraryHandle;
 
-class TFrmMacro : public QDialog
+class TFrmMacro : public QDialog, private HookHost
 {
     Q_OBJECT
 
 public:
     enum Result { ResultOK = 1, ResultCancel = 2 };
 
-    explicit TFrmMacro(QWidget *parent = nullptr);
+    // Records through hookLibrary, the program's share of the hook library
+    // (null or not loaded: only keys that reach this window are recorded).
+    explicit TFrmMacro(std::shared_ptr<HookLibraryHandle> hookLibrary, QWidget *parent = nullptr);
     ~TFrmMacro() override;
 
     // Loads the list to edit, makes AMacroIndex current (macro 0 when out of
@@ -40,6 +45,8 @@ public:
     // Wayland session): then only keys that reach this window are recorded.
     bool systemWideCapture() const { return m_systemWide; }
     QString macroPath() const { return m_macroPath; }
+    // Why the hook library is missing, when it is (empty otherwise).
+    QString hookMessage() const { return m_hookMessage; }
 
     // The buttons' actions, also reachable by click and keyboard.
     void newMacro();
@@ -60,6 +67,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void showHookMessage(const QString &text, const QString &caption) override;
     void buildControls();
     void translateTexts();
     void showMacros();
@@ -71,6 +79,7 @@ private:
     void recordWindowKey(QKeyEvent *event, bool down);
 
     MacroManagerModel m_model;
+    QString m_hookMessage; // before m_hook: set while m_hook is made
     TuiHook *m_hook;
     bool m_systemWide = false;
     QString m_macroPath;
@@ -123,5 +132,7 @@ private:
 // written back into AMacroKeyInfoList and every macro is saved as a file
 // into AMacroPath; a file that cannot be written is reported in the message
 // dialog (the list is still handed back). NeedUpdate is always false.
+// hookLibrary: as for TFrmMacro.
 int ShowMacroManager(TMACROKEYINFOLIST &AMacroKeyInfoList, int &AMacroIndex,
-                     const QString &AMacroPath, bool &NeedUpdate, QWidget *parent = nullptr);
+                     const QString &AMacroPath, bool &NeedUpdate,
+                     std::shared_ptr<HookLibraryHandle> hookLibrary, QWidget *parent = nullptr);

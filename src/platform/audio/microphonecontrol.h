@@ -28,10 +28,3 @@ public:
     // when there is no microphone or no audio server.
     virtual bool toggleMute() = 0;
 };
-
-// The one place where the backend of this system is chosen. Null when this
-// system has no microphone control at all; *why (if given) then holds a
-// translated explanation to show the user once. A backend is returned even
-// when no audio server runs yet, because one may start later: its calls
-// then simply fail.
-std::unique_ptr<MicrophoneControl> createMicrophoneControl(QString *why);

@@ -3,10 +3,6 @@
 #include <QCoreApplication>
 #include <QtGlobal>
 
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
-
 #include <climits>
 
 QString hidErrorText(HidResult code)
@@ -18,40 +14,6 @@ QString hidErrorText(HidResult code)
         .arg(code)
         .arg(number >= 0 ? qt_error_string(number)
                          : QCoreApplication::translate("HidBackend", "Unknown error"));
-}
-
-HidStopSignal::HidStopSignal() : m_fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
-
-HidStopSignal::~HidStopSignal()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
-
-void HidStopSignal::raise()
-{
-    if (m_fd < 0)
-        return;
-    const quint64 one = 1;
-    // Fails only when the counter is about to overflow, i.e. already raised.
-    [[maybe_unused]] const ssize_t written = ::write(m_fd, &one, sizeof one);
-}
-
-void HidStopSignal::reset()
-{
-    if (m_fd < 0)
-        return;
-    quint64 count = 0;
-    // Non-blocking: drains a raised signal, returns EAGAIN otherwise.
-    [[maybe_unused]] const ssize_t got = ::read(m_fd, &count, sizeof count);
-}
-
-bool HidStopSignal::isRaised() const
-{
-    if (m_fd < 0)
-        return true; // an unusable signal must end its readers
-    pollfd p{m_fd, POLLIN, 0};
-    return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
 }
 
 bool parseHidBackendSpec(const QString &spec, HidBackendChoice *choice, QString *error)

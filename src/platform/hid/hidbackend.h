@@ -22,6 +22,7 @@
 #pragma once
 
 #include "platform/hid/hiddescriptor.h"
+#include "platform/wait/waitevent.h"
 
 #include <QString>
 #include <QStringList>
@@ -67,26 +68,10 @@ struct HidCollectionInfo {
     std::vector<HidButtonField> inputButtons;
 };
 
-// A manual-reset stop signal that readers wait on beside the device. Raised
-// stays raised until reset(); raising twice is the same as once.
-class HidStopSignal
-{
-public:
-    HidStopSignal();
-    ~HidStopSignal();
-    HidStopSignal(const HidStopSignal &) = delete;
-    HidStopSignal &operator=(const HidStopSignal &) = delete;
-
-    bool isValid() const { return m_fd >= 0; }
-    void raise();
-    void reset();
-    bool isRaised() const;
-    // Readable (POLLIN) while raised. Owned by the signal; do not read it.
-    int fd() const { return m_fd; }
-
-private:
-    int m_fd = -1;
-};
+// The stop signal readers wait on beside the device: the platform's wait
+// primitive. Raised stays raised until reset(); raising twice is the same as
+// once.
+using HidStopSignal = WaitEvent;
 
 enum class HidReadStatus {
     Data,       // one input report is in the buffer (size bytes, report ID first)
@@ -152,17 +137,3 @@ struct HidBackendChoice {
 };
 // False with *error set (translated) for a spec that names no backend.
 bool parseHidBackendSpec(const QString &spec, HidBackendChoice *choice, QString *error);
-
-// Backend choice, made in one place (see parseHidBackendSpec). Null with
-// *error set (translated) for an unknown spec or a backend that cannot start.
-std::unique_ptr<HidBackend> createHidBackend(const QString &spec, QString *error);
-
-// The spec a program uses: its --device option when given (non-empty), else
-// the QXMOUSE_DEVICE environment variable, else "hid".
-QString hidBackendSpec(const QString &deviceOption = QString());
-
-// Implemented by the simulator backend. socketPath empty = its default socket.
-std::unique_ptr<HidBackend> createSimHidBackend(const QString &socketPath, QString *error);
-
-// Implemented by the hidraw backend.
-std::unique_ptr<HidBackend> createHidrawBackend(QString *error);

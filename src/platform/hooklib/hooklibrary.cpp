@@ -293,3 +293,15 @@ void *resolve(const char *symbol)
 }
 
 } // namespace HookLibrary
+
+std::shared_ptr<HookLibraryHandle> HookLibraryHandle::load(const QString &name)
+{
+    return std::shared_ptr<HookLibraryHandle>(
+        new HookLibraryHandle(HookLibrary::LoadHookLibrary(name)));
+}
+
+HookLibraryHandle::~HookLibraryHandle()
+{
+    if (isLoaded())
+        HookLibrary::FreeHookLibrary();
+}

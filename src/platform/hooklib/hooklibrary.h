@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 namespace HookLibrary
 {
 
@@ -17,6 +19,9 @@ enum class LoadResult {
     LibraryMissing,    // the file could not be loaded
     EntryPointMissing, // loaded, but one of the four entry points is absent
 };
+
+// The library's name as the programs know it (the Windows file name).
+inline constexpr const char *LibraryName = "uiHook.dll";
 
 // Name of the environment variable that names the library file to load
 // instead of searching for it (tests point it at a fake).
@@ -61,3 +66,24 @@ bool keyState(std::uint32_t vkCode);
 void *resolve(const char *symbol);
 
 } // namespace HookLibrary
+
+// One reference on the process-wide hook library, held for as long as the
+// handle lives. The programs take one when they choose their platform
+// services and hand it to the hook component; a handle whose load failed
+// says why through result().
+class HookLibraryHandle
+{
+public:
+    // Takes a reference (see LoadHookLibrary).
+    static std::shared_ptr<HookLibraryHandle> load(const QString &name);
+    ~HookLibraryHandle();
+    HookLibraryHandle(const HookLibraryHandle &) = delete;
+    HookLibraryHandle &operator=(const HookLibraryHandle &) = delete;
+
+    HookLibrary::LoadResult result() const { return m_result; }
+    bool isLoaded() const { return m_result == HookLibrary::LoadResult::Loaded; }
+
+private:
+    explicit HookLibraryHandle(HookLibrary::LoadResult result) : m_result(result) {}
+    HookLibrary::LoadResult m_result;
+};

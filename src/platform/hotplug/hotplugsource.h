@@ -33,9 +33,3 @@ signals:
     // Something else changed about a HID device.
     void deviceChanged();
 };
-
-// The source that belongs to a HID backend spec (see parseHidBackendSpec):
-// "hid" = udev, "sim" / "sim:<socket>" = the simulated mouse's plug and
-// unplug. Null with *error set (translated) for a spec that names no backend.
-// Not started yet.
-std::unique_ptr<HotplugSource> createHotplugSource(const QString &backendSpec, QString *error);

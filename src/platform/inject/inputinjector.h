@@ -37,11 +37,3 @@ inline constexpr int InjectRightButton = 2;
 inline constexpr int InjectMiddleButton = 3;
 // One wheel notch.
 inline constexpr int InjectWheelNotch = 120;
-
-// The one place where the backend of this session is chosen; never null.
-// Where the session cannot synthesise input (Wayland without X, no display
-// at all) the injector is unavailable and *why (if given) holds the
-// translated reason, for the caller to report once. An X display is opened
-// only on first use, so a display that cannot be opened shows up later
-// through isAvailable() and unavailableReason().
-std::unique_ptr<InputInjector> createInputInjector(QString *why);

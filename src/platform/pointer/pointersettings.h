@@ -38,9 +38,3 @@ public:
     // put back (it stays recorded).
     virtual bool restorePrevious(int *restored) = 0;
 };
-
-// The one place where the backend of this desktop is chosen. Null when this
-// desktop's pointer settings cannot be changed; *why (if given) then holds a
-// translated explanation to show the user once. Callers skip the pointer
-// settings in that case and keep everything else working.
-std::unique_ptr<PointerSettingsAdapter> createPointerSettingsAdapter(QString *why);

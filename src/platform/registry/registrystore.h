@@ -126,11 +126,3 @@ public:
 private:
     RegistryStore *m_store;
 };
-
-// The store of this platform for the current user, opened at its standard
-// place (Linux: $XDG_CONFIG_HOME/Vantorgmmouse/registry.sqlite3). Null when it
-// cannot be opened, with the reason in *error. A store that opened but had to
-// be repaired (a damaged database moved aside and a fresh one started) comes
-// back with the explanation in *warning, for the program to show; without a
-// warning pointer it goes to the Qt warning log.
-std::unique_ptr<RegistryStore> openPlatformRegistry(QString *error, QString *warning = nullptr);

@@ -1,5 +1,6 @@
 #include "platform/audio/microphonecontrol.h"
 #include "platform/audio/pulse/pulsemicrophone.h"
+#include "platform/services/adapterfactories.h"
 
 #include <QCoreApplication>
 

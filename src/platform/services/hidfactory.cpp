@@ -1,14 +1,16 @@
 #include "platform/hid/hidbackend.h"
+#include "platform/hid/hidraw/hidrawbackend.h"
+#include "platform/hid/sim/simhidbackend.h"
+#include "platform/services/adapterfactories.h"
 
 #include <QString>
 
-QString hidBackendSpec(const QString &deviceOption)
+QString hidBackendSpec(const QString &deviceOption, const QString &environmentValue)
 {
     if (!deviceOption.isEmpty())
         return deviceOption;
-    const QString fromEnvironment = qEnvironmentVariable("QXMOUSE_DEVICE");
-    if (!fromEnvironment.isEmpty())
-        return fromEnvironment;
+    if (!environmentValue.isEmpty())
+        return environmentValue;
     return QStringLiteral("hid");
 }
 

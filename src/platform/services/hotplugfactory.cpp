@@ -1,4 +1,5 @@
 #include "platform/hotplug/hotplugsource.h"
+#include "platform/services/adapterfactories.h"
 
 #include "platform/hid/hidbackend.h"
 #include "platform/hotplug/sim/simhotplugsource.h"

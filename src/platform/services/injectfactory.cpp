@@ -1,5 +1,6 @@
 #include "platform/inject/inputinjector.h"
 #include "platform/inject/x11/x11injector.h"
+#include "platform/services/adapterfactories.h"
 
 #include <QCoreApplication>
 

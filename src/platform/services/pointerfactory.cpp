@@ -1,4 +1,5 @@
 #include "platform/pointer/pointersettings.h"
+#include "platform/services/adapterfactories.h"
 
 #include "platform/pointer/gsettings/gsettingspointer.h"
 #include "platform/pointer/kde/kdepointer.h"

@@ -1,4 +1,5 @@
 #include "platform/registry/registrystore.h"
+#include "platform/services/adapterfactories.h"
 
 #include "platform/registry/sqlite/sqliteregistrystore.h"
 

@@ -12,12 +12,32 @@ QString programFolder()
     return QCoreApplication::applicationDirPath();
 }
 
+namespace
+{
+
+QStringList &chosenFolders()
+{
+    static QStringList folders;
+    return folders;
+}
+
+} // namespace
+
 QStringList searchFolders()
 {
+    return chosenFolders().isEmpty() ? defaultSearchFolders() : chosenFolders();
+}
+
+void setSearchFolders(const QStringList &folders)
+{
+    chosenFolders() = folders;
+}
+
+QStringList defaultSearchFolders(const QString &firstFolder)
+{
     QStringList folders;
-    const QString overrideDir = qEnvironmentVariable("QX_DATA_DIR");
-    if (!overrideDir.isEmpty())
-        folders << QDir::cleanPath(overrideDir);
+    if (!firstFolder.isEmpty())
+        folders << QDir::cleanPath(firstFolder);
     const QString exeDir = programFolder();
     if (!exeDir.isEmpty()) {
         folders << exeDir;

@@ -8,9 +8,18 @@
 namespace ProgramData
 {
 
-// The folders searched, in order. QX_DATA_DIR (if set) is searched first so
-// tests and scripts can point the programs at their own data.
+// The folders searched, in order: those set by setSearchFolders(), else
+// defaultSearchFolders().
 QStringList searchFolders();
+
+// The executable's folder, then <prefix>/share/vantor-mouse; firstFolder (when
+// not empty) before them, so tests and scripts can point the programs at
+// their own data.
+QStringList defaultSearchFolders(const QString &firstFolder = QString());
+
+// Set once by the program's platform services (which know the command line
+// and the environment); an empty list goes back to the defaults.
+void setSearchFolders(const QStringList &folders);
 
 // Full path of the first existing file of that relative name, or an empty
 // string when none exists.

@@ -8,7 +8,6 @@
 #include <QtDebug>
 
 #include <algorithm>
-#include <mutex>
 
 const std::array<TMouseButtonString, 7> MouseButtonStrings = {{
     {TMouseButtons::LCLICK, "Mouse Click"},
@@ -48,13 +47,6 @@ constexpr std::uint32_t VK_LMENU = 0xA4;
 constexpr std::uint32_t VK_RMENU = 0xA5;
 constexpr std::uint32_t VK_LWIN = 0x5B;
 constexpr std::uint32_t VK_RWIN = 0x5C;
-
-std::mutex g_messageBoxMutex;
-TuiHook::MessageBox &messageBoxHandler()
-{
-    static TuiHook::MessageBox handler;
-    return handler;
-}
 
 QString keyDescription(std::uint32_t vkCode, int extended)
 {
@@ -160,28 +152,20 @@ TuiHook *component(void *context)
 
 } // namespace
 
-void TuiHook::setMessageBox(MessageBox messageBox)
+TuiHook::TuiHook(std::shared_ptr<HookLibraryHandle> library, HookHost *host, QObject *owner)
+    : QObject(owner), m_library(std::move(library))
 {
-    std::lock_guard lock(g_messageBoxMutex);
-    messageBoxHandler() = std::move(messageBox);
-}
-
-TuiHook::TuiHook(QObject *owner) : QObject(owner)
-{
-    switch (HookLibrary::LoadHookLibrary(QString::fromLatin1(LibraryName))) {
+    const HookLibrary::LoadResult result =
+        m_library ? m_library->result() : HookLibrary::LoadResult::LibraryMissing;
+    switch (result) {
     case HookLibrary::LoadResult::Loaded:
         FDLLLoaded = true;
         break;
     case HookLibrary::LoadResult::LibraryMissing: {
         const QString text = QCoreApplication::translate("TuiHook", "uiHook.dll can not be found!");
         const QString caption = QCoreApplication::translate("TuiHook", "Error");
-        MessageBox handler;
-        {
-            std::lock_guard lock(g_messageBoxMutex);
-            handler = messageBoxHandler();
-        }
-        if (handler)
-            handler(text, caption);
+        if (host)
+            host->showHookMessage(text, caption);
         else
             qWarning().noquote() << caption + QLatin1String(": ") + text;
         break;
@@ -202,7 +186,7 @@ TuiHook::~TuiHook()
         HookLibrary::disableKeyboardHook();
     if (HookLibrary::mouseHookContext() == this)
         HookLibrary::disableMouseHook();
-    HookLibrary::FreeHookLibrary();
+    // Our share of the library goes with m_library.
 }
 
 template <typename Signal> bool TuiHook::hasHandler(Signal signal) const

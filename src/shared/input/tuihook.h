@@ -10,6 +10,7 @@
 // (Qt::DirectConnection, or the default within one thread).
 #pragma once
 
+#include "platform/hooklib/hooklibrary.h"
 #include "platform/hooklib/uihookabi.h"
 
 #include <QObject>
@@ -17,7 +18,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <utility>
@@ -188,23 +188,32 @@ using TMouseMacroKeyList = TuiHookList<TMOUSEMacroKeyObject>;
 using TKeyboardHookObjectList = TuiHookList<TKeyBoardHookDetailObject>;
 using TMouseHookObjectList = TuiHookList<TMouseHookDetailObject>;
 
+class HookLibraryHandle;
+
+// What the hook component needs from the program: a message box for the
+// one message it shows (text and caption, already translated).
+class HookHost
+{
+public:
+    virtual ~HookHost() = default;
+    virtual void showHookMessage(const QString &text, const QString &caption) = 0;
+};
+
 class TuiHook : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(bool DLLLoaded READ DLLLoaded)
 
 public:
-    // Shows the message of a missing hook library (text, caption), already
-    // translated. The programs install one that opens their message box.
-    using MessageBox = std::function<void(const QString &text, const QString &caption)>;
-    static void setMessageBox(MessageBox messageBox);
-
     // The library's name as the programs know it.
-    static constexpr const char *LibraryName = "uiHook.dll";
+    static constexpr const char *LibraryName = HookLibrary::LibraryName;
 
-    // Loads (or shares) the hook library; without it the component works
-    // without hooks and DLLLoaded is false.
-    explicit TuiHook(QObject *owner = nullptr);
+    // Works through library, the program's share of the hook library (see
+    // HookLibraryHandle). Without a loaded library the component works
+    // without hooks and DLLLoaded is false; a missing library is shown
+    // through host (or logged when there is none).
+    explicit TuiHook(std::shared_ptr<HookLibraryHandle> library, HookHost *host = nullptr,
+                     QObject *owner = nullptr);
     // Withdraws a job of this component still registered with the library
     // and drops this component's share of the library.
     ~TuiHook() override;
@@ -303,6 +312,7 @@ private:
     void appendMacroKey(std::uint16_t type, std::uint16_t state, std::uint16_t value,
                         std::uint16_t extended);
 
+    std::shared_ptr<HookLibraryHandle> m_library;
     bool FDLLLoaded = false;
     TCOMBOKEY FComboKeyInfo;
     QString FComboKeyString;

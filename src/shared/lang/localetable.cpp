@@ -2,6 +2,8 @@
 
 #include <QMap>
 
+#include <optional>
+
 namespace
 {
 
@@ -154,10 +156,30 @@ quint16 langIdForLocale(const QLocale &locale)
     return territoryMatch ? territoryMatch : languageMatch;
 }
 
+namespace
+{
+
+std::optional<QLocale> &chosenUserLocale()
+{
+    static std::optional<QLocale> locale;
+    return locale;
+}
+
+} // namespace
+
 QLocale userLocale()
 {
-    for (const char *name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        QString value = qEnvironmentVariable(name);
+    return chosenUserLocale().value_or(QLocale::system());
+}
+
+void setUserLocale(const QLocale &locale)
+{
+    chosenUserLocale() = locale;
+}
+
+QLocale localeFromPosix(const QString &lcAll, const QString &lcMessages, const QString &lang)
+{
+    for (QString value : {lcAll, lcMessages, lang}) {
         if (value.isEmpty())
             continue;
         // "zh_CN.UTF-8@variant" -> "zh_CN"

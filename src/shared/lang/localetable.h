@@ -22,9 +22,15 @@ const QHash<QString, QString> &nativeNames();
 // unknown.
 quint16 langIdForLocale(const QLocale &locale);
 
-// The locale that the user's messages are shown in: LC_ALL, LC_MESSAGES or
-// LANG (the first one set), else the system locale.
+// The locale that the user's messages are shown in, as the program's
+// platform services found it (setUserLocale); the system locale until then.
 QLocale userLocale();
+void setUserLocale(const QLocale &locale);
+
+// The locale of the POSIX locale variables: the first non-empty of LC_ALL,
+// LC_MESSAGES and LANG ("zh_CN.UTF-8@variant" is zh_CN; "C" and "POSIX" the C
+// locale), else the system locale.
+QLocale localeFromPosix(const QString &lcAll, const QString &lcMessages, const QString &lang);
 
 // Four upper-case hexadecimal digits ("0409").
 QString formatLangId(quint16 langId);

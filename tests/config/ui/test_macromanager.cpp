@@ -130,7 +130,7 @@ protected:
         UiTranslation::setCurrent(nullptr);
         qunsetenv("XDG_SESSION_TYPE");
         qputenv(HookLibrary::OverrideVariable, QX_UIHOOK_FAKE);
-        m_window = std::make_unique<TFrmMacro>();
+        m_window = std::make_unique<TFrmMacro>(hookLibrary());
         ASSERT_TRUE(m_window->hook().DLLLoaded());
         m_send = reinterpret_cast<FakeHookSendKeyboardFunc>(
             HookLibrary::resolve(FakeHookAbi::SendKeyboard));
@@ -141,6 +141,11 @@ protected:
     {
         m_window.reset();
         qunsetenv(HookLibrary::OverrideVariable);
+    }
+
+    static std::shared_ptr<HookLibraryHandle> hookLibrary()
+    {
+        return HookLibraryHandle::load(QString::fromLatin1(TuiHook::LibraryName));
     }
 
     template <typename T> T *child(const char *name) const
@@ -428,7 +433,7 @@ TEST_F(MacroManagerTest, ShowMacroManagerOkSavesEveryFileCancelAsksAndDiscards)
         EXPECT_EQ(w->model().currentMacro(), 0);
         QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("BTNOK")), Qt::LeftButton);
     });
-    EXPECT_EQ(ShowMacroManager(list, index, dir.path(), needUpdate), 1);
+    EXPECT_EQ(ShowMacroManager(list, index, dir.path(), needUpdate, hookLibrary()), 1);
     EXPECT_EQ(index, 0);
     EXPECT_FALSE(needUpdate);
     for (const char *name : {"M0", "M1", "M2"}) {
@@ -450,7 +455,7 @@ TEST_F(MacroManagerTest, ShowMacroManagerOkSavesEveryFileCancelAsksAndDiscards)
         answerNext(&second, true);
         w->cancelClicked();
     });
-    EXPECT_EQ(ShowMacroManager(list, index, dir.path(), needUpdate), 2);
+    EXPECT_EQ(ShowMacroManager(list, index, dir.path(), needUpdate, hookLibrary()), 2);
     EXPECT_EQ(second.text, QStringLiteral("Do you want to leave macro manager without saving?"));
     EXPECT_EQ(std::memcmp(&before, &list, sizeof list), 0);
 }
@@ -494,18 +499,17 @@ TEST(MacroManagerWithoutHook, RecordsTheKeysThatReachTheWindow)
 {
     UiTranslation::setCurrent(nullptr);
     qputenv(HookLibrary::OverrideVariable, "/nonexistent/libuiHook.so");
-    int said = 0;
-    TuiHook::setMessageBox([&](const QString &, const QString &) { ++said; });
     {
-        TFrmMacro window;
+        TFrmMacro window(HookLibraryHandle::load(QString::fromLatin1(TuiHook::LibraryName)));
         EXPECT_FALSE(window.systemWideCapture());
-        EXPECT_EQ(said, 1);
+        EXPECT_FALSE(window.hookMessage().isEmpty());
         window.load(listOf({{}}), 0, QString());
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         window.startRecording();
         auto *notice = window.findChild<QLabel *>(QStringLiteral("LabelLocalRecording"));
         EXPECT_TRUE(notice->isVisible());
+        EXPECT_EQ(notice->toolTip(), window.hookMessage());
         QWidget *target = window.findChild<QPushButton *>(QStringLiteral("BtnMacroStop"));
         QTest::keyPress(target, Qt::Key_A, Qt::NoModifier, 10);
         QTest::keyRelease(target, Qt::Key_A, Qt::NoModifier, 10);
@@ -518,7 +522,6 @@ TEST(MacroManagerWithoutHook, RecordsTheKeysThatReachTheWindow)
         EXPECT_EQ(macro.MacroList[0].nKeyState, 1);
         EXPECT_EQ(macro.MacroList[macro.MacroListCount - 1].nKeyState, 0);
     }
-    TuiHook::setMessageBox({});
     qunsetenv(HookLibrary::OverrideVariable);
 }
 

@@ -2,6 +2,7 @@
 // (nothing is muted, nothing hangs) and the caller carries on.
 #include "platform/audio/microphonecontrol.h"
 #include "platform/audio/pulse/pulsemicrophone.h"
+#include "platform/services/adapterfactories.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>

@@ -2,6 +2,7 @@
 // tests/support/start-private-pulse.sh; pactl reads the state back as the
 // desktop's sound settings would.
 #include "platform/audio/microphonecontrol.h"
+#include "platform/services/adapterfactories.h"
 
 #include <QProcess>
 #include <QStandardPaths>

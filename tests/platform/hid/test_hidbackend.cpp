@@ -1,5 +1,7 @@
 #include "platform/hid/hidbackend.h"
 #include "platform/hid/hidraw/hidrawbackend.h"
+#include "platform/services/adapterfactories.h"
+#include "platform/services/platformservices.h"
 
 #include <QFile>
 
@@ -34,11 +36,18 @@ TEST(HidBackendChoice, SpecSelectsBackendOrExplainsWhyNot)
 
 TEST(HidBackendChoice, OptionBeatsEnvironmentBeatsDefault)
 {
+    // The spec the program's platform services settle on.
+    const auto specFor = [](const QString &deviceOption) {
+        PlatformOptions options;
+        options.device = deviceOption;
+        options.registry = false;
+        return createPlatformServices(options, nullptr).deviceSpec;
+    };
     ::unsetenv("QXMOUSE_DEVICE");
-    EXPECT_EQ(hidBackendSpec(), QStringLiteral("hid"));
+    EXPECT_EQ(specFor(QString()), QStringLiteral("hid"));
     ::setenv("QXMOUSE_DEVICE", "sim:/tmp/x.sock", 1);
-    EXPECT_EQ(hidBackendSpec(), QStringLiteral("sim:/tmp/x.sock"));
-    EXPECT_EQ(hidBackendSpec(QStringLiteral("sim")), QStringLiteral("sim"));
+    EXPECT_EQ(specFor(QString()), QStringLiteral("sim:/tmp/x.sock"));
+    EXPECT_EQ(specFor(QStringLiteral("sim")), QStringLiteral("sim"));
     ::unsetenv("QXMOUSE_DEVICE");
 }
 

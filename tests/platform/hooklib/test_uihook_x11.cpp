@@ -391,7 +391,7 @@ TEST_F(X11HookTest, TheCallbackRunsOnTheThreadThatEnabledTheHook)
 
 TEST_F(X11HookTest, TheComponentCapturesKeysAndCombinationsFromTheDesktop)
 {
-    TuiHook hook;
+    TuiHook hook(HookLibraryHandle::load(QString::fromLatin1(TuiHook::LibraryName)));
     ASSERT_TRUE(hook.DLLLoaded());
 
     std::vector<QString> singles;

@@ -1,6 +1,7 @@
 // The virtual-key to keysym table and the choice of backend by session.
 #include "platform/inject/inputinjector.h"
 #include "platform/inject/x11/x11keymap.h"
+#include "platform/services/adapterfactories.h"
 
 #include <gtest/gtest.h>
 

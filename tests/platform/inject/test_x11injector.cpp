@@ -2,6 +2,7 @@
 // the focus and the pointer, must receive exactly the key and button events
 // that the injector synthesises.
 #include "platform/inject/inputinjector.h"
+#include "platform/services/adapterfactories.h"
 
 #include "xvfbserver.h"
 

@@ -5,6 +5,7 @@
 
 #include "platform/pointer/gsettings/gsettingspointer.h"
 #include "platform/pointer/pointersettings.h"
+#include "platform/services/adapterfactories.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,6 +2,7 @@
 // recording backend keeps every call of every thread.
 #include "platform/pointer/fake/fakepointersettings.h"
 #include "platform/pointer/pointersettings.h"
+#include "platform/services/adapterfactories.h"
 
 #include <gtest/gtest.h>
 

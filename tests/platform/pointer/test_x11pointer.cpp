@@ -5,6 +5,7 @@
 #include "platform/pointer/pointersettings.h"
 #include "platform/pointer/x11/x11pointer.h"
 #include "platform/pointer/x11/xsettings.h"
+#include "platform/services/adapterfactories.h"
 
 #include "xvfbserver.h"
 

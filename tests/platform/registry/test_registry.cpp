@@ -1,5 +1,6 @@
 #include "platform/registry/fake/fakeregistrystore.h"
 #include "platform/registry/sqlite/sqliteregistrystore.h"
+#include "platform/services/adapterfactories.h"
 
 #include <QDir>
 #include <QFile>

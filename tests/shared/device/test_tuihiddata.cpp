@@ -1,4 +1,5 @@
 #include "platform/hid/fake/fakehidbackend.h"
+#include "shared/common/programdata.h"
 #include "shared/device/link/tuihiddata.h"
 
 #include <QCoreApplication>
@@ -170,9 +171,9 @@ TEST(FilterFileMissing, GivesAnEmptyFilter)
 TEST(FilterFileLocation, DefaultConstructorReadsConfigIniFromProgramData)
 {
     IniFile ini("[IncludeHIDDeviceList]\nid1=HID\\VID_1234&PID_ABCD\n");
-    ::setenv("QX_DATA_DIR", QFile::encodeName(ini.dir()).constData(), 1);
+    ProgramData::setSearchFolders(ProgramData::defaultSearchFolders(ini.dir()));
     TuiHIDData hid(std::make_shared<FakeHidBackend>());
-    ::unsetenv("QX_DATA_DIR");
+    ProgramData::setSearchFolders({});
     EXPECT_EQ(hid.hidDeviceList(), QStringList{s("HID\\VID_1234&PID_ABCD")});
 }
 

@@ -4,6 +4,7 @@
 #include "platform/hotplug/fake/fakehotplugsource.h"
 #include "platform/hotplug/hotplugsource.h"
 #include "platform/hotplug/sim/simhotplugsource.h"
+#include "platform/services/adapterfactories.h"
 #include "shared/device/link/tuihidevent.h"
 
 #include <QCoreApplication>
@@ -106,7 +107,9 @@ TEST(TuiHIDEvent, WithoutAWorkingSourceOnlyTheStartEventsCome)
          }},
         {"UnknownSpec",
          [] {
-             return std::make_unique<TuiHIDEvent>(QStringLiteral("usb:nothing"));
+             QString error;
+             return std::make_unique<TuiHIDEvent>(
+                 createHotplugSource(QStringLiteral("usb:nothing"), &error));
          }},
     };
     for (const Case &c : cases) {

@@ -97,14 +97,21 @@ protected:
         m_hooks.clear();
         EXPECT_FALSE(HookLibrary::isLoaded()) << "a component kept the library";
         qunsetenv(HookLibrary::OverrideVariable);
-        TuiHook::setMessageBox({});
     }
 
     void useLibrary(const char *path) { qputenv(HookLibrary::OverrideVariable, path); }
 
-    TuiHook &newHook()
+    // Each component gets its own share of the library, as a program's
+    // platform services hand out.
+    std::unique_ptr<TuiHook> makeHook(HookHost *host = nullptr)
     {
-        m_hooks.push_back(std::make_unique<TuiHook>());
+        return std::make_unique<TuiHook>(
+            HookLibraryHandle::load(QString::fromLatin1(TuiHook::LibraryName)), host);
+    }
+
+    TuiHook &newHook(HookHost *host = nullptr)
+    {
+        m_hooks.push_back(makeHook(host));
         TuiHook &hook = *m_hooks.back();
         if (hook.DLLLoaded() && !m_sendKeyboard) {
             m_sendKeyboard = fake<FakeHookSendKeyboardFunc>(FakeHookAbi::SendKeyboard);
@@ -837,7 +844,7 @@ TEST_F(HookFixture, ComponentsShareOneLibraryAndALaterJobReplacesAnEarlierOne)
     EXPECT_EQ(secondEvents, 2);
 
     // A component going away withdraws its own running job.
-    m_hooks.push_back(std::make_unique<TuiHook>());
+    m_hooks.push_back(makeHook());
     m_hooks.back()->RecordKeyboardMacroKeyEx();
     m_hooks.erase(m_hooks.begin() + 1);
     EXPECT_EQ(m_keyboardEnabled(), 0);
@@ -849,15 +856,22 @@ struct Shown {
     QString caption;
 };
 
+// Stands in for the program's message box.
+struct RecordingHookHost : HookHost {
+    std::vector<Shown> shown;
+    void showHookMessage(const QString &text, const QString &caption) override
+    {
+        shown.push_back({text, caption});
+    }
+};
+
 TEST_F(HookFixture, MissingLibraryIsSaidOnceAndTheComponentWorksWithoutHooks)
 {
     useLibrary("/nonexistent/libuiHook.so");
-    std::vector<Shown> shown;
-    TuiHook::setMessageBox([&](const QString &text, const QString &caption) {
-        shown.push_back({text, caption});
-    });
+    RecordingHookHost host;
+    const std::vector<Shown> &shown = host.shown;
 
-    TuiHook &hook = newHook();
+    TuiHook &hook = newHook(&host);
     EXPECT_FALSE(hook.DLLLoaded());
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].text, QStringLiteral("uiHook.dll can not be found!"));
@@ -886,18 +900,17 @@ TEST_F(HookFixture, MissingLibraryIsSaidOnceAndTheComponentWorksWithoutHooks)
     EXPECT_EQ(mouseStops, 1);
 
     // Every creation attempt while the library is missing says it again.
-    newHook();
+    newHook(&host);
     EXPECT_EQ(shown.size(), 2u);
 }
 
 TEST_F(HookFixture, LibraryWithoutAnEntryPointIsRefusedSilently)
 {
     useLibrary(QX_UIHOOK_FAKE_INCOMPLETE);
-    int shown = 0;
-    TuiHook::setMessageBox([&](const QString &, const QString &) { ++shown; });
-    TuiHook &hook = newHook();
+    RecordingHookHost host;
+    TuiHook &hook = newHook(&host);
     EXPECT_FALSE(hook.DLLLoaded());
-    EXPECT_EQ(shown, 0);
+    EXPECT_EQ(host.shown.size(), 0u);
     EXPECT_FALSE(HookLibrary::isLoaded());
 }
 

@@ -1,5 +1,6 @@
 // TuiLanguage: switching, the translation rule, tr(), the user's language,
 // lookups, and the ui.local that the build makes from data/lang.
+#include "shared/common/programdata.h"
 #include "shared/lang/localetable.h"
 #include "shared/lang/uilanguage.h"
 #include "shared/lang/uilocalfile.h"
@@ -21,6 +22,8 @@ namespace
 {
 
 // Sets environment variables for one scope and puts the old values back.
+// Sets locale variables and data folders as a program's platform services
+// would find them, and puts everything back afterwards.
 class EnvGuard
 {
 public:
@@ -32,6 +35,8 @@ public:
             else
                 qputenv(it.key().constData(), it.value());
         }
+        takeLocale();
+        ProgramData::setSearchFolders({});
     }
     void set(const char *name, const char *value)
     {
@@ -41,6 +46,7 @@ public:
             qputenv(name, value);
         else
             qunsetenv(name);
+        takeLocale();
     }
     // Only LANG decides.
     void setLang(const char *value)
@@ -49,8 +55,20 @@ public:
         set("LC_MESSAGES", nullptr);
         set("LANG", value);
     }
+    // The program data folders with folder searched first.
+    void setDataFolder(const QString &folder)
+    {
+        ProgramData::setSearchFolders(ProgramData::defaultSearchFolders(folder));
+    }
 
 private:
+    static void takeLocale()
+    {
+        LocaleTable::setUserLocale(LocaleTable::localeFromPosix(qEnvironmentVariable("LC_ALL"),
+                                                                qEnvironmentVariable("LC_MESSAGES"),
+                                                                qEnvironmentVariable("LANG")));
+    }
+
     QHash<QByteArray, QByteArray> m_saved;
 };
 
@@ -330,7 +348,7 @@ TEST_F(LanguageTest, ParentFormsAreCountedWhileTheComponentsLive)
 TEST_F(LanguageTest, DefaultConstructorFindsUiLocalInTheDataFolder)
 {
     EnvGuard env;
-    env.set("QX_DATA_DIR", m_dir.path().toLocal8Bit().constData());
+    env.setDataFolder(m_dir.path());
     TuiLanguage language;
     EXPECT_EQ(language.languageCount(), 4);
     EXPECT_EQ(language.SpecialClassName().size(), 8);
@@ -378,7 +396,6 @@ TEST(BuiltInLanguages, ServeWhenUiLocalIsMissingOrRefused)
     int n = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        // No application object: only QX_DATA_DIR is searched.
         const QString folder = dir.filePath(QString::number(n++));
         ASSERT_TRUE(QDir().mkpath(folder));
         if (c.file) {
@@ -386,8 +403,8 @@ TEST(BuiltInLanguages, ServeWhenUiLocalIsMissingOrRefused)
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             file.write(*c.file);
         }
-        EnvGuard env;
-        env.set("QX_DATA_DIR", QFile::encodeName(folder).constData());
+        EnvGuard env; // puts the search folders back
+        ProgramData::setSearchFolders({folder});
         g_messages.clear();
         const QtMessageHandler previous = qInstallMessageHandler(collectMessages);
         TuiLanguage language;

@@ -1,6 +1,7 @@
 // The profile manager: first start, loading the profile set, switching,
 // write-back, saving and the config.ini options.
 #include "profiletestenv.h"
+#include "shared/common/programdata.h"
 #include "shared/profiles/otherconfig.h"
 #include "shared/profiles/profileerror.h"
 
@@ -382,11 +383,12 @@ TEST_F(ProfileManagerTest, ReadsConfigIniFromTheProgramData)
     }
     writeFile(home.path() + QStringLiteral("/config.ini"),
               "[OtherConfig]\nNoLogo=1\n[HelpFiles]\n0409=help\\manual.pdf\n");
-    // The program data search finds config.ini through QX_DATA_DIR.
-    qputenv("QX_DATA_DIR", home.path().toUtf8());
+    // The program data search finds config.ini in the folder searched first.
+    ProgramData::setSearchFolders(ProgramData::defaultSearchFolders(home.path()));
     TDM::Environment env = environment();
     env.configIniPath.reset();
     const TDM dm(registry, env);
+    ProgramData::setSearchFolders({});
     EXPECT_EQ(dm.FOtherConfig.Nologo, 1);
     EXPECT_EQ(dm.FOtherConfig.HelpFile, QStringList({QStringLiteral("0409=help\\manual.pdf")}));
 }

@@ -1,5 +1,6 @@
 // The profile manager on the real registry backend: what one program saves,
 // a second process start (a fresh connection) reads back.
+#include "platform/services/adapterfactories.h"
 #include "profiletestenv.h"
 #include "shared/profiles/profilefiles.h"
 

@@ -1,10 +1,7 @@
 #include "platform/hid/fake/fakehidbackend.h"
 
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
-
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -17,17 +14,13 @@ struct Reply {
     QByteArray data;
 };
 
-// One open device: its own input queue and wake-up descriptor.
+// One open device: its own input queue and wake-up event.
 struct Endpoint {
     QString path;
     std::deque<QByteArray> input;
-    int wakeFd = -1;
+    mutable WaitEvent wakeEvent;
 
-    void wake() const
-    {
-        const quint64 one = 1;
-        [[maybe_unused]] const ssize_t n = ::write(wakeFd, &one, sizeof one);
-    }
+    void wake() const { wakeEvent.raise(); }
 };
 
 } // namespace
@@ -108,7 +101,6 @@ public:
                        list.end());
         }
         m_state->changed.notify_all();
-        ::close(m_endpoint->wakeFd);
     }
 
     HidResult setFeatureReport(std::span<const std::uint8_t> report) override
@@ -181,15 +173,14 @@ public:
                     return result;
                 }
             }
-            pollfd fds[2] = {{stop.fd(), POLLIN, 0}, {m_endpoint->wakeFd, POLLIN, 0}};
-            if (::poll(fds, 2, -1) < 0 && errno != EINTR) {
-                result.error = static_cast<HidResult>(errno);
+            // Reset before the queue is looked at again, so no wake-up is lost.
+            const WaitResult woken = waitForAny(stop, m_endpoint->wakeEvent);
+            if (woken == WaitResult::Failed) {
+                result.error = static_cast<HidResult>(EIO);
                 return result;
             }
-            if (fds[1].revents & POLLIN) {
-                quint64 count = 0;
-                [[maybe_unused]] const ssize_t n = ::read(m_endpoint->wakeFd, &count, sizeof count);
-            }
+            if (woken == WaitResult::Second)
+                m_endpoint->wakeEvent.reset();
         }
     }
 
@@ -247,9 +238,8 @@ std::unique_ptr<HidDevice> FakeHidBackend::open(const QString &path, HidResult *
     if (code == HidError::Success) {
         auto endpoint = std::make_shared<Endpoint>();
         endpoint->path = path;
-        endpoint->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-        if (endpoint->wakeFd < 0)
-            code = static_cast<HidResult>(errno);
+        if (!endpoint->wakeEvent.isValid())
+            code = static_cast<HidResult>(EMFILE);
         if (code == HidError::Success) {
             m_state->endpoints.push_back(endpoint);
             m_state->changed.notify_all();

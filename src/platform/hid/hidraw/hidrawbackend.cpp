@@ -2,6 +2,7 @@
 
 #include "platform/hid/hardwareids.h"
 #include "platform/hid/hiddescriptor.h"
+#include "platform/wait/waitnative.h"
 
 #include <QFile>
 
@@ -137,25 +138,21 @@ public:
             return result;
         }
         for (;;) {
-            pollfd fds[2] = {{stop.fd(), POLLIN, 0}, {m_fd, POLLIN, 0}};
-            const int ready = ::poll(fds, 2, -1);
-            if (ready < 0) {
-                if (errno == EINTR)
-                    continue;
-                result.error = lastError();
+            int waitError = 0;
+            const NativeWaitResult ready = waitForEventOrReady(stop, m_fd, &waitError);
+            if (ready == NativeWaitResult::Failed) {
+                result.error = static_cast<HidResult>(waitError);
                 return result;
             }
-            if (fds[0].revents != 0) { // raised, or the descriptor went bad
+            if (ready == NativeWaitResult::Event) { // raised, or the event went bad
                 result.status = HidReadStatus::Stopped;
                 return result;
             }
-            if (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+            if (ready == NativeWaitResult::HungUp) {
                 result.status = HidReadStatus::DeviceGone;
                 result.error = HidError::DeviceGone;
                 return result;
             }
-            if (!(fds[1].revents & POLLIN))
-                continue;
             const ssize_t n = ::read(m_fd, buffer.data() + offset, buffer.size() - offset);
             if (n < 0) {
                 if (errno == EINTR || errno == EAGAIN)

@@ -13,3 +13,6 @@ public:
     HidResult enumerate(std::vector<HidCollectionInfo> &collections) override;
     std::unique_ptr<HidDevice> open(const QString &path, HidResult *error) override;
 };
+
+// Never null today; *error (if given) is cleared.
+std::unique_ptr<HidBackend> createHidrawBackend(QString *error);

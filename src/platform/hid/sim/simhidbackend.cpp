@@ -3,12 +3,11 @@
 #include "platform/hid/hardwareids.h"
 #include "platform/hid/sim/simsocket.h"
 #include "platform/ipc/runtimedir.h"
+#include "platform/wait/waitnative.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-
-#include <poll.h>
 
 #include <algorithm>
 #include <cstring>
@@ -170,7 +169,8 @@ public:
                 result.error = HidError::DeviceGone;
                 return result;
             }
-            // Take what has arrived without waiting; then sleep in poll().
+            // Take what has arrived without waiting; then sleep until the
+            // socket or the stop signal wakes us (a hang-up is read next time).
             Reply reply;
             int error = 0;
             const auto status = m_connection->receive(reply, Clock::now(), &error);
@@ -182,9 +182,10 @@ public:
                 m_gone = true;
                 continue;
             }
-            pollfd fds[2] = {{stop.fd(), POLLIN, 0}, {m_connection->fd(), POLLIN, 0}};
-            if (::poll(fds, 2, -1) < 0 && errno != EINTR) {
-                result.error = fromErrno(errno);
+            int waitError = 0;
+            if (waitForEventOrReady(stop, m_connection->fd(), &waitError) ==
+                NativeWaitResult::Failed) {
+                result.error = fromErrno(waitError);
                 return result;
             }
         }

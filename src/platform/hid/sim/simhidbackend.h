@@ -43,6 +43,8 @@ QString simDefaultSocketPath(QString *error = nullptr);
 // no daemon, enumerate() lists nothing.
 std::unique_ptr<HidBackend> createSimHidBackend(const QString &socketPath,
                                                 const SimHidOptions &options, QString *error);
+// The same with the default options.
+std::unique_ptr<HidBackend> createSimHidBackend(const QString &socketPath, QString *error);
 
 // The report descriptor of each USB interface of the simulated mouse, as the
 // device would hand it over: interface 0 the boot mouse, interface 1 the

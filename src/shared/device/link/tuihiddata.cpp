@@ -10,8 +10,6 @@
 #include <QMetaObject>
 #include <QStringDecoder>
 
-#include <poll.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -46,14 +44,13 @@ const std::uint8_t *reportBytes(const THidReallyData &data)
 
 TuiHidDeviceReadThread::TuiHidDeviceReadThread(TuiHIDData *hidData, HidBackend &backend,
                                                const HidCollectionInfo &collection,
-                                               std::shared_ptr<HidStopSignal> stop,
-                                               quint64 generation)
+                                               std::shared_ptr<WaitEvent> stop, quint64 generation)
     : FHIDData(hidData),
       FDeviceID(collection.hardwareIds.isEmpty() ? QString() : collection.hardwareIds.first()),
       FDevicePath(collection.path), FInputReportLength(collection.inputReportLength),
       FReport(collection.inputReportLength),
       m_buttons(std::make_shared<const std::vector<HidButtonField>>(collection.inputButtons)),
-      m_stop(std::move(stop)), m_taken(std::make_shared<HidStopSignal>()), m_generation(generation)
+      m_stop(std::move(stop)), m_taken(std::make_shared<WaitEvent>()), m_generation(generation)
 {
     HidResult error = HidError::Success;
     // A reader whose open failed still runs and ends at once, silently.
@@ -118,22 +115,10 @@ bool TuiHidDeviceReadThread::handOverAndWait(const QByteArray &report, std::size
         },
         Qt::QueuedConnection);
 
-    // Blocks in poll() without a time-out: either the component's thread
-    // has run the handlers or HidStopRead raised the stop signal.
-    bool stopped = false;
-    for (;;) {
-        pollfd fds[2] = {{m_stop->fd(), POLLIN, 0}, {m_taken->fd(), POLLIN, 0}};
-        const int ready = ::poll(fds, 2, -1);
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready < 0 || fds[0].revents != 0) {
-            // Stopped, or a wait we cannot do: end rather than spin.
-            stopped = true;
-            break;
-        }
-        if (fds[1].revents != 0)
-            break;
-    }
+    // Blocks without a time-out: either the component's thread has run the
+    // handlers or HidStopRead raised the stop signal. A wait that fails ends
+    // the reader rather than let it spin.
+    const bool stopped = waitForAny(*m_stop, *m_taken) != WaitResult::Second;
     --FHIDData->m_waitingReaders;
     return !stopped;
 }
@@ -148,7 +133,7 @@ TuiHIDData::TuiHIDData(std::shared_ptr<HidBackend> backend, QObject *owner)
 TuiHIDData::TuiHIDData(std::shared_ptr<HidBackend> backend, const QString &configIniPath,
                        QObject *owner)
     : QObject(owner), m_backend(std::move(backend)),
-      FHidDeviceList(readHidDeviceList(configIniPath)), m_stop(std::make_shared<HidStopSignal>())
+      FHidDeviceList(readHidDeviceList(configIniPath)), m_stop(std::make_shared<WaitEvent>())
 {
 }
 
@@ -321,7 +306,7 @@ void TuiHIDData::HidStopRead()
     for (auto &reader : m_readers)
         reader->wait();
     m_readers.clear();
-    m_stop = std::make_shared<HidStopSignal>();
+    m_stop = std::make_shared<WaitEvent>();
     ++m_generation;
 }
 

@@ -33,7 +33,7 @@
 
 class HidBackend;
 class HidDevice;
-class HidStopSignal;
+class WaitEvent;
 struct HidCollectionInfo;
 
 // Report buffer: the report ID immediately followed by the payload, so the
@@ -71,7 +71,7 @@ class TuiHidDeviceReadThread : public QThread
 
 public:
     TuiHidDeviceReadThread(TuiHIDData *hidData, HidBackend &backend,
-                           const HidCollectionInfo &collection, std::shared_ptr<HidStopSignal> stop,
+                           const HidCollectionInfo &collection, std::shared_ptr<WaitEvent> stop,
                            quint64 generation);
     ~TuiHidDeviceReadThread() override;
 
@@ -93,10 +93,10 @@ private:
     std::vector<std::uint8_t> FReport;
     // The collection's input button fields, for OnParsedData.
     std::shared_ptr<const std::vector<HidButtonField>> m_buttons;
-    std::shared_ptr<HidStopSignal> m_stop;
+    std::shared_ptr<WaitEvent> m_stop;
     // Raised by the component's thread once it has run the handlers of the
     // report handed over; shared with the queued call, which may outlive us.
-    std::shared_ptr<HidStopSignal> m_taken;
+    std::shared_ptr<WaitEvent> m_taken;
     quint64 m_generation;
 };
 
@@ -213,7 +213,7 @@ private:
     std::shared_ptr<HidBackend> m_backend;
     QStringList FHidDeviceList;
     std::atomic<bool> m_fastOnData{false};
-    std::shared_ptr<HidStopSignal> m_stop; // of the current reader generation
+    std::shared_ptr<WaitEvent> m_stop; // of the current reader generation
     quint64 m_generation = 0;
     std::vector<std::unique_ptr<TuiHidDeviceReadThread>> m_readers;
     std::atomic<int> m_waitingReaders{0};

@@ -1,27 +1,11 @@
 #include "shared/device/link/tuihidevent.h"
 
-#include "platform/hid/hidbackend.h"
 #include "platform/hotplug/hotplugsource.h"
 
 #include <QDebug>
 #include <QMetaObject>
 
 #include <exception>
-
-TuiHIDEvent::TuiHIDEvent(QObject *owner) : TuiHIDEvent(hidBackendSpec(), owner) {}
-
-TuiHIDEvent::TuiHIDEvent(const QString &backendSpec, QObject *owner)
-    : TuiHIDEvent(
-          [&backendSpec] {
-              QString error;
-              auto source = createHotplugSource(backendSpec, &error);
-              if (!source)
-                  qDebug().noquote() << "TuiHIDEvent:" << error;
-              return source;
-          }(),
-          owner)
-{
-}
 
 TuiHIDEvent::TuiHIDEvent(std::unique_ptr<HotplugSource> source, QObject *owner)
     : QObject(owner), m_source(std::move(source))

@@ -25,11 +25,8 @@ class TuiHIDEvent : public QObject
 public:
     static constexpr int StartDelayMs = 1500;
 
-    // Source chosen from hidBackendSpec() (QXMOUSE_DEVICE).
-    explicit TuiHIDEvent(QObject *owner = nullptr);
-    // Source chosen from a HID backend spec ("hid", "sim", "sim:<socket>").
-    explicit TuiHIDEvent(const QString &backendSpec, QObject *owner = nullptr);
-    // Takes source (may be null: then only the start events come).
+    // Takes source, the program's hot-plug source (may be null: then only
+    // the start events come).
     explicit TuiHIDEvent(std::unique_ptr<HotplugSource> source, QObject *owner = nullptr);
     ~TuiHIDEvent() override;
 

@@ -1,0 +1,58 @@
+// The factories of the single adapters, one per topic. Programs do not call
+// them one by one: createPlatformServices (platformservices.h) does, once.
+// Tests of the factories' choices call them directly.
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class HidBackend;
+class HotplugSource;
+class InputInjector;
+class MicrophoneControl;
+class PointerSettingsAdapter;
+class RegistryStore;
+
+// The store of this platform for the current user, opened at its standard
+// place (Linux: $XDG_CONFIG_HOME/Vantorgmmouse/registry.sqlite3). Null when it
+// cannot be opened, with the reason in *error. A store that opened but had to
+// be repaired (a damaged database moved aside and a fresh one started) comes
+// back with the explanation in *warning, for the program to show; without a
+// warning pointer it goes to the Qt warning log.
+std::unique_ptr<RegistryStore> openPlatformRegistry(QString *error, QString *warning = nullptr);
+
+// Backend choice, made in one place (see parseHidBackendSpec). Null with
+// *error set (translated) for an unknown spec or a backend that cannot start.
+std::unique_ptr<HidBackend> createHidBackend(const QString &spec, QString *error);
+
+// The spec a program uses: its --device option when given (non-empty), else
+// environmentValue (QXMOUSE_DEVICE) when not empty, else "hid".
+QString hidBackendSpec(const QString &deviceOption, const QString &environmentValue);
+
+// The source that belongs to a HID backend spec (see parseHidBackendSpec):
+// "hid" = udev, "sim" / "sim:<socket>" = the simulated mouse's plug and
+// unplug. Null with *error set (translated) for a spec that names no backend.
+// Not started yet.
+std::unique_ptr<HotplugSource> createHotplugSource(const QString &backendSpec, QString *error);
+
+// The one place where the backend of this system is chosen. Null when this
+// system has no microphone control at all; *why (if given) then holds a
+// translated explanation to show the user once. A backend is returned even
+// when no audio server runs yet, because one may start later: its calls
+// then simply fail.
+std::unique_ptr<MicrophoneControl> createMicrophoneControl(QString *why);
+
+// The one place where the backend of this session is chosen; never null.
+// Where the session cannot synthesise input (Wayland without X, no display
+// at all) the injector is unavailable and *why (if given) holds the
+// translated reason, for the caller to report once. An X display is opened
+// only on first use, so a display that cannot be opened shows up later
+// through isAvailable() and unavailableReason().
+std::unique_ptr<InputInjector> createInputInjector(QString *why);
+
+// The one place where the backend of this desktop is chosen. Null when this
+// desktop's pointer settings cannot be changed; *why (if given) then holds a
+// translated explanation to show the user once. Callers skip the pointer
+// settings in that case and keep everything else working.
+std::unique_ptr<PointerSettingsAdapter> createPointerSettingsAdapter(QString *why);

@@ -1,0 +1,93 @@
+#include "platform/services/platformservices.h"
+
+#include "platform/audio/microphonecontrol.h"
+#include "platform/hid/hidbackend.h"
+#include "platform/hooklib/hooklibrary.h"
+#include "platform/hotplug/hotplugsource.h"
+#include "platform/inject/inputinjector.h"
+#include "platform/pointer/pointersettings.h"
+#include "platform/registry/registrystore.h"
+#include "platform/services/adapterfactories.h"
+#include "shared/common/programdata.h"
+#include "shared/lang/localetable.h"
+
+PlatformServices::PlatformServices() = default;
+PlatformServices::~PlatformServices() = default;
+PlatformServices::PlatformServices(PlatformServices &&) noexcept = default;
+PlatformServices &PlatformServices::operator=(PlatformServices &&) noexcept = default;
+
+namespace
+{
+
+void note(std::vector<PlatformNotice> *notices, PlatformNotice::Topic topic, const QString &text)
+{
+    if (notices && !text.isEmpty())
+        notices->push_back({topic, text});
+}
+
+} // namespace
+
+PlatformServices createPlatformServices(const PlatformOptions &options,
+                                        std::vector<PlatformNotice> *notices)
+{
+    using Topic = PlatformNotice::Topic;
+    PlatformServices services;
+
+    // Process-wide facts first: the components made below may look them up.
+    services.dataFolders = ProgramData::defaultSearchFolders(qEnvironmentVariable("QX_DATA_DIR"));
+    ProgramData::setSearchFolders(services.dataFolders);
+    services.userLocale = LocaleTable::localeFromPosix(qEnvironmentVariable("LC_ALL"),
+                                                       qEnvironmentVariable("LC_MESSAGES"),
+                                                       qEnvironmentVariable("LANG"));
+    LocaleTable::setUserLocale(services.userLocale);
+
+    if (options.registry) {
+        QString warning;
+        services.registry = openPlatformRegistry(&services.registryError, &warning);
+        note(notices, Topic::Registry, warning);
+    }
+
+    services.deviceSpec = hidBackendSpec(options.device, qEnvironmentVariable("QXMOUSE_DEVICE"));
+    QString error;
+    if (options.hid) {
+        services.hidBackend = createHidBackend(services.deviceSpec, &error);
+        if (!services.hidBackend)
+            note(notices, Topic::Hid, error);
+    }
+    if (options.hotplug) {
+        services.hotplugSource = createHotplugSource(services.deviceSpec, &error);
+        // A spec that names no backend is said once, for the HID backend.
+        if (!services.hotplugSource && (services.hidBackend || !options.hid))
+            note(notices, Topic::Hotplug, error);
+    }
+    if (options.hookLibrary)
+        services.hookLibrary =
+            HookLibraryHandle::load(QString::fromLatin1(HookLibrary::LibraryName));
+    if (options.microphone) {
+        QString why;
+        services.microphone = createMicrophoneControl(&why);
+        if (!services.microphone)
+            note(notices, Topic::Microphone, why);
+    }
+    if (options.injector) {
+        QString why;
+        services.injector = createInputInjector(&why);
+        if (!services.injector->isAvailable())
+            note(notices, Topic::Injector, services.injector->unavailableReason());
+    }
+    if (options.pointerSettings) {
+        QString why;
+        services.pointerSettings = createPointerSettingsAdapter(&why);
+        if (!services.pointerSettings)
+            note(notices, Topic::PointerSettings, why);
+    }
+    return services;
+}
+
+QString noticeText(const std::vector<PlatformNotice> &notices, PlatformNotice::Topic topic)
+{
+    for (const PlatformNotice &notice : notices)
+        if (notice.topic == topic)
+            return notice.text;
+    return QString();
+}

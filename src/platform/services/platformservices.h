@@ -1,0 +1,83 @@
+// The platform services of one program: every adapter it uses, chosen once in
+// its main() from the command line and the environment. Components receive
+// what they need from here through their constructors; nothing below the
+// programs picks an adapter, loads a plugin or reads the environment itself.
+#pragma once
+
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+class HidBackend;
+class HookLibraryHandle;
+class HotplugSource;
+class InputInjector;
+class MicrophoneControl;
+class PointerSettingsAdapter;
+class RegistryStore;
+
+// What a program asks for; what is not asked for stays null.
+struct PlatformOptions {
+    // --device: hid, sim or sim:<socket>; empty = QXMOUSE_DEVICE, else hid.
+    QString device;
+    bool registry = true; // opening it creates the settings database
+    bool hid = true;
+    bool hotplug = false; // with the HID backend's spec
+    bool hookLibrary = false;
+    bool microphone = false;
+    bool injector = false;
+    bool pointerSettings = false;
+};
+
+// A one-time message about the platform, for the program to show once.
+struct PlatformNotice {
+    enum class Topic { Registry, Hid, Hotplug, HookLibrary, Microphone, Injector, PointerSettings };
+    Topic topic;
+    QString text; // translated
+};
+
+struct PlatformServices {
+    // Null when not asked for or when the settings store cannot be opened:
+    // registryError then says why; the programs cannot work without it.
+    std::unique_ptr<RegistryStore> registry;
+    QString registryError;
+    // The backend spec in use ("hid", "sim", "sim:<socket>").
+    QString deviceSpec;
+    // Null when not asked for or for a spec that names no backend (see the
+    // Hid notice).
+    std::shared_ptr<HidBackend> hidBackend;
+    // Null when not asked for or when the spec names none.
+    std::unique_ptr<HotplugSource> hotplugSource;
+    // The program's share of the hook library, also when its load failed
+    // (the hook component says so once it is created). Null when not asked for.
+    std::shared_ptr<HookLibraryHandle> hookLibrary;
+    // Null when not asked for or when this system has none.
+    std::unique_ptr<MicrophoneControl> microphone;
+    // Never null when asked for; may be unavailable (see its reason).
+    std::shared_ptr<InputInjector> injector;
+    // Null when not asked for or when this desktop's settings cannot be changed.
+    std::shared_ptr<PointerSettingsAdapter> pointerSettings;
+    // Where program data (config.ini, ui.local) is looked for, in order.
+    QStringList dataFolders;
+    // The locale of the user's messages.
+    QLocale userLocale;
+
+    PlatformServices();
+    ~PlatformServices();
+    PlatformServices(PlatformServices &&) noexcept;
+    PlatformServices &operator=(PlatformServices &&) noexcept;
+};
+
+// Builds the services of one program; call once, in main(), after the
+// application object exists. Also installs the process-wide facts that the
+// shared components look up (program data folders, the user's locale).
+// Every one-time notice is appended to *notices (when given) in the order
+// the services were made.
+PlatformServices createPlatformServices(const PlatformOptions &options,
+                                        std::vector<PlatformNotice> *notices);
+
+// The text of the first notice about topic; empty when there is none.
+QString noticeText(const std::vector<PlatformNotice> &notices, PlatformNotice::Topic topic);
