@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The installed suite on its own: installs the build into a DESTDIR (prefix
-# /usr), checks the tree, then hides the source and build trees (a private
+# The installed suite on its own: installs the build into a DESTDIR (at its
+# configured prefix), checks the tree, then hides the source and build trees (a private
 # mount namespace with empty folders over them) and runs the installed
 # programs from there: they must find their data and the hook plugin.
 #
@@ -31,13 +31,14 @@ fail() {
   return 0
 }
 
-if ! DESTDIR="$work/root" cmake --install "$build" --prefix /usr >"$work/install.log" 2>&1; then
+prefix="$(sed -n 's/^CMAKE_INSTALL_PREFIX:[A-Z]*=//p' "$build/CMakeCache.txt")"
+if ! DESTDIR="$work/root" cmake --install "$build" >"$work/install.log" 2>&1; then
   fail "cmake --install into a DESTDIR" "$work/install.log"
   echo "$passed passed, $failed failed"
   exit 1
 fi
 pass "cmake --install into a DESTDIR"
-root="$work/root/usr"
+root="$work/root$prefix"
 
 # ---- the tree ------------------------------------------------------------------
 programs=(qxctl qxmon qxmouse-sim)
@@ -45,9 +46,27 @@ programs=(qxctl qxmon qxmouse-sim)
 for program in "${programs[@]}"; do
   if [ -x "$root/bin/$program" ]; then pass "bin/$program"; else fail "bin/$program"; fi
 done
-for data in config.ini ui.local images/hand.cur images/attack.cur; do
-  if [ -f "$root/share/vantor-mouse/$data" ]; then pass "share/vantor-mouse/$data"; else
-    fail "share/vantor-mouse/$data"; fi
+for data in share/vantor-mouse/{config.ini,ui.local,images/hand.cur,images/attack.cur} \
+  lib/udev/rules.d/60-vantor-mouse.rules share/applications/qxcfg.desktop \
+  share/icons/hicolor/scalable/apps/{vantor-mouse,vantor-mouse-monitor}.svg \
+  share/metainfo/vantor-mouse.metainfo.xml share/man/man1/{qxctl,qxmon,qxcfg,qxmouse-sim}.1.gz; do
+  if [ -f "$root/$data" ]; then pass "$data"; else fail "$data"; fi
+done
+autostart="$(cd "$work/root" && find . -path '*/xdg/autostart/qxmon.desktop' | sed 's|^\.||')"
+case "$prefix" in /usr) expected=/etc ;; *) expected="$prefix/etc" ;; esac
+if [ "$autostart" = "$expected/xdg/autostart/qxmon.desktop" ]; then pass "$autostart"; else
+  fail "the autostart entry at $expected/xdg/autostart/qxmon.desktop (found: ${autostart:-none})"; fi
+# Every manual that config.ini names is installed beside it, and each language has one.
+ini="$root/share/vantor-mouse/config.ini"
+helpfiles="$(awk '/^\[/ { inside = (tolower($0) == "[helpfiles]"); next }
+  inside && /^[0-9A-Fa-f]{4}=/ { print }' "$ini" | tr -d '\r')"
+for code in 0409 0804 0404; do
+  manual="$(printf '%s\n' "$helpfiles" | sed -n "s/^$code=//p" | tr '\\' /)"
+  if [ -n "$manual" ] && [ -s "$root/share/vantor-mouse/$manual" ]; then
+    pass "config.ini names the $code manual, installed as $manual"
+  else
+    fail "config.ini names an installed $code manual (${manual:-no entry})" "$ini"
+  fi
 done
 mapfile -t plugins < <(cd "$root" && find . -name 'libuiHook.so' | sed 's|^\./||')
 if [ "${#plugins[@]}" = 1 ] && [[ "${plugins[0]}" == lib*/vantor-mouse/libuiHook.so ]]; then
