@@ -216,7 +216,8 @@ if [ -f /etc/udev/rules.d/60-vantor-mouse.rules ]; then
     echo "/dev/${n##*/} $(basename "$(readlink -f "$n/device")")"; done'
   step udev_info sh -c 'for n in /dev/hidraw*; do echo "== $n"; /usr/bin/udevadm info --query=all --name=$n; done
     for i in /sys/bus/hid/devices/*/input/input*; do
-      [ -e "$i" ] || continue; echo "== ${i#/sys}"; /usr/bin/udevadm info --query=all --path=${i#/sys}; done'
+      [ -e "$i" ] || continue; p=$(readlink -f "$i"); echo "== ${p#/sys}"
+      /usr/bin/udevadm info --query=all --path=${p#/sys}; done'
   exec 3>&-
   qxmouse-uhid --socket $U stop 2>>/tmp/bridge.err
   i=0

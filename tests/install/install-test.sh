@@ -32,6 +32,7 @@ fail() {
 }
 
 prefix="$(sed -n 's/^CMAKE_INSTALL_PREFIX:[A-Z]*=//p' "$build/CMakeCache.txt")"
+appstream_id="$(sed -n 's/^QX_APPSTREAM_ID:[A-Z]*=//p' "$build/CMakeCache.txt")"
 if ! DESTDIR="$work/root" cmake --install "$build" >"$work/install.log" 2>&1; then
   fail "cmake --install into a DESTDIR" "$work/install.log"
   echo "$passed passed, $failed failed"
@@ -49,7 +50,7 @@ done
 for data in share/vantor-mouse/{config.ini,ui.local,images/hand.cur,images/attack.cur} \
   lib/udev/rules.d/60-vantor-mouse.rules share/applications/qxcfg.desktop \
   share/icons/hicolor/scalable/apps/{vantor-mouse,vantor-mouse-monitor}.svg \
-  share/metainfo/vantor-mouse.metainfo.xml share/man/man1/{qxctl,qxmon,qxcfg,qxmouse-sim}.1.gz; do
+  share/metainfo/"$appstream_id".metainfo.xml share/man/man1/{qxctl,qxmon,qxcfg,qxmouse-sim}.1.gz; do
   if [ -f "$root/$data" ]; then pass "$data"; else fail "$data"; fi
 done
 autostart="$(cd "$work/root" && find . -path '*/xdg/autostart/qxmon.desktop' | sed 's|^\.||')"
@@ -59,7 +60,7 @@ if [ "$autostart" = "$expected/xdg/autostart/qxmon.desktop" ]; then pass "$autos
 # Every manual that config.ini names is installed beside it, and each language has one.
 ini="$root/share/vantor-mouse/config.ini"
 helpfiles="$(awk '/^\[/ { inside = (tolower($0) == "[helpfiles]"); next }
-  inside && /^[0-9A-Fa-f]{4}=/ { print }' "$ini" | tr -d '\r')"
+  inside && /^[0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f]=/ { print }' "$ini" | tr -d '\r')"
 for code in 0409 0804 0404; do
   manual="$(printf '%s\n' "$helpfiles" | sed -n "s/^$code=//p" | tr '\\' /)"
   if [ -n "$manual" ] && [ -s "$root/share/vantor-mouse/$manual" ]; then
@@ -148,6 +149,22 @@ for _ in \$(seq 300); do
 done
 grep -o '/[^ ]*libuiHook.so' /proc/\$mon/maps 2>/dev/null | sort -u >"\$out/plugin.txt"
 kill \$mon 2>/dev/null; wait \$mon 2>/dev/null
+
+# The configuration window starts the monitor of its own install.
+if [ -x '$root/bin/qxcfg' ]; then
+  qxcfg >"\$out/qxcfg.txt" 2>&1 &
+  cfg=\$!
+  monitors() { for p in /proc/[0-9]*; do
+    [ "\$(readlink \$p/exe 2>/dev/null)" = '$root/bin/qxmon' ] && echo \${p#/proc/}; done; }
+  for _ in \$(seq 300); do
+    [ -n "\$(monitors)" ] && break
+    kill -0 \$cfg 2>/dev/null || break
+    sleep 0.1
+  done
+  started="\$(monitors)"
+  [ -n "\$started" ] && echo "\$started" >"\$out/started-monitor"
+  kill \$cfg \$started 2>/dev/null; wait \$cfg 2>/dev/null
+fi
 qxmouse-sim stop --socket '$sock' >/dev/null 2>&1
 wait \$sim 2>/dev/null
 exit 0
@@ -186,6 +203,11 @@ if [ "$plugin" = "$root/${plugins[0]:-?}" ]; then
   pass "installed qxmon loaded the installed hook plugin"
 else
   fail "installed qxmon loaded the installed hook plugin (maps: ${plugin:-none})" "$out/qxmon.txt"
+fi
+
+if [ -x "$root/bin/qxcfg" ]; then
+  if [ -s "$out/started-monitor" ]; then pass "installed qxcfg started the installed qxmon"; else
+    fail "installed qxcfg started the installed qxmon" "$out/qxcfg.txt"; fi
 fi
 
 echo "$passed passed, $failed failed"
