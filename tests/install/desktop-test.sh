@@ -8,6 +8,7 @@
 # Exit: 0 all checks passed, 1 a check failed, 77 skipped (a validator is not
 # installed; the reason is printed).
 set -uo pipefail
+. "$(dirname "$0")/checks.sh"
 
 source="$(cd "$1" && pwd)"
 metainfo="$2"
@@ -19,17 +20,8 @@ for tool in desktop-file-validate appstreamcli xmllint; do
   fi
 done
 
-passed=0
-failed=0
 work="$(mktemp -d /tmp/qx-desktop.XXXXXX)"
 trap 'rm -rf "$work"' EXIT
-pass() { passed=$((passed + 1)); echo "PASS: $1"; }
-fail() {
-  failed=$((failed + 1))
-  echo "FAIL: $1"
-  [ -n "${2:-}" ] && [ -f "$2" ] && sed 's/^/    | /' "$2" | head -n 30
-  return 0
-}
 desktop="$source/data/desktop"
 
 for entry in qxcfg.desktop qxmon-autostart.desktop; do
@@ -88,5 +80,4 @@ for entry in qxcfg.desktop qxmon-autostart.desktop; do
     fail "$entry's icon $icon has no SVG in data/desktop"; fi
 done
 
-echo "$passed passed, $failed failed"
-[ "$failed" = 0 ]
+finish

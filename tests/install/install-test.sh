@@ -9,34 +9,19 @@
 # Exit: 0 all checks passed, 1 a check failed, 77 skipped (no mount
 # namespace could be made; the reason is printed).
 set -euo pipefail
+. "$(dirname "$0")/checks.sh"
 
 build="$(cd "$1" && pwd)"
 source="$(cd "$2" && pwd)"
 
 work="$(mktemp -d /tmp/qx-install.XXXXXX)"
-sim_pid=""
-cleanup() {
-  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-passed=0
-failed=0
-pass() { passed=$((passed + 1)); echo "PASS: $1"; }
-fail() {
-  failed=$((failed + 1))
-  echo "FAIL: $1"
-  [ -n "${2:-}" ] && [ -f "$2" ] && sed 's/^/    | /' "$2" | head -n 30
-  return 0
-}
+trap 'rm -rf "$work"' EXIT
 
 prefix="$(sed -n 's/^CMAKE_INSTALL_PREFIX:[A-Z]*=//p' "$build/CMakeCache.txt")"
 appstream_id="$(sed -n 's/^QX_APPSTREAM_ID:[A-Z]*=//p' "$build/CMakeCache.txt")"
 if ! DESTDIR="$work/root" cmake --install "$build" >"$work/install.log" 2>&1; then
   fail "cmake --install into a DESTDIR" "$work/install.log"
-  echo "$passed passed, $failed failed"
-  exit 1
+  finish
 fi
 pass "cmake --install into a DESTDIR"
 root="$work/root$prefix"
@@ -172,8 +157,7 @@ INNER
 
 if ! "${namespace[@]}" bash "$work/inner.sh" >"$work/inner.log" 2>&1; then
   fail "the programs ran in a mount namespace without the trees" "$work/inner.log"
-  echo "$passed passed, $failed failed"
-  exit 1
+  finish
 fi
 out="$work/out"
 rc_of() { cat "$out/$1.rc" 2>/dev/null || echo missing; }
@@ -210,5 +194,4 @@ if [ -x "$root/bin/qxcfg" ]; then
     fail "installed qxcfg started the installed qxmon" "$out/qxcfg.txt"; fi
 fi
 
-echo "$passed passed, $failed failed"
-[ "$failed" = 0 ]
+finish
