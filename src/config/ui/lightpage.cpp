@@ -120,12 +120,15 @@ LightPage::LightPage(const PageContext &context, QWidget *parent)
 
     auto *panel = new QFrame(this);
     panel->setProperty("role", QStringLiteral("panel"));
-    auto *column = new QVBoxLayout(panel);
-    column->setContentsMargins(16, 10, 16, 10);
-    column->setSpacing(6);
+    auto *columns = new QHBoxLayout(panel);
+    columns->setContentsMargins(16, 12, 16, 12);
+    columns->setSpacing(24);
 
+    // Left: the palette and the colour box.
+    auto *colours = new QVBoxLayout;
+    colours->setSpacing(6);
     TextLightColor = heading(panel);
-    column->addWidget(TextLightColor);
+    colours->addWidget(TextLightColor);
     auto *grid = new QGridLayout;
     grid->setSpacing(6);
     const auto &palette = LightModel::palette();
@@ -138,11 +141,12 @@ LightPage::LightPage(const PageContext &context, QWidget *parent)
         connect(swatch, &QPushButton::clicked, this, [this, i] { Rectangle10Click(i); });
         m_swatches[std::size_t(i)] = swatch;
     }
-    column->addLayout(grid);
-
+    colours->addLayout(grid);
+    colours->addSpacing(8);
     TextCustomColor = heading(panel);
-    column->addWidget(TextCustomColor);
+    colours->addWidget(TextCustomColor);
     auto *custom = new QHBoxLayout;
+    custom->setSpacing(10);
     ComboColorSelect = new SwatchButton(panel);
     ComboColorSelect->setObjectName(QStringLiteral("ComboColorSelect"));
     ComboColorSelect->setFixedSize(96, 25);
@@ -152,33 +156,36 @@ LightPage::LightPage(const PageContext &context, QWidget *parent)
     TextColorValue->setProperty("role", QStringLiteral("caption"));
     custom->addWidget(ComboColorSelect);
     custom->addWidget(TextColorValue, 1);
-    column->addLayout(custom);
+    colours->addLayout(custom);
+    colours->addStretch(1);
+    columns->addLayout(colours);
     connect(ComboColorSelect, &QPushButton::clicked, this, &LightPage::ComboColorSelectClick);
 
+    // Right: brightness and breathing, one radio group each.
+    auto *levels = new QVBoxLayout;
+    levels->setSpacing(4);
     auto radios = [&](std::array<QRadioButton *, 4> &buttons, QButtonGroup *&group,
                       const char *prefix, const char *const names[4]) {
         group = new QButtonGroup(this);
         group->setExclusive(true);
-        auto *row = new QHBoxLayout;
-        row->setSpacing(8);
         for (int tag = 0; tag < 4; ++tag) {
             auto *radio = new QRadioButton(panel);
             radio->setObjectName(QString::fromLatin1(prefix) + QString::fromLatin1(names[tag]));
             group->addButton(radio, tag);
-            row->addWidget(radio);
+            levels->addWidget(radio, 0, Qt::AlignLeft);
             buttons[std::size_t(tag)] = radio;
         }
-        row->addStretch(1);
-        column->addLayout(row);
     };
     const char *const names[] = {"Close", "Low", "Mid", "High"};
     TextBrightness = heading(panel);
-    column->addWidget(TextBrightness);
+    levels->addWidget(TextBrightness);
     radios(RadioLevel, m_levelGroup, "RadioLevel", names);
+    levels->addSpacing(12);
     TextBreathing = heading(panel);
-    column->addWidget(TextBreathing);
+    levels->addWidget(TextBreathing);
     radios(RadioSP, m_speedGroup, "RadioSP", names);
-    column->addStretch(1);
+    levels->addStretch(1);
+    columns->addLayout(levels, 1);
     layout->addWidget(panel, 1);
 
     // Only the button that becomes checked changes anything.
