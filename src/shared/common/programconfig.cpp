@@ -3,7 +3,6 @@
 #include "shared/common/programdata.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 namespace
@@ -20,14 +19,13 @@ ProgramConfig::ProgramConfig(const QByteArray &content, const QString &folder)
 
 ProgramConfig ProgramConfig::fromFile(const QString &path)
 {
-    if (path.isEmpty())
-        return {};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
+    ProgramConfig config;
+    config.m_ini = IniReader::fromFile(path);
     const QFileInfo info(path);
-    ProgramConfig config(file.read(IniReader::MaxFileSize), info.absolutePath());
-    config.m_path = info.absoluteFilePath();
+    if (!path.isEmpty() && info.isFile()) {
+        config.m_path = info.absoluteFilePath();
+        config.m_folder = info.absolutePath();
+    }
     return config;
 }
 
