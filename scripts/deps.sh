@@ -16,6 +16,8 @@ packages=(
   # tests
   libgtest-dev libgmock-dev xvfb xauth pulseaudio pulseaudio-utils dbus-daemon
   libglib2.0-bin
+  # screenshots of the windows; fonts so Chinese shows real glyphs
+  xdotool imagemagick fonts-dejavu-core fonts-noto-cjk
   # the real HID path in a virtual machine (UHID under QEMU)
   qemu-system-x86 linux-image-cloud-amd64 busybox-static
 )

@@ -1,32 +1,57 @@
 #!/usr/bin/env bash
-# The run command: installs what is missing, builds, and shows the suite at
-# work with qxctl. When no real mouse is attached it starts the simulated
-# mouse and writes the profiles into it.
+# The run command: installs what is missing and builds only the programs it
+# runs. With a display it opens the configuration window (qxcfg) with the
+# tray monitor (qxmon) beside it; without one it shows the suite at work with
+# qxctl. When no real mouse is attached, the simulated mouse stands in.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/deps.sh
 cmake --preset default >/dev/null
-cmake --build --preset default -j "$(nproc)"
 bin=build/default/bin
 
-echo "== qxctl show"
-"$bin/qxctl" show
+windowed=0
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then windowed=1; fi
+targets=(qxctl qxmouse-sim qx_ui_local)
+if [ "$windowed" -eq 1 ]; then targets+=(qxcfg qxmon); fi
+cmake --build --preset default -j "$(nproc)" --target "${targets[@]}"
 
-if [ -x "$bin/qxmouse-sim" ] && ! "$bin/qxctl" devices >/dev/null 2>&1; then
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  if [ -n "${sock:-}" ]; then "$bin/qxmouse-sim" stop --socket "$sock" >/dev/null 2>&1 || true; fi
+  if [ -n "${sockdir:-}" ]; then rm -rf "$sockdir"; fi
+}
+trap cleanup EXIT
+
+sock=""
+if ! "$bin/qxctl" devices >/dev/null 2>&1; then
   echo "== no mouse found: starting the simulated mouse"
   # A private folder: the simulator refuses one that others may write to.
   sockdir=$(mktemp -d)
   sock="$sockdir/sim.sock"
   "$bin/qxmouse-sim" serve --socket "$sock" &
-  sim=$!
-  trap 'kill $sim 2>/dev/null || true; rm -rf "$sockdir"' EXIT
+  pids+=($!)
   for _ in $(seq 50); do [ -S "$sock" ] && break; sleep 0.1; done
+  export QXMOUSE_DEVICE="sim:$sock"
+fi
+
+if [ "$windowed" -eq 1 ]; then
+  echo "== qxmon (tray monitor) and qxcfg (the window); close the window to end"
+  "$bin/qxmon" &
+  pids+=($!)
+  "$bin/qxcfg"
+  exit 0
+fi
+
+echo "== no display: the command line instead"
+echo "== qxctl show"
+"$bin/qxctl" show
+if [ -n "$sock" ]; then
   echo "== qxctl --device sim:$sock devices"
   "$bin/qxctl" --device "sim:$sock" devices
   echo "== qxctl --device sim:$sock apply"
   "$bin/qxctl" --device "sim:$sock" apply
   echo "== what the mouse received (qxmouse-sim log)"
   "$bin/qxmouse-sim" log --socket "$sock" | cut -c1-72
-  "$bin/qxmouse-sim" stop --socket "$sock" || true
 fi

@@ -338,8 +338,9 @@ void TQXMonMain::languageChanged()
 
 void TQXMonMain::Config1Click()
 {
-    if (WindowMessenger::windowExists(QString::fromLatin1(ConfigCaption)))
-        return; // the configuration window is open already
+    // An open configuration window comes forward instead of a second one.
+    if (WindowMessenger::post(QString::fromLatin1(ConfigCaption), WindowMessages::ShowConfig, 0, 0))
+        return;
     const QString program =
         QDir(ProgramData::programFolder()).filePath(QString::fromLatin1(ConfigProgram));
     if (!QProcess::startDetached(program, {}, ProgramData::programFolder())) {

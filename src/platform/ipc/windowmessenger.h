@@ -24,7 +24,11 @@ inline constexpr quint32 CloseConfig = 0x1B7C;     // monitor -> configuration
 inline constexpr quint32 LanguageChanged = 0x1B7D; // configuration -> monitor
 inline constexpr quint32 MacroRecorded = 0x1B7E;   // monitor -> configuration
 inline constexpr quint32 SwitchProfile = 0x1B80;   // monitor -> configuration
-inline constexpr quint32 DeviceEvent = 0x1D64;     // monitor -> itself
+// "Config" while the window is open: show it and bring it forward. A window
+// of another process cannot be raised from outside on every desktop, so the
+// window does it itself.
+inline constexpr quint32 ShowConfig = 0x1B81;  // monitor -> configuration
+inline constexpr quint32 DeviceEvent = 0x1D64; // monitor -> itself
 } // namespace WindowMessages
 
 // The names under which the programs find each other: the window class (also

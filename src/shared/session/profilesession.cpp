@@ -532,6 +532,36 @@ SessionResult ProfileSession::storeRecordedMacro(int keyIndex, const TMACROKEYIN
     });
 }
 
+SessionResult ProfileSession::takeRecordedMacro()
+{
+    return change([&](Step &step) {
+        m_dm->LoadRecordMacroInfoFromRegistry();
+        playRecordedMacro(m_dm->FCurrentProfileInfo, m_dm->FRecordMacroInfo);
+        m_dm->SaveBackToCurrentProfileInfo();
+        step.markChanged();
+        saveRegistryLocked([&] { m_dm->SaveCurrentProfileInfoToRegistry(); });
+        return SessionResult::Done;
+    });
+}
+
+QString ProfileSession::currentProfileFolder() const
+{
+    const int index = m_dm->FProfileIndex;
+    if (index < 0 || index >= StoredProfileCount)
+        return QString();
+    return QString::fromStdU16String(
+        readWide(m_dm->FProfileSettingGroup.ProfileSettingList[index].FilePath));
+}
+
+QString ProfileSession::currentMacroFolder() const
+{
+    const int index = m_dm->FProfileIndex;
+    if (index < 0 || index >= StoredProfileCount)
+        return QString();
+    return QString::fromStdU16String(
+        readWide(m_dm->FProfileSettingGroup.ProfileSettingList[index].MacroPath));
+}
+
 // --- free functions -------------------------------------------------------------------
 
 TMACROKEYINFO putRecordedMacro(TMouseProfileInfo &profile, int keyIndex,
@@ -542,12 +572,18 @@ TMACROKEYINFO putRecordedMacro(TMouseProfileInfo &profile, int keyIndex,
               QCoreApplication::translate("Profiles", "User Recorded").toStdU16String());
     macro.nMacroIndex = 0;
 
-    // "Macro Play" and a macro entry of macro 0 play the recorded macro.
-    TMOUSECONFIGINFO &config = profile.ConfigInfo;
     if (keyIndex >= 0 && keyIndex < ButtonEntryCount)
-        config.ButtonFuncInfo[keyIndex].MacroKeyInfo = macro;
+        profile.ConfigInfo.ButtonFuncInfo[keyIndex].MacroKeyInfo = macro;
+    playRecordedMacro(profile, macro);
+    return macro;
+}
+
+void playRecordedMacro(TMouseProfileInfo &profile, const TMACROKEYINFO &macro)
+{
+    // "Macro Play" and a macro entry of macro 0 play the recorded macro; the
+    // first ten entries are all the buttons a profile holds.
     for (int i = 0; i < 10; ++i) {
-        TBTNFUNCINFO &entry = config.ButtonFuncInfo[i];
+        TBTNFUNCINFO &entry = profile.ConfigInfo.ButtonFuncInfo[i];
         if (entry.FunctionIndex == RowMacroPlay ||
             (entry.FunctionIndex == RowMacro && entry.MacroKeyInfo.nMacroIndex == 0)) {
             entry.MacroKeyInfo = macro;
@@ -557,7 +593,6 @@ TMACROKEYINFO putRecordedMacro(TMouseProfileInfo &profile, int keyIndex,
         }
     }
     profile.MacroKeyInfoList.MacroInfos[0] = macro;
-    return macro;
 }
 
 SessionResult sessionResult(ProfileEdits::Result result)

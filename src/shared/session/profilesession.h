@@ -143,6 +143,16 @@ public:
     SessionResult storeRecordedMacro(int keyIndex, const TMACROKEYINFO &recorded,
                                      TMACROKEYINFO *stored = nullptr);
 
+    // The configuration window's side of the same recording (message 7038):
+    // the macro the monitor stored goes onto the buttons that play it and
+    // becomes the current profile's first macro.
+    SessionResult takeRecordedMacro();
+
+    // The profile and macro folders the set holds for the current profile;
+    // empty while no stored profile is current.
+    QString currentProfileFolder() const;
+    QString currentMacroFolder() const;
+
 signals:
     // The current profile or the set changed (an edit, a reload, a switch).
     void profileChanged();
@@ -187,6 +197,9 @@ SessionResult sessionResult(ProfileEdits::Result result);
 // Returns the macro as stored.
 TMACROKEYINFO putRecordedMacro(TMouseProfileInfo &profile, int keyIndex,
                                const TMACROKEYINFO &recorded);
+// Puts macro, as stored, on every button that plays the recorded macro and
+// as the profile's first macro.
+void playRecordedMacro(TMouseProfileInfo &profile, const TMACROKEYINFO &macro);
 
 // The registry value the session counts saves in, beside the profile set.
 inline constexpr char16_t ProfilesRevisionValueName[] = u"ProfilesRevision";

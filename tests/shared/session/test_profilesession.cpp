@@ -5,6 +5,7 @@
 #include "shared/apply/applysequence.h"
 #include "shared/device/link/tuihiddata.h"
 #include "shared/profiles/profileedits.h"
+#include "shared/records/catalogue.h"
 #include "shared/session/profilesession.h"
 #include "sim/siminprocessbackend.h"
 
@@ -270,6 +271,53 @@ TEST_F(ProfileSessionTest, ARecordedMacroIsStoredInTheCurrentProfileAndItsOwnVal
     EXPECT_EQ(later->currentProfile().ConfigInfo.ButtonFuncInfo[3].MacroKeyInfo.MacroListCount, 1);
     EXPECT_EQ(later->currentProfile().MacroKeyInfoList.MacroInfos[0].MacroListCount, 1);
     EXPECT_EQ(*value(QStringLiteral("RecordRPROFILE.pfd")), bytesOf(stored));
+}
+
+TEST_F(ProfileSessionTest, TheWindowTakesTheRecordedMacroOntoTheButtonsThatPlayIt)
+{
+    auto session = open();
+    ASSERT_EQ(session->editCurrentProfile([](TMouseProfileInfo &profile) {
+        // Button 0 plays the recorded macro, button 1 a macro bound to entry
+        // 0, button 2 a macro bound to entry 3, button 3 something else.
+        TBTNFUNCINFO *entries = profile.ConfigInfo.ButtonFuncInfo;
+        entries[0].FunctionIndex = RowMacroPlay;
+        entries[1].FunctionIndex = RowMacro;
+        entries[1].MacroKeyInfo.nMacroIndex = 0;
+        entries[1].MenuCommand = 1102;
+        entries[2].FunctionIndex = RowMacro;
+        entries[2].MacroKeyInfo.nMacroIndex = 3;
+        entries[3].FunctionIndex = 0;
+        return SessionResult::Done;
+    }),
+              SessionResult::Done);
+
+    // Another program (the monitor) stores the recording.
+    auto monitor = open();
+    auto recorded = zeroedRecord<TMACROKEYINFO>();
+    recorded.MacroListCount = 2;
+    recorded.nLoopCount = 1;
+    recorded.nMacroIndex = 7;
+    monitor->dm().SaveBackRecordMacroInfoToRegistry(recorded);
+
+    ASSERT_EQ(session->takeRecordedMacro(), SessionResult::Done);
+    const auto reopened = open();
+    for (const ProfileSession *seen : {session.get(), reopened.get()}) {
+        const TMouseProfileInfo &profile = seen->currentProfile();
+        const TBTNFUNCINFO *entries = profile.ConfigInfo.ButtonFuncInfo;
+        for (int k : {0, 1}) {
+            SCOPED_TRACE(k);
+            EXPECT_EQ(entries[k].MacroKeyInfo.MacroListCount, 2);
+            EXPECT_EQ(entries[k].MacroKeyInfo.nMacroIndex, 0);
+            EXPECT_EQ(entries[k].FunctionType, FunctionTypeMacro);
+            EXPECT_EQ(entries[k].MenuCommand, 0);
+        }
+        EXPECT_EQ(entries[0].FunctionIndex, RowMacroPlay);
+        EXPECT_EQ(entries[2].MacroKeyInfo.MacroListCount, 0);
+        EXPECT_EQ(entries[3].MacroKeyInfo.MacroListCount, 0);
+        EXPECT_EQ(profile.MacroKeyInfoList.MacroInfos[0].MacroListCount, 2);
+    }
+    EXPECT_FALSE(session->currentMacroFolder().isEmpty());
+    EXPECT_FALSE(session->currentProfileFolder().isEmpty());
 }
 
 } // namespace

@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# Screenshots of the configuration window as a user sees it: the simulated
+# mouse, the monitor and qxcfg in a private X server (Xvfb), every page in
+# English, Simplified and Traditional Chinese, the save question, and the
+# function menu with a submenu and the message dialog in each language.
+# Prints the folder of the PNGs. --check also verifies every image exists
+# with the window's size (the CI test).
+#
+#   scripts/screenshots.sh [--bin DIR] [--out DIR] [--check]
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+bin="$here/build/default/bin"
+out=""
+check=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --bin) bin="$2"; shift 2 ;;
+    --out) out="$2"; shift 2 ;;
+    --check) check=1; shift ;;
+    *) echo "usage: $0 [--bin DIR] [--out DIR] [--check]" >&2; exit 2 ;;
+  esac
+done
+for tool in Xvfb xdotool import identify; do
+  command -v "$tool" >/dev/null || { echo "screenshots: $tool is missing (scripts/deps.sh installs it)" >&2; exit 3; }
+done
+for program in qxcfg qxmon qxctl qxmouse-sim; do
+  [ -x "$bin/$program" ] || { echo "screenshots: $bin/$program is not built" >&2; exit 3; }
+done
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/qx-screenshots.XXXXXX")"
+[ -n "$out" ] || out="$work/png"
+mkdir -p "$out"
+# Private user folders: the user's own profiles are never touched.
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
+export XDG_RUNTIME_DIR="$work/run" LANG=C.UTF-8
+unset QX_DATA_DIR QT_QPA_PLATFORM
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+sock="$work/sim.sock"
+export QXMOUSE_DEVICE="sim:$sock"
+
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$work/home" "$work/run"
+}
+trap cleanup EXIT
+
+# A private X server on the first free display it finds.
+exec 5> "$work/display"
+Xvfb -displayfd 5 -screen 0 1100x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(head -n1 "$work/display")"
+
+"$bin/qxmouse-sim" serve --socket "$sock" >"$work/sim.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [ -S "$sock" ] && break; sleep 0.1; done
+"$bin/qxmon" >"$work/qxmon.log" 2>&1 &
+pids+=($!)
+
+pages=(main dpi light info)
+languages=(0409 0804 0404)
+names=(en zh-CN zh-TW)
+shoot() { # window-id file
+  sleep 0.4 # let the last click repaint
+  import -window "$1" "$out/$2.png"
+}
+click() { # window-id x y, relative to the window
+  xdotool mousemove --window "$1" "$2" "$3" click 1
+}
+
+for i in 0 1 2; do
+  "$bin/qxctl" lang "${languages[$i]}" >/dev/null
+  "$bin/qxcfg" >"$work/qxcfg-${names[$i]}.log" 2>&1 &
+  cfg=$!
+  pids+=($cfg)
+  wid="$(xdotool search --sync --name '^QX_CONFIG_EX$' | head -n1)"
+  sleep 0.8
+  for p in 0 1 2 3; do
+    click "$wid" $((59 + 82 + p * 172)) 92
+    shoot "$wid" "${names[$i]}-${pages[$p]}"
+  done
+  if [ "$i" -eq 0 ]; then
+    # Any change makes closing ask; the question is shown over the window.
+    click "$wid" $((59 + 82)) 92
+    xdotool mousemove --window "$wid" 654 29 click 1
+    sleep 0.4
+    xdotool key Return
+    sleep 0.4
+    xdotool mousemove --window "$wid" 777 29 click 1
+    xdotool search --sync --name "^Warning$" >/dev/null
+    sleep 0.4
+    import -window root -crop 1100x800+0+0 "$out/en-save-question.png"
+    xdotool key Escape
+  else
+    xdotool mousemove --window "$wid" 777 29 click 1
+  fi
+  for _ in $(seq 100); do kill -0 "$cfg" 2>/dev/null || break; sleep 0.1; done
+  kill "$cfg" 2>/dev/null || true
+  wait "$cfg" 2>/dev/null || true
+done
+
+# The function menu with an open submenu and the message dialog in every
+# language, drawn by their look test on the same X server.
+if [ -x "$bin/test_look" ]; then
+  QT_QPA_PLATFORM=xcb QX_SCREENSHOT_DIR="$out" "$bin/test_look" >"$work/look.log" 2>&1 ||
+    { echo "screenshots: the menu and dialog pictures failed:" >&2; cat "$work/look.log" >&2; exit 1; }
+fi
+
+echo "$out"
+if [ "$check" -eq 1 ]; then
+  bad=0
+  for n in "${names[@]}"; do
+    for p in "${pages[@]}"; do
+      f="$out/$n-$p.png"
+      size="$(identify -format '%wx%h' "$f" 2>/dev/null || echo missing)"
+      if [ "$size" != "800x638" ]; then echo "screenshots: $f is $size, not 800x638" >&2; bad=1; fi
+    done
+  done
+  f="$out/en-save-question.png"
+  [ -s "$f" ] || { echo "screenshots: $f is missing" >&2; bad=1; }
+  if [ -x "$bin/test_look" ]; then
+    for kind in menu dialog; do
+      n="$(find "$out" -name "$kind-*.png" -size +1k | wc -l)"
+      [ "$n" -ge 3 ] || { echo "screenshots: $n $kind pictures, not 3" >&2; bad=1; }
+    done
+  fi
+  exit $bad
+fi

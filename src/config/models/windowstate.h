@@ -1,0 +1,23 @@
+// The window-wide values of the configuration window that live beside it:
+// the flags and caches the apply sequence reads and the pages edit.
+#pragma once
+
+#include "shared/apply/applysequence.h"
+#include "shared/records/records.h"
+
+#include <QString>
+
+struct ConfigWindowState {
+    ApplyState apply;      // SettingsChanged, ReportRateChanged, mode record, pointer cache
+    TLEDCONFIG LedCache{}; // working copy of the current profile's LEDConfig
+    int TestAreaCentreCount = 0;
+    int FPlaceButtonTag = 0;
+    int FCurrentMacro = -1;
+    QString FMacroPath;
+    QString FProfilePath;
+
+    // The pointer cache and the first five LED bytes from a profile (at
+    // creation and whenever the current profile is replaced).
+    void loadCaches(const TMouseProfileInfo &profile);
+    void loadLedCache(const TMouseProfileInfo &profile);
+};

@@ -1,0 +1,653 @@
+#include "config/ui/qxcfgmain.h"
+
+#include "config/models/fontmap.h"
+#include "config/models/helpmanual.h"
+#include "config/models/languagechoices.h"
+#include "config/ui/configpages.h"
+#include "config/ui/cursors.h"
+#include "config/ui/menuex.h"
+#include "config/ui/skin.h"
+#include "platform/hid/hidbackend.h"
+#include "platform/hotplug/hotplugsource.h"
+#include "platform/ipc/windowmessenger.h"
+#include "shared/commands/uicommandsetting.h"
+#include "shared/device/link/tuihiddata.h"
+#include "shared/device/link/tuihidevent.h"
+#include "shared/lang/uilanguage.h"
+#include "shared/profiles/profilemanager.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QSvgRenderer>
+#include <QUrl>
+#include <QWindow>
+
+Q_LOGGING_CATEGORY(lcConfig, "qx.config")
+
+namespace
+{
+
+constexpr int WindowWidth = 800;
+constexpr int WindowHeight = 638;
+constexpr int PageLeft = 59;
+constexpr int PageTop = 116;
+
+const QString WindowClass = QString::fromLatin1(ConfigClassName);
+const QString WindowCaption = QString::fromLatin1(ConfigCaption);
+const QString MonitorWindowClass = QString::fromLatin1(MonitorClassName);
+
+QPushButton *pictureButton(const QString &objectName, const QString &image, QWidget *parent)
+{
+    auto *button = new QPushButton(parent);
+    button->setObjectName(objectName);
+    button->setProperty("role", QStringLiteral("picture"));
+    button->setIcon(Skin::icon(image));
+    button->setIconSize(QSize(18, 18));
+    button->setFixedSize(22, 22);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+QPushButton *commandButton(const QString &objectName, QWidget *parent, int width = 104)
+{
+    auto *button = new QPushButton(parent);
+    button->setObjectName(objectName);
+    button->setFixedSize(width, 32);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+} // namespace
+
+TQXCfgMain::TQXCfgMain(ProfileSession &profiles, TuiLanguage &language, Services services,
+                       QWidget *parent)
+    : QWidget(parent, Qt::FramelessWindowHint | Qt::Window), m_profiles(profiles),
+      m_language(language), m_services(std::move(services))
+{
+    setObjectName(QStringLiteral("QXCfgMain"));
+    setWindowTitle(WindowCaption);
+    setFixedSize(WindowWidth, WindowHeight);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    if (m_services.hidBackend)
+        uiHIDData1 = std::make_unique<TuiHIDData>(m_services.hidBackend, m_services.hidFilter);
+    uiHIDEvent1 = std::make_unique<TuiHIDEvent>(std::move(m_services.hotplug));
+    connect(uiHIDEvent1.get(), &TuiHIDEvent::OnDeviceArrival, this,
+            &TQXCfgMain::uiHIDEvent1DeviceArrival);
+    connect(uiHIDEvent1.get(), &TuiHIDEvent::OnDeviceRemove, this, &TQXCfgMain::updateConnection);
+    connect(&m_language, &TuiLanguage::OnLanguageChanged, this,
+            [this](QObject *, const QString &code, const QString &) {
+                uiLanguage1LanguageChanged(code);
+            });
+
+    // The button function menu; its items come with the MAIN page's
+    // assignment buttons.
+    uiMenuEx1 = new TuiMenuEx(this);
+    uiMenuEx1->Parameters() = TMenuParams::darkSkin();
+    setMenuFont(m_menuFontFamily);
+
+    buildTitleBar();
+    buildTabs();
+    buildBottomBar();
+    buildCommands();
+    buildTabOrder();
+    FormCreate();
+}
+
+TQXCfgMain::~TQXCfgMain() = default;
+
+// --- building ------------------------------------------------------------------
+
+void TQXCfgMain::buildTitleBar()
+{
+    ImageLogo = new QLabel(this);
+    ImageLogo->setPixmap(Skin::icon(QStringLiteral("logo")).pixmap(QSize(40, 32)));
+    ImageLogo->setGeometry(20, 14, 40, 32);
+    TextBrand = new QLabel(QStringLiteral("VANTOR"), this);
+    TextBrand->setProperty("role", QStringLiteral("brand"));
+    TextBrand->setGeometry(68, 10, 140, 26);
+    TextTitle = new QLabel(this);
+    TextTitle->setObjectName(QStringLiteral("TextTitle"));
+    TextTitle->setProperty("role", QStringLiteral("caption"));
+    TextTitle->setGeometry(70, 36, 300, 16);
+
+    PopBoxLanguage = new QComboBox(this);
+    PopBoxLanguage->setObjectName(QStringLiteral("PopBoxLanguage"));
+    PopBoxLanguage->setGeometry(604, 19, 100, 20);
+    PopBoxLanguage->setEditable(false);
+    // Keys never change the language: only choosing an item does.
+    PopBoxLanguage->installEventFilter(this);
+    connect(PopBoxLanguage, &QComboBox::activated, this, &TQXCfgMain::PopBoxLanguageChange);
+
+    BtnHelp = pictureButton(QStringLiteral("BtnHelp"), QStringLiteral("help"), this);
+    BTNMIN = pictureButton(QStringLiteral("BTNMIN"), QStringLiteral("minimise"), this);
+    BtnClose = pictureButton(QStringLiteral("BtnClose"), QStringLiteral("close"), this);
+    BtnHelp->move(714, 18);
+    BTNMIN->move(740, 18);
+    BtnClose->move(766, 18);
+    connect(BtnHelp, &QPushButton::clicked, this, &TQXCfgMain::BtnHelpClick);
+    connect(BTNMIN, &QPushButton::clicked, this, &QWidget::showMinimized);
+    connect(BtnClose, &QPushButton::clicked, this, &QWidget::close);
+}
+
+void TQXCfgMain::buildTabs()
+{
+    const char *names[] = {"BtnMain", "BtnDpi", "BtnLight", "BtnInfo"};
+    for (int tag = 0; tag < 4; ++tag) {
+        QPushButton *tab = commandButton(QString::fromLatin1(names[tag]), this, 164);
+        tab->setProperty("role", QStringLiteral("tab"));
+        tab->setFixedHeight(36);
+        tab->setCheckable(true);
+        tab->move(PageLeft + tag * 172, 74);
+        // The tab stays pressed: a click on the chosen tab keeps it chosen.
+        connect(tab, &QPushButton::clicked, this, [this, tag] { ShowPage(tag); });
+        BtnMainConfig[tag] = tab;
+    }
+    TabControl = new QStackedWidget(this);
+    TabControl->setObjectName(QStringLiteral("TabControl"));
+    TabControl->setGeometry(PageLeft, PageTop, 682, 327);
+    m_pages = new ConfigPages(this);
+    for (QWidget *page : m_pages->pages())
+        TabControl->addWidget(page);
+    connect(m_pages->openManualButton(), &QPushButton::clicked, this, &TQXCfgMain::BtnHelpClick);
+    connect(m_pages->openWebsiteButton(), &QPushButton::clicked, this, &TQXCfgMain::openWebsite);
+    m_pages->setWebsite(m_services.website);
+}
+
+void TQXCfgMain::buildBottomBar()
+{
+    const int row1 = PageTop + 327 + 18;
+    const int row2 = row1 + 46;
+    BtnProfile1 = commandButton(QStringLiteral("BtnProfile1"), this, 112);
+    BtnProfile2 = commandButton(QStringLiteral("BtnProfile2"), this, 112);
+    for (QPushButton *b : {BtnProfile1, BtnProfile2})
+        b->setCheckable(true);
+    BtnProfile1->move(PageLeft, row1);
+    BtnProfile2->move(PageLeft + 120, row1);
+    connect(BtnProfile1, &QPushButton::clicked, this, [this] { BtnProfileClick(0); });
+    connect(BtnProfile2, &QPushButton::clicked, this, [this] { BtnProfileClick(1); });
+
+    BtnSave = commandButton(QStringLiteral("BtnSave"), this);
+    BtnLoad = commandButton(QStringLiteral("BtnLoad"), this);
+    BtnRestor = commandButton(QStringLiteral("BtnRestor"), this);
+    BtnOK = commandButton(QStringLiteral("BtnOK"), this);
+    BtnCancel = commandButton(QStringLiteral("BtnCancel"), this);
+    BtnApply = commandButton(QStringLiteral("BtnApply"), this);
+    BtnOK->setProperty("role", QStringLiteral("primary"));
+    BtnApply->setProperty("role", QStringLiteral("primary"));
+    const int right = PageLeft + 682;
+    QPushButton *top[] = {BtnSave, BtnLoad, BtnRestor};
+    QPushButton *bottom[] = {BtnOK, BtnCancel, BtnApply};
+    for (int i = 0; i < 3; ++i) {
+        top[i]->move(right - (3 - i) * 112 + 8, row1);
+        bottom[i]->move(right - (3 - i) * 112 + 8, row2);
+    }
+    connect(BtnCancel, &QPushButton::clicked, this, &TQXCfgMain::BtnCancelClick);
+
+    ConnectionDot = new QLabel(this);
+    ConnectionDot->setObjectName(QStringLiteral("ConnectionDot"));
+    ConnectionDot->setGeometry(PageLeft + 2, row2 + 11, 10, 10);
+    TextConnection = new QLabel(this);
+    TextConnection->setObjectName(QStringLiteral("TextConnection"));
+    TextConnection->setProperty("role", QStringLiteral("caption"));
+    TextConnection->setGeometry(PageLeft + 20, row2 + 6, 300, 20);
+
+    ProgressBarTime = new QProgressBar(this);
+    ProgressBarTime->setObjectName(QStringLiteral("ProgressBarTime"));
+    ProgressBarTime->setGeometry(56, row2 + 50, 688, 8);
+    ProgressBarTime->setRange(0, 100);
+    ProgressBarTime->setValue(50);
+    ProgressBarTime->setTextVisible(false);
+    ProgressBarTime->hide();
+
+    TextFooter = new QLabel(this);
+    TextFooter->setProperty("role", QStringLiteral("footer"));
+    TextFooter->setAlignment(Qt::AlignCenter);
+    TextFooter->setGeometry(296, 606, 208, 20);
+}
+
+void TQXCfgMain::buildCommands()
+{
+    uiCommandSetting1 = new TuiCommandSetting(this);
+    TuiCommands &commands = uiCommandSetting1->Commands();
+    const TMouseProfileInfo &profile = m_profiles.currentProfile();
+    commands.Add(QStringLiteral("SetButton")).OnExecute = [this, &profile](TuiGetSet, void *,
+                                                                           quint32) {
+        m_pages->refreshButtons(profile);
+    };
+    commands.Add(QStringLiteral("SetCPI")).OnExecute = [this, &profile](TuiGetSet, void *,
+                                                                        quint32) {
+        m_pages->refreshCpi(profile);
+    };
+    commands.Add(QStringLiteral("SetMouseParam")).OnExecute = [this, &profile](TuiGetSet, void *,
+                                                                               quint32) {
+        m_pages->refreshMouseParam(profile);
+    };
+    commands.Add(QStringLiteral("SetProfileBtn")).OnExecute = [this](TuiGetSet, void *, quint32) {
+        const int index = m_profiles.dm().FProfileIndex;
+        BtnProfile1->setChecked(index == 0);
+        BtnProfile2->setChecked(index == 1);
+    };
+    commands.Add(QStringLiteral("SetReport")).OnExecute = [this, &profile](TuiGetSet, void *,
+                                                                           quint32) {
+        m_pages->refreshReport(profile);
+    };
+    commands.Add(QStringLiteral("SetLED")).OnExecute = [this](TuiGetSet, void *, quint32) {
+        m_pages->refreshLed(m_state.LedCache);
+    };
+}
+
+void TQXCfgMain::buildTabOrder()
+{
+    QList<QWidget *> chain;
+    for (QPushButton *tab : BtnMainConfig)
+        chain << tab;
+    chain << m_pages->focusChain();
+    chain << BtnProfile1 << BtnProfile2 << BtnSave << BtnLoad << BtnRestor << BtnOK << BtnCancel
+          << BtnApply << PopBoxLanguage << BtnHelp << BTNMIN << BtnClose;
+    for (int i = 0; i + 1 < chain.size(); ++i)
+        setTabOrder(chain[i], chain[i + 1]);
+}
+
+// --- creation and showing ---------------------------------------------------------
+
+void TQXCfgMain::FormCreate()
+{
+    m_state.FCurrentMacro = 0;
+    m_state.TestAreaCentreCount = 1;
+    BtnMainConfig[0]->setChecked(true);
+    ShowPage(0);
+    m_state.loadCaches(m_profiles.currentProfile());
+    FillLanguageList();
+    TranslateFixedTexts();
+    {
+        const QSignalBlocker detached(PopBoxLanguage);
+        PopBoxLanguage->setCurrentIndex(m_profiles.dm().FAllProfileSettingInfo.CurrentLanguage);
+    }
+    m_state.FProfilePath = m_profiles.currentProfileFolder();
+    m_state.FMacroPath = m_profiles.currentMacroFolder();
+    RefreshAll();
+    LoadCursors(m_services.programFolder);
+    m_state.apply.SettingsChanged = false;
+    m_state.apply.ReportRateChanged = false;
+    updateConnection();
+}
+
+void TQXCfgMain::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TQXCfgMain::FormShow()
+{
+    m_state.apply.ReportRateChanged = false;
+    if (m_services.launcher) {
+        m_monitorStart =
+            MonitorStart::ensureMonitor(*m_services.launcher, m_services.programFolder);
+        if (m_monitorStart == MonitorStart::Outcome::StartFailed && !m_shownOnce)
+            qCWarning(lcConfig).noquote()
+                << tr("The monitor cannot be started: %1")
+                       .arg(MonitorStart::monitorProgram(m_services.programFolder));
+    }
+    m_shownOnce = true;
+}
+
+void TQXCfgMain::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    static QSvgRenderer background(Skin::imagePath(QStringLiteral("background")));
+    background.render(&painter, rect());
+    if (!m_painted) {
+        m_painted = true;
+        QMetaObject::invokeMethod(this, &TQXCfgMain::firstFramePainted, Qt::QueuedConnection);
+    }
+}
+
+// --- pages -------------------------------------------------------------------------
+
+void TQXCfgMain::ShowPage(int index)
+{
+    if (index < 0 || index >= TabControl->count())
+        return;
+    TabControl->setCurrentIndex(index);
+    for (int tag = 0; tag < 4; ++tag)
+        BtnMainConfig[tag]->setChecked(tag == index);
+}
+
+int TQXCfgMain::currentPage() const
+{
+    return TabControl->currentIndex();
+}
+
+void TQXCfgMain::RefreshAll()
+{
+    TDM &dm = m_profiles.dm();
+    uiCommandSetting1->SetData(&dm.FAllProfileSettingInfo, sizeof dm.FAllProfileSettingInfo);
+}
+
+// --- language -----------------------------------------------------------------------
+
+void TQXCfgMain::FillLanguageList()
+{
+    const QSignalBlocker detached(PopBoxLanguage);
+    PopBoxLanguage->clear();
+    for (const LanguageChoice &choice : LanguageChoices::fill(m_language))
+        PopBoxLanguage->addItem(choice.displayName, choice.code);
+}
+
+void TQXCfgMain::TranslateFixedTexts()
+{
+    const int stored = m_profiles.dm().FAllProfileSettingInfo.CurrentLanguage;
+    if (m_language.currentLanguageIndex() != stored) {
+        const QString code = m_language.GetLanguageShortIDByIndex(stored);
+        if (!code.isEmpty())
+            m_language.setLang(code);
+    }
+    QApplication::setApplicationDisplayName(tr("Mouse Config"));
+    TextTitle->setText(tr("Mouse Config"));
+    BtnProfile1->setText(tr("Profile 1"));
+    BtnProfile2->setText(tr("Profile 2"));
+    const char *tabs[] = {"MAIN", "DPI", "LIGHT", "INFO"};
+    for (int tag = 0; tag < 4; ++tag)
+        BtnMainConfig[tag]->setText(tr(tabs[tag]));
+    BtnSave->setText(tr("Save As"));
+    BtnLoad->setText(tr("Load File"));
+    BtnRestor->setText(tr("Restore"));
+    BtnOK->setText(tr("OK"));
+    BtnCancel->setText(tr("Cancel"));
+    BtnApply->setText(tr("Apply"));
+    BtnHelp->setToolTip(tr("Help"));
+    BTNMIN->setToolTip(tr("Minimise"));
+    BtnClose->setToolTip(tr("Close"));
+    PopBoxLanguage->setToolTip(tr("Language"));
+    TextFooter->setText(tr("Vantor Gaming Mouse"));
+    // Accessible names: the visible text, or a short description.
+    for (QPushButton *b :
+         {BtnProfile1, BtnProfile2, BtnSave, BtnLoad, BtnRestor, BtnOK, BtnCancel, BtnApply})
+        b->setAccessibleName(b->text());
+    for (QPushButton *tab : BtnMainConfig)
+        tab->setAccessibleName(tab->text());
+    BtnHelp->setAccessibleName(tr("Help"));
+    BTNMIN->setAccessibleName(tr("Minimise"));
+    BtnClose->setAccessibleName(tr("Close"));
+    PopBoxLanguage->setAccessibleName(tr("Language"));
+    ProgressBarTime->setAccessibleName(tr("Apply"));
+    m_pages->retranslate();
+    updateConnection();
+}
+
+void TQXCfgMain::setLanguageBoxIndex(int index)
+{
+    PopBoxLanguage->setCurrentIndex(index);
+    PopBoxLanguageChange(index);
+}
+
+void TQXCfgMain::PopBoxLanguageChange(int index)
+{
+    const QString code = m_language.GetLanguageShortIDByIndex(index);
+    // Stored first: the retranslation that setLang starts reads it back.
+    succeeded(m_profiles.setLanguage(index));
+    m_language.setLang(code);
+    Skin::applyLanguageFont(*qApp, code);
+    TranslateFixedTexts();
+    setMenuFont(FontMap::menuFontAfterLanguageBox(code, m_menuFontFamily));
+    notifyMonitor(WindowMessages::LanguageChanged, index, 0);
+    m_state.apply.SettingsChanged = true;
+}
+
+void TQXCfgMain::uiLanguage1LanguageChanged(const QString &code)
+{
+    setMenuFont(FontMap::menuFontOnLanguageChanged(code, m_menuFontFamily));
+}
+
+void TQXCfgMain::setMenuFont(const QString &windowsFamily)
+{
+    m_menuFontFamily = windowsFamily;
+    if (uiMenuEx1)
+        uiMenuEx1->Parameters().ItemFont.setFamilies(FontMap::installedFamilies(windowsFamily));
+}
+
+void TQXCfgMain::changeEvent(QEvent *event)
+{
+    // Another part of the program switched the language.
+    if (event->type() == QEvent::LanguageChange && TextTitle)
+        TranslateFixedTexts();
+    QWidget::changeEvent(event);
+}
+
+// --- help ---------------------------------------------------------------------------
+
+void TQXCfgMain::BtnHelpClick()
+{
+    const QString code = m_language.Lang();
+    const QString manual =
+        HelpManual::manualPath(m_services.helpFiles, code, m_services.programFolder);
+    if (manual.isEmpty())
+        return; // no entry or no file: nothing happens
+    if (m_services.open)
+        m_services.open(manual);
+}
+
+void TQXCfgMain::openWebsite()
+{
+    if (!m_services.website.isEmpty() && m_services.open)
+        m_services.open(m_services.website);
+}
+
+// --- closing -------------------------------------------------------------------------
+
+int TQXCfgMain::showDialog(const QString &title, const QString &text)
+{
+    return m_services.showDialog ? m_services.showDialog(this, title, text) : 2;
+}
+
+bool TQXCfgMain::AskSaveChanges()
+{
+    if (!m_state.apply.SettingsChanged)
+        return false;
+    if (showDialog(tr("Warning"),
+                   tr("The settings was changed, save the current setting anyway?")) != 1)
+        return false;
+    // Say so rather than close as if all went well.
+    return succeeded(m_profiles.saveAll());
+}
+
+void TQXCfgMain::BtnCancelClick()
+{
+    close();
+}
+
+void TQXCfgMain::closeEvent(QCloseEvent *event)
+{
+    // Close button, Cancel and the window manager all ask; the monitor's
+    // quit message does not.
+    if (!m_terminating && !m_closeAsked) {
+        m_closeAsked = true;
+        AskSaveChanges();
+    }
+    event->accept();
+}
+
+void TQXCfgMain::closeFromMonitor()
+{
+    m_terminating = true;
+    if (m_services.terminate)
+        m_services.terminate();
+    else
+        QCoreApplication::quit();
+}
+
+// --- messages ----------------------------------------------------------------------
+
+bool TQXCfgMain::startMessaging()
+{
+    m_messenger = std::make_unique<WindowMessenger>();
+    const QSet<quint32> accepted = {WindowMessages::CloseConfig, WindowMessages::MacroRecorded,
+                                    WindowMessages::SwitchProfile, WindowMessages::ShowConfig};
+    return m_messenger->listen(
+        WindowClass, WindowCaption, accepted,
+        [this](quint32 message, qint64 wParam, qint64) -> qint64 {
+            switch (message) {
+            case WindowMessages::CloseConfig:
+                closeFromMonitor();
+                break;
+            case WindowMessages::MacroRecorded:
+                macroRecorded();
+                break;
+            case WindowMessages::SwitchProfile:
+                switchProfile(wParam);
+                break;
+            case WindowMessages::ShowConfig:
+                bringForward();
+                break;
+            default:
+                break;
+            }
+            return 0;
+        },
+        &m_error);
+}
+
+void TQXCfgMain::bringForward()
+{
+    if (isMinimized())
+        showNormal();
+    else
+        show();
+    raise();
+    activateWindow();
+}
+
+void TQXCfgMain::macroRecorded()
+{
+    const SessionResult result = m_profiles.takeRecordedMacro();
+    if (result != SessionResult::Done)
+        qCWarning(lcConfig).noquote() << m_profiles.textOf(result);
+}
+
+void TQXCfgMain::switchProfile(qint64 wParam)
+{
+    BtnProfileClick(wParam == 0 ? 0 : 1);
+}
+
+void TQXCfgMain::notifyMonitor(quint32 message, qint64 wParam, qint64 lParam)
+{
+    // Without a monitor the message goes nowhere.
+    WindowMessenger::send(MonitorWindowClass, message, wParam, lParam);
+}
+
+// --- profile buttons ------------------------------------------------------------------
+
+void TQXCfgMain::BtnProfileClick(int group)
+{
+    // Without the mouse only the stored choice changes; the window shows it.
+    const SessionResult result = m_profiles.switchProfileGroup(group, *this);
+    if (result != SessionResult::SwitchedWithoutMouse)
+        succeeded(result);
+    m_state.loadCaches(m_profiles.currentProfile());
+    RefreshAll();
+}
+
+TuiHIDData *TQXCfgMain::mouse(QString *why)
+{
+    if (!uiHIDData1 && why)
+        *why = tr("The mouse cannot be reached from this program.");
+    return uiHIDData1.get();
+}
+
+void TQXCfgMain::notifyMonitor(std::int64_t wParam, std::int64_t lParam)
+{
+    notifyMonitor(WindowMessages::ProfilesChanged, wParam, lParam);
+}
+
+bool TQXCfgMain::succeeded(SessionResult result)
+{
+    if (result == SessionResult::Done)
+        return true;
+    showDialog(tr("Error"), m_profiles.textOf(result));
+    return false;
+}
+
+// --- device -------------------------------------------------------------------------
+
+void TQXCfgMain::uiHIDEvent1DeviceArrival()
+{
+    BtnApply->setEnabled(true);
+    updateConnection();
+}
+
+void TQXCfgMain::updateConnection()
+{
+    bool present = false;
+    if (uiHIDData1) {
+        THIDDataParam request{};
+        request.UsageAndPage = m_profiles.dm().MouseUsageAndPage;
+        present = uiHIDData1->IsDeviceExist(request);
+    }
+    m_connectionState = !present                    ? QStringLiteral("absent")
+                        : m_services.simulatedMouse ? QStringLiteral("simulated")
+                                                    : QStringLiteral("connected");
+    ConnectionDot->setProperty("state", m_connectionState);
+    Skin::repolish(ConnectionDot);
+    const QString text = !present                    ? tr("Mouse not connected")
+                         : m_services.simulatedMouse ? tr("Simulated mouse connected")
+                                                     : tr("Mouse connected");
+    TextConnection->setText(text);
+    ConnectionDot->setAccessibleName(text);
+}
+
+// --- input --------------------------------------------------------------------------
+
+void TQXCfgMain::mousePressEvent(QMouseEvent *event)
+{
+    // The background and title area move the window (also on Wayland).
+    if (event->button() == Qt::LeftButton && windowHandle() && windowHandle()->startSystemMove())
+        return;
+    QWidget::mousePressEvent(event);
+}
+
+void TQXCfgMain::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool TQXCfgMain::eventFilter(QObject *watched, QEvent *event)
+{
+    // The language box cannot be typed into: only the keys that open its
+    // list (and leave it) pass, so a language is always chosen from the list.
+    if (watched == PopBoxLanguage && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool alt = key->modifiers() & Qt::AltModifier;
+        switch (key->key()) {
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+        case Qt::Key_Space:
+        case Qt::Key_F4:
+            return false;
+        case Qt::Key_Down:
+        case Qt::Key_Up:
+            return !alt;
+        default:
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,186 @@
+// TQXCfgMain: the configuration program's main window. A frameless,
+// skinned 800 x 638 window with four pages (MAIN, DPI, LIGHT, INFO), the
+// bottom bar of profile and file commands, the language box, help,
+// minimise and close; it answers the monitor's messages and starts the
+// monitor when shown.
+#pragma once
+
+#include "config/models/monitorlauncher.h"
+#include "config/models/windowstate.h"
+#include "shared/session/profilesession.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class HidBackend;
+class HotplugSource;
+class QComboBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+class TuiCommandSetting;
+class TuiHIDData;
+class TuiHIDEvent;
+class TuiLanguage;
+class TuiMenuEx;
+class WindowMessenger;
+class ConfigPages;
+
+class TQXCfgMain : public QWidget, private ProfileSwitchHost
+{
+    Q_OBJECT
+
+public:
+    // The message dialog: (parent, title, text) -> 1 for OK, 2 for Cancel.
+    using DialogFunction =
+        std::function<int(QWidget *parent, const QString &title, const QString &text)>;
+    // Opens a local file or address with the desktop's handler.
+    using OpenFunction = std::function<bool(const QString &pathOrUrl)>;
+
+    // What the window uses from outside; tests put in their own.
+    struct Services {
+        std::unique_ptr<MonitorLauncher> launcher;
+        // The mouse's link (for the connection indicator); may be null.
+        std::shared_ptr<HidBackend> hidBackend;
+        // The mouse's hardware IDs (ProgramConfig::hidFilter()); empty: none.
+        QStringList hidFilter;
+        bool simulatedMouse = false;
+        // Arrival and removal of devices; may be null (then only the start
+        // arrival comes).
+        std::unique_ptr<HotplugSource> hotplug;
+        DialogFunction showDialog;
+        OpenFunction open;
+        // Ends the program at once (message 7036); QCoreApplication::quit
+        // when unset.
+        std::function<void()> terminate;
+        // Where the monitor and the manuals are found.
+        QString programFolder;
+        // config.ini's help-file list and website address.
+        QStringList helpFiles;
+        QString website;
+    };
+
+    TQXCfgMain(ProfileSession &profiles, TuiLanguage &language, Services services,
+               QWidget *parent = nullptr);
+    ~TQXCfgMain() override;
+
+    // Answers the monitor's messages under "TQXCfgMain" / "QX_CONFIG_EX";
+    // false when the endpoint cannot be made (see errorString()).
+    bool startMessaging();
+    QString errorString() const { return m_error; }
+
+    // --- documented operations ---------------------------------------------
+    void ShowPage(int index);
+    int currentPage() const;
+    // True when the user chose to save (everything was saved then).
+    bool AskSaveChanges();
+    void RefreshAll();
+    void TranslateFixedTexts();
+    void FillLanguageList();
+    void PopBoxLanguageChange(int index);
+    void BtnHelpClick();
+    void openWebsite();
+    void setLanguageBoxIndex(int index); // as the user would choose it
+
+    // Handlers of the monitor's messages.
+    void closeFromMonitor();           // 7036
+    void macroRecorded();              // 7038
+    void switchProfile(qint64 wParam); // 7040
+    void bringForward();               // the monitor's "Config" while open
+
+    ConfigWindowState &state() { return m_state; }
+    const ConfigWindowState &state() const { return m_state; }
+    TuiCommandSetting *commandSetting() const { return uiCommandSetting1; }
+    // The function menu's item font (a Windows family name, see FontMap),
+    // shown through the installed families it maps to.
+    QString menuFontFamily() const { return m_menuFontFamily; }
+    TuiMenuEx *functionMenu() const { return uiMenuEx1; }
+    // "connected", "simulated" or "absent".
+    QString connectionState() const { return m_connectionState; }
+    MonitorStart::Outcome lastMonitorStart() const { return m_monitorStart; }
+
+signals:
+    // The window has painted its first frame (for the start-up benchmark).
+    void firstFramePainted();
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void FormCreate();
+    void FormShow();
+    void buildTitleBar();
+    void buildTabs();
+    void buildBottomBar();
+    void buildCommands();
+    void buildTabOrder();
+    void uiLanguage1LanguageChanged(const QString &code);
+    void setMenuFont(const QString &windowsFamily);
+    void uiHIDEvent1DeviceArrival();
+    void updateConnection();
+    void BtnProfileClick(int group);
+    void BtnCancelClick();
+    void notifyMonitor(quint32 message, qint64 wParam, qint64 lParam);
+    int showDialog(const QString &title, const QString &text);
+    // Says a failed operation in the message dialog; true for Done.
+    bool succeeded(SessionResult result);
+    // The profile switch's way to the mouse and the monitor.
+    TuiHIDData *mouse(QString *why) override;
+    void notifyMonitor(std::int64_t wParam, std::int64_t lParam) override;
+
+    ProfileSession &m_profiles;
+    TuiLanguage &m_language;
+    Services m_services;
+    ConfigWindowState m_state;
+    std::unique_ptr<WindowMessenger> m_messenger;
+    std::unique_ptr<TuiHIDData> uiHIDData1;
+    std::unique_ptr<TuiHIDEvent> uiHIDEvent1;
+    TuiCommandSetting *uiCommandSetting1 = nullptr;
+    TuiMenuEx *uiMenuEx1 = nullptr;
+
+    // Title bar.
+    QLabel *ImageLogo = nullptr;
+    QLabel *TextBrand = nullptr;
+    QLabel *TextTitle = nullptr;
+    QComboBox *PopBoxLanguage = nullptr;
+    QPushButton *BtnHelp = nullptr;
+    QPushButton *BTNMIN = nullptr;
+    QPushButton *BtnClose = nullptr;
+    // Pages.
+    QPushButton *BtnMainConfig[4] = {};
+    QStackedWidget *TabControl = nullptr;
+    ConfigPages *m_pages = nullptr;
+    // Bottom bar.
+    QPushButton *BtnProfile1 = nullptr;
+    QPushButton *BtnProfile2 = nullptr;
+    QPushButton *BtnSave = nullptr;
+    QPushButton *BtnLoad = nullptr;
+    QPushButton *BtnRestor = nullptr;
+    QPushButton *BtnOK = nullptr;
+    QPushButton *BtnCancel = nullptr;
+    QPushButton *BtnApply = nullptr;
+    QProgressBar *ProgressBarTime = nullptr;
+    QLabel *ConnectionDot = nullptr;
+    QLabel *TextConnection = nullptr;
+    QLabel *TextFooter = nullptr;
+
+    QString m_menuFontFamily = QStringLiteral("Tahoma");
+    QString m_connectionState = QStringLiteral("absent");
+    QString m_error;
+    MonitorStart::Outcome m_monitorStart = MonitorStart::Outcome::AlreadyRunning;
+    bool m_shownOnce = false;
+    bool m_painted = false;
+    bool m_closeAsked = false;  // AskSaveChanges already ran for this close
+    bool m_terminating = false; // message 7036: close without asking
+    bool m_fillingLanguages = false;
+};

@@ -1,0 +1,461 @@
+// The main window on the offscreen platform: pages and tabs, the save
+// question, the monitor's messages through the real message endpoint, the
+// language switch, the connection indicator and keyboard use.
+#include "config/models/fontmap.h"
+#include "config/ui/menuex.h"
+#include "config/ui/qxcfgmain.h"
+#include "platform/hid/fake/fakehidbackend.h"
+#include "platform/hotplug/fake/fakehotplugsource.h"
+#include "platform/ipc/windowmessenger.h"
+#include "platform/registry/fake/fakeregistrystore.h"
+#include "shared/commands/uicommandsetting.h"
+#include "shared/lang/uilanguage.h"
+#include "shared/profiles/profilemanager.h"
+#include "shared/session/profilesession.h"
+#include "waituntil.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+const QString UiLocal = QStringLiteral(QX_BIN_DIR "/ui.local");
+
+class FakeLauncher : public MonitorLauncher
+{
+public:
+    explicit FakeLauncher(QStringList *starts) : m_starts(starts) {}
+    bool isMonitorRunning() override { return running; }
+    bool startMonitor(const QString &program, const QString &) override
+    {
+        m_starts->append(program);
+        return true;
+    }
+    bool running = false;
+
+private:
+    QStringList *m_starts;
+};
+
+HidCollectionInfo vendorCollection()
+{
+    HidCollectionInfo c;
+    c.path = u"/dev/fake-mouse"_qs;
+    c.hardwareIds = {u"HID\\VID_1234&PID_ABCD&MI_01"_qs};
+    c.usagePage = 0xFFA0;
+    c.usage = 1;
+    c.featureReportLength = 4096;
+    c.inputReportLength = 8;
+    return c;
+}
+
+class MainWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TDM::Environment environment;
+        environment.osDefaultLang = [] {
+            return u"0409"_qs;
+        };
+        m_profiles = std::make_unique<ProfileSession>(m_registry, environment);
+        m_dm = &m_profiles->dm();
+        m_language = std::make_unique<TuiLanguage>(UiLocal, nullptr);
+        ASSERT_EQ(m_language->languageCount(), 3);
+        QApplication::setQuitOnLastWindowClosed(false);
+    }
+
+    void TearDown() override
+    {
+        m_window.reset();
+        m_language->setLang(u"en"_qs);
+    }
+
+    void makeWindow(bool monitorRunning = false)
+    {
+        TQXCfgMain::Services services;
+        auto launcher = std::make_unique<FakeLauncher>(&m_starts);
+        launcher->running = monitorRunning;
+        services.launcher = std::move(launcher);
+        services.hidBackend = m_hid;
+        auto hotplug = std::make_unique<FakeHotplugSource>();
+        m_hotplug = hotplug.get();
+        services.hotplug = std::move(hotplug);
+        services.showDialog = [this](QWidget *, const QString &title, const QString &text) {
+            m_dialogs.append({title, text});
+            return m_answer;
+        };
+        services.open = [this](const QString &what) {
+            m_opened << what;
+            return true;
+        };
+        services.terminate = [this] {
+            ++m_terminated;
+        };
+        services.programFolder = m_dir.path();
+        services.website = u"https://vantor.example"_qs;
+        services.helpFiles = m_helpFiles;
+        m_window = std::make_unique<TQXCfgMain>(*m_profiles, *m_language, std::move(services));
+    }
+
+    template <typename T = QWidget> T *child(const char *name)
+    {
+        T *w = m_window->findChild<T *>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+
+    void click(const char *name) { QTest::mouseClick(child<QPushButton>(name), Qt::LeftButton); }
+
+    QTemporaryDir m_dir;
+    FakeRegistryStore m_registry;
+    std::unique_ptr<ProfileSession> m_profiles;
+    TDM *m_dm = nullptr; // the session's
+    std::unique_ptr<TuiLanguage> m_language;
+    std::shared_ptr<FakeHidBackend> m_hid = std::make_shared<FakeHidBackend>();
+    FakeHotplugSource *m_hotplug = nullptr;
+    std::unique_ptr<TQXCfgMain> m_window;
+    QStringList m_starts;
+    QList<QPair<QString, QString>> m_dialogs;
+    QStringList m_opened;
+    QStringList m_helpFiles;
+    int m_answer = 1;
+    int m_terminated = 0;
+};
+
+} // namespace
+
+TEST_F(MainWindowTest, FramelessFixedSizeCaptionAndCreationState)
+{
+    makeWindow();
+    EXPECT_EQ(m_window->size(), QSize(800, 638));
+    EXPECT_TRUE(m_window->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(m_window->windowTitle(), u"QX_CONFIG_EX"_qs);
+    EXPECT_EQ(m_window->currentPage(), 0);
+    EXPECT_FALSE(m_window->state().apply.SettingsChanged);
+    EXPECT_FALSE(m_window->state().apply.ReportRateChanged);
+    EXPECT_EQ(m_window->state().TestAreaCentreCount, 1);
+    EXPECT_EQ(m_window->state().FCurrentMacro, 0);
+    EXPECT_FALSE(m_window->state().FProfilePath.isEmpty());
+    // Caches come from the current profile.
+    const TMOUSECONFIGINFO &config = m_dm->FCurrentProfileInfo.ConfigInfo;
+    EXPECT_EQ(m_window->state().LedCache.R, config.LEDConfig.R);
+    EXPECT_EQ(m_window->state().LedCache.BREATH_SECOND, 0);
+    EXPECT_EQ(child<QProgressBar>("ProgressBarTime")->isVisible(), false);
+}
+
+TEST_F(MainWindowTest, TabsShowTheirPageAndStayPressed)
+{
+    makeWindow();
+    m_window->show();
+    const char *tabs[] = {"BtnMain", "BtnDpi", "BtnLight", "BtnInfo"};
+    auto *pages = child<QStackedWidget>("TabControl");
+    for (int tag : {2, 1, 3, 3, 0}) {
+        click(tabs[tag]);
+        EXPECT_EQ(pages->currentIndex(), tag);
+        for (int other = 0; other < 4; ++other)
+            EXPECT_EQ(child<QPushButton>(tabs[other])->isChecked(), other == tag)
+                << "after tag " << tag << ", button " << other;
+    }
+    // Out of range changes nothing.
+    m_window->ShowPage(7);
+    EXPECT_EQ(pages->currentIndex(), 0);
+    EXPECT_FALSE(m_window->state().apply.SettingsChanged);
+}
+
+TEST_F(MainWindowTest, AskSaveChangesCases)
+{
+    makeWindow();
+    // Nothing changed: no question.
+    EXPECT_FALSE(m_window->AskSaveChanges());
+    EXPECT_TRUE(m_dialogs.isEmpty());
+
+    // Changed, answered Cancel: asked once, nothing saved.
+    m_window->state().apply.SettingsChanged = true;
+    m_dm->FCurrentProfileInfo.ConfigInfo.PointerSpeed = 19;
+    m_dm->SaveBackToCurrentProfileInfo();
+    m_answer = 2;
+    EXPECT_FALSE(m_window->AskSaveChanges());
+    ASSERT_EQ(m_dialogs.size(), 1);
+    EXPECT_EQ(m_dialogs[0].first, u"Warning"_qs);
+    EXPECT_EQ(m_dialogs[0].second,
+              u"The settings was changed, save the current setting anyway?"_qs);
+    {
+        TDM reloaded(m_registry);
+        EXPECT_NE(reloaded.FCurrentProfileInfo.ConfigInfo.PointerSpeed, 19);
+    }
+
+    // Answered OK: saved to the registry; the flag stays set.
+    m_answer = 1;
+    EXPECT_TRUE(m_window->AskSaveChanges());
+    EXPECT_TRUE(m_window->state().apply.SettingsChanged);
+    {
+        TDM reloaded(m_registry);
+        EXPECT_EQ(reloaded.FCurrentProfileInfo.ConfigInfo.PointerSpeed, 19);
+    }
+    // Nothing was sent to the mouse.
+    EXPECT_TRUE(m_hid->transfers().empty());
+}
+
+TEST_F(MainWindowTest, CloseAndCancelAskOnceThenClose)
+{
+    for (const char *button : {"BtnClose", "BtnCancel"}) {
+        makeWindow();
+        m_window->show();
+        m_dialogs.clear();
+        m_window->state().apply.SettingsChanged = true;
+        m_answer = 2;
+        click(button);
+        EXPECT_EQ(m_dialogs.size(), 1) << button;
+        EXPECT_FALSE(m_window->isVisible()) << button;
+    }
+    // Unchanged: closes without a question.
+    makeWindow();
+    m_window->show();
+    m_dialogs.clear();
+    click("BtnClose");
+    EXPECT_TRUE(m_dialogs.isEmpty());
+    EXPECT_FALSE(m_window->isVisible());
+}
+
+TEST_F(MainWindowTest, ShownWindowStartsTheMonitorOnlyWhenItIsNotRunning)
+{
+    makeWindow(/*monitorRunning=*/true);
+    m_window->show();
+    EXPECT_TRUE(m_starts.isEmpty());
+    EXPECT_EQ(m_window->lastMonitorStart(), MonitorStart::Outcome::AlreadyRunning);
+
+    makeWindow(/*monitorRunning=*/false);
+    m_window->show();
+    ASSERT_EQ(m_starts.size(), 1);
+    EXPECT_EQ(m_starts[0], QDir(m_dir.path()).filePath(u"qxmon"_qs));
+    // Shown again (after minimising): the rule runs again.
+    m_window->hide();
+    m_window->show();
+    EXPECT_EQ(m_starts.size(), 2);
+}
+
+TEST_F(MainWindowTest, MonitorMessagesThroughTheRealEndpoint)
+{
+    makeWindow();
+    ASSERT_TRUE(m_window->startMessaging()) << m_window->errorString().toStdString();
+    m_window->show();
+
+    // 7040: the mouse switched to location 1, then back to 0.
+    ASSERT_TRUE(WindowMessenger::send(u"TQXCfgMain"_qs, WindowMessages::SwitchProfile, 1, 0));
+    EXPECT_EQ(m_dm->FProfileGroupIndex, 1);
+    EXPECT_TRUE(child<QPushButton>("BtnProfile2")->isChecked());
+    EXPECT_FALSE(child<QPushButton>("BtnProfile1")->isChecked());
+    ASSERT_TRUE(WindowMessenger::send(u"TQXCfgMain"_qs, WindowMessages::SwitchProfile, 0, 0));
+    EXPECT_EQ(m_dm->FProfileGroupIndex, 0);
+    EXPECT_TRUE(child<QPushButton>("BtnProfile1")->isChecked());
+    EXPECT_FALSE(m_window->state().apply.SettingsChanged);
+
+    // 7038: the recorded macro is taken into the buttons that play it.
+    m_dm->FCurrentProfileInfo.ConfigInfo.ButtonFuncInfo[4].FunctionIndex = 31;
+    m_dm->SaveBackToCurrentProfileInfo();
+    TMACROKEYINFO recorded{};
+    recorded.MacroListCount = 3;
+    m_dm->SaveBackRecordMacroInfoToRegistry(recorded);
+    m_dm->FRecordMacroInfo = TMACROKEYINFO{};
+    ASSERT_TRUE(WindowMessenger::send(u"TQXCfgMain"_qs, WindowMessages::MacroRecorded, 0, 0));
+    EXPECT_EQ(m_dm->FCurrentProfileInfo.ConfigInfo.ButtonFuncInfo[4].MacroKeyInfo.MacroListCount,
+              3);
+
+    // The monitor's "Config" while the window is open brings it back.
+    m_window->showMinimized();
+    ASSERT_TRUE(WindowMessenger::post(u"QX_CONFIG_EX"_qs, WindowMessages::ShowConfig, 0, 0));
+    ASSERT_TRUE(qxtest::waitUntil([&] { return !m_window->isMinimized(); }));
+    EXPECT_TRUE(m_window->isVisible());
+
+    // Numbers the window does not take are dropped.
+    EXPECT_FALSE(
+        WindowMessenger::send(u"TQXCfgMain"_qs, WindowMessages::ProfilesChanged, 0, 0, 500));
+
+    // 7036 to the caption: the program ends without asking, even with changes.
+    m_window->state().apply.SettingsChanged = true;
+    ASSERT_TRUE(WindowMessenger::post(u"QX_CONFIG_EX"_qs, WindowMessages::CloseConfig, 0, 0));
+    ASSERT_TRUE(qxtest::waitUntil([&] { return m_terminated == 1; }));
+    m_window->close();
+    EXPECT_TRUE(m_dialogs.isEmpty());
+}
+
+TEST_F(MainWindowTest, LanguageSwitchRetranslatesAtOnceSavesAndMarksChanged)
+{
+    makeWindow();
+    m_window->show();
+    auto *box = child<QComboBox>("PopBoxLanguage");
+    ASSERT_EQ(box->count(), 3);
+    struct Expected {
+        int index;
+        QString main, apply, profile1, title, open, close, menuFont;
+    };
+    const QList<Expected> table = {
+        {1, u"主页"_qs, u"应用"_qs, u"配置 1"_qs, u"鼠标设置"_qs, u"打开"_qs, u"关闭"_qs,
+         u"黑体"_qs},
+        {2, u"主頁"_qs, u"套用"_qs, u"設定檔 1"_qs, u"滑鼠設定"_qs, u"開啟"_qs, u"關閉"_qs,
+         u"黑体"_qs},
+        {0, u"MAIN"_qs, u"Apply"_qs, u"Profile 1"_qs, u"Mouse Config"_qs, u"OPEN"_qs, u"Close"_qs,
+         u"Verdana"_qs},
+    };
+    for (const Expected &e : table) {
+        m_window->setLanguageBoxIndex(e.index);
+        // Every sampled text changed right away, with no event loop turn.
+        EXPECT_EQ(child<QPushButton>("BtnMain")->text(), e.main);
+        EXPECT_EQ(child<QPushButton>("BtnApply")->text(), e.apply);
+        EXPECT_EQ(child<QPushButton>("BtnApply")->accessibleName(), e.apply);
+        EXPECT_EQ(child<QPushButton>("BtnProfile1")->text(), e.profile1);
+        EXPECT_EQ(child<QLabel>("TextTitle")->text(), e.title);
+        EXPECT_EQ(child<QPushButton>("BSBTNOPENMANUAL")->text(), e.open);
+        EXPECT_EQ(child<QPushButton>("BtnClose")->accessibleName(), e.close);
+        EXPECT_EQ(m_window->menuFontFamily(), e.menuFont);
+        EXPECT_EQ(m_window->functionMenu()->Parameters().ItemFont.families().value(0),
+                  FontMap::installedFamilies(e.menuFont).value(0));
+        EXPECT_EQ(m_dm->FAllProfileSettingInfo.CurrentLanguage, e.index);
+        TDM reloaded(m_registry);
+        EXPECT_EQ(reloaded.FAllProfileSettingInfo.CurrentLanguage, e.index);
+        // And still after the language events have gone round.
+        QCoreApplication::processEvents();
+        EXPECT_EQ(child<QPushButton>("BtnApply")->text(), e.apply);
+    }
+    EXPECT_TRUE(m_window->state().apply.SettingsChanged);
+}
+
+TEST_F(MainWindowTest, StoredLanguageIsShownAtStartWithoutCountingAsAChange)
+{
+    m_dm->FAllProfileSettingInfo.CurrentLanguage = 2;
+    makeWindow();
+    EXPECT_EQ(child<QComboBox>("PopBoxLanguage")->currentIndex(), 2);
+    EXPECT_EQ(child<QPushButton>("BtnApply")->text(), u"套用"_qs);
+    EXPECT_FALSE(m_window->state().apply.SettingsChanged);
+}
+
+TEST_F(MainWindowTest, LanguageBoxCannotBeTypedInto)
+{
+    makeWindow();
+    m_window->show();
+    auto *box = child<QComboBox>("PopBoxLanguage");
+    box->setFocus();
+    for (int key : {int(Qt::Key_Down), int(Qt::Key_End), int(Qt::Key_S), int(Qt::Key_PageDown)})
+        QTest::keyClick(box, Qt::Key(key));
+    QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, u"简"_qs);
+    QApplication::sendEvent(box, &typed);
+    EXPECT_EQ(box->currentIndex(), 0);
+    EXPECT_EQ(m_dm->FAllProfileSettingInfo.CurrentLanguage, 0);
+    EXPECT_FALSE(m_window->state().apply.SettingsChanged);
+}
+
+TEST_F(MainWindowTest, HelpOpensTheManualOfTheLanguageOrEnglish)
+{
+    QDir(m_dir.path()).mkpath(u"manuals"_qs);
+    QFile en(m_dir.filePath(u"manuals/en.pdf"_qs));
+    ASSERT_TRUE(en.open(QIODevice::WriteOnly));
+    en.close();
+    makeWindow();
+    // No help list (as without config.ini): nothing happens.
+    click("BtnHelp");
+    EXPECT_TRUE(m_opened.isEmpty());
+
+    // Only an English manual: Traditional Chinese opens it too, from the
+    // title bar and from the INFO page.
+    m_helpFiles = {u"0409=manuals\\en.pdf"_qs};
+    makeWindow();
+    m_window->show();
+    m_window->setLanguageBoxIndex(2);
+    click("BtnHelp");
+    m_window->ShowPage(3);
+    click("BSBTNOPENMANUAL");
+    const QString manual = QDir::cleanPath(m_dir.filePath(u"manuals/en.pdf"_qs));
+    EXPECT_EQ(m_opened, QStringList({manual, manual}));
+
+    // A listed manual whose file is gone does nothing.
+    m_opened.clear();
+    ASSERT_TRUE(QFile::remove(manual));
+    click("BtnHelp");
+    EXPECT_TRUE(m_opened.isEmpty());
+
+    // The website button opens the address of config.ini.
+    click("BSBTNOPENWEBSITE");
+    EXPECT_EQ(m_opened, QStringList{u"https://vantor.example"_qs});
+}
+
+TEST_F(MainWindowTest, RefreshAllRunsTheSixCommandsInOrder)
+{
+    makeWindow();
+    const TuiCommands &commands = m_window->commandSetting()->Commands();
+    ASSERT_EQ(commands.Count(), 6);
+    const QStringList names = {u"SetButton"_qs,     u"SetCPI"_qs,    u"SetMouseParam"_qs,
+                               u"SetProfileBtn"_qs, u"SetReport"_qs, u"SetLED"_qs};
+    EXPECT_EQ(commands.names(), names);
+    // The profile buttons follow the current profile on a refresh.
+    m_dm->SwitchToProfileGroup(1);
+    m_window->RefreshAll();
+    EXPECT_TRUE(child<QPushButton>("BtnProfile2")->isChecked());
+    EXPECT_FALSE(child<QPushButton>("BtnProfile1")->isChecked());
+}
+
+TEST_F(MainWindowTest, ConnectionIndicatorAndApplyFollowArrivals)
+{
+    makeWindow();
+    EXPECT_EQ(m_window->connectionState(), u"absent"_qs);
+    EXPECT_EQ(child<QLabel>("TextConnection")->text(), u"Mouse not connected"_qs);
+    child<QPushButton>("BtnApply")->setEnabled(false);
+    m_hid->addCollection(vendorCollection());
+    ASSERT_TRUE(m_hotplug->isStarted());
+    m_hotplug->arrive();
+    ASSERT_TRUE(qxtest::waitUntil([&] { return m_window->connectionState() == u"connected"_qs; }));
+    EXPECT_EQ(child<QLabel>("TextConnection")->text(), u"Mouse connected"_qs);
+    EXPECT_TRUE(child<QPushButton>("BtnApply")->isEnabled());
+    m_hid->removeDevice(u"/dev/fake-mouse"_qs);
+    m_hotplug->remove();
+    ASSERT_TRUE(qxtest::waitUntil([&] { return m_window->connectionState() == u"absent"_qs; }));
+}
+
+TEST_F(MainWindowTest, EveryControlHasAnAccessibleNameAndTabReachesThem)
+{
+    makeWindow();
+    m_window->show();
+    QApplication::setActiveWindow(m_window.get());
+    const QList<QPushButton *> buttons = m_window->findChildren<QPushButton *>();
+    ASSERT_GE(buttons.size(), 17);
+    for (QPushButton *b : buttons)
+        EXPECT_FALSE(b->accessibleName().isEmpty()) << b->objectName().toStdString();
+    EXPECT_FALSE(child<QComboBox>("PopBoxLanguage")->accessibleName().isEmpty());
+
+    // Tab walks the tabs, the page, the bottom bar and the title bar in order.
+    child<QPushButton>("BtnMain")->setFocus();
+    QStringList order;
+    for (int i = 0; i < 20; ++i) {
+        QWidget *focus = QApplication::focusWidget();
+        if (!focus || order.contains(focus->objectName()))
+            break;
+        order << focus->objectName();
+        QTest::keyClick(focus, Qt::Key_Tab);
+    }
+    const QStringList expected = {
+        u"BtnMain"_qs,        u"BtnDpi"_qs,      u"BtnLight"_qs,  u"BtnInfo"_qs,
+        u"BtnProfile1"_qs,    u"BtnProfile2"_qs, u"BtnSave"_qs,   u"BtnLoad"_qs,
+        u"BtnRestor"_qs,      u"BtnOK"_qs,       u"BtnCancel"_qs, u"BtnApply"_qs,
+        u"PopBoxLanguage"_qs, u"BtnHelp"_qs,     u"BTNMIN"_qs,    u"BtnClose"_qs};
+    EXPECT_EQ(order, expected);
+}
+
+TEST_F(MainWindowTest, ChineseFontsAreInstalled)
+{
+    // Without them Chinese texts show as boxes.
+    const QStringList families = QFontDatabase::families();
+    for (const QString &family :
+         {u"Noto Sans CJK SC"_qs, u"Noto Sans CJK TC"_qs, u"DejaVu Sans"_qs})
+        EXPECT_TRUE(families.contains(family)) << family.toStdString();
+}
