@@ -131,6 +131,8 @@ int main(int argc, char **argv)
     services.hidFilter = config.hidFilter();
     services.programFolder = config.path().isEmpty() ? ProgramData::programFolder()
                                                      : QFileInfo(config.path()).absolutePath();
+    // The monitor of the same install, next to this program.
+    services.monitorFolder = ProgramData::programFolder();
     services.helpFiles = config.helpFileLines();
     services.website = config.website();
 
