@@ -12,6 +12,7 @@
 #include "platform/registry/registrystore.h"
 #include "platform/services/platformservices.h"
 #include "shared/apply/applysequence.h"
+#include "shared/common/programconfig.h"
 #include "shared/lang/uilanguage.h"
 #include "shared/session/profilesession.h"
 
@@ -125,6 +126,7 @@ int main(int argc, char **argv)
             TuiLanguage language(Bin + QStringLiteral("/ui.local"), nullptr);
             TQXCfgMain::Services services;
             services.hidBackend = platform.hidBackend;
+            services.hidFilter = ProgramConfig::load().hidFilter();
             services.showDialog = [](QWidget *, const QString &, const QString &text) {
                 std::fprintf(stderr, "dialog: %s\n", qPrintable(text));
                 return 1;

@@ -86,7 +86,6 @@ protected:
         qputenv("HOME", m_dir.path().toLocal8Bit());
         qputenv("XDG_CONFIG_HOME", m_dir.filePath(u".config"_qs).toLocal8Bit());
         TDM::Environment environment;
-        environment.configIniPath = m_dir.filePath(u"config.ini"_qs);
         environment.osDefaultLang = [] {
             return u"0409"_qs;
         };

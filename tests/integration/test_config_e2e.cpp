@@ -9,6 +9,7 @@
 #include "platform/hotplug/hotplugsource.h"
 #include "platform/registry/registrystore.h"
 #include "platform/services/platformservices.h"
+#include "shared/common/programconfig.h"
 #include "shared/lang/uilanguage.h"
 #include "shared/session/profilesession.h"
 
@@ -50,6 +51,7 @@ protected:
         m_language = std::make_unique<TuiLanguage>(Bin + QStringLiteral("/ui.local"), nullptr);
         TQXCfgMain::Services services;
         services.hidBackend = m_platform.hidBackend;
+        services.hidFilter = ProgramConfig::load().hidFilter();
         services.simulatedMouse = true;
         services.showDialog = [this](QWidget *, const QString &title, const QString &text) {
             m_dialogs << title + QStringLiteral(": ") + text;
