@@ -57,6 +57,8 @@ public:
         ASSERT_EQ(QProcess::execute(compiler, {m_dir.path()}), 0);
         ::setenv("GSETTINGS_SCHEMA_DIR", QFile::encodeName(m_dir.path()).constData(), 1);
         ::setenv("GSETTINGS_BACKEND", "memory", 1);
+        // Hides the schemas installed on this machine.
+        ::setenv("XDG_DATA_DIRS", QFile::encodeName(m_dir.path()).constData(), 1);
     }
 
 private:
@@ -169,11 +171,12 @@ TEST_F(GSettingsPointerTest, RestoreBringsBackWhatTheUserHadBeforeTheFirstChange
 
 TEST_F(GSettingsPointerTest, MissingSchemaGivesNoBackend)
 {
-    EXPECT_TRUE(gsettingsSchemaInstalled(gnomeMouseSchemaId()));
-    EXPECT_FALSE(gsettingsSchemaInstalled(QStringLiteral("org.example.nothing")));
-    EXPECT_EQ(createGSettingsPointerSettings(PointerPreviousValues(QString()),
-                                             QStringLiteral("org.example.nothing")),
-              nullptr);
+    EXPECT_TRUE(gsettingsPointerSchemaInstalled(GSettingsDesktop::Gnome));
+    // Only our GNOME schema is visible to this process.
+    EXPECT_FALSE(gsettingsPointerSchemaInstalled(GSettingsDesktop::Mate));
+    EXPECT_EQ(
+        createGSettingsPointerSettings(PointerPreviousValues(QString()), GSettingsDesktop::Mate),
+        nullptr);
 }
 
 } // namespace

@@ -83,7 +83,7 @@ public:
     {
         const QString value = QString::number(pointermapping::libinputSpeed(speed), 'f', 3);
         std::lock_guard lock(m_mutex);
-        bool ok = changeUnlessUnset(SpeedKey, value, speed == 10);
+        bool ok = changeUnlessUnset(SpeedKey, value, speed == pointermapping::FactorySpeed);
         for (const QString &device : pointerDevices())
             ok = change(kwinKey(device, KWinSpeed), value) && ok;
         return ok;
