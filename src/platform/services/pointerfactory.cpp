@@ -4,6 +4,7 @@
 #include "platform/pointer/gsettings/gsettingspointer.h"
 #include "platform/pointer/kde/kdepointer.h"
 #include "platform/pointer/pointerchoice.h"
+#include "platform/pointer/x11/libinputmice.h"
 #include "platform/pointer/x11/x11pointer.h"
 
 #include <QCoreApplication>
@@ -69,9 +70,13 @@ std::unique_ptr<PointerSettingsAdapter> createPointerSettingsAdapter(QString *wh
     case PointerBackendKind::Kde: {
         KdePointerOptions options;
         options.configDir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-        // Under Wayland KWin owns the input devices; under X11 Plasma applies
-        // the files at login.
+        // Under Wayland KWin owns the input devices; under X11 the libinput
+        // X driver takes them as device properties.
         options.kwin = session.waylandDisplay;
+        if (!session.waylandDisplay && session.x11Display) {
+            if (std::unique_ptr<XInputDevices> devices = openXInputDevices())
+                options.x11Mice = std::make_shared<LibinputMice>(std::move(devices));
+        }
         adapter = createKdePointerSettings(previous, options);
     } break;
     case PointerBackendKind::X11:
