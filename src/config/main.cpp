@@ -126,6 +126,8 @@ int main(int argc, char **argv)
     services.open = openWithDesktop;
     services.programFolder =
         configIni.isEmpty() ? ProgramData::programFolder() : QFileInfo(configIni).absolutePath();
+    // The monitor of the same install, next to this program.
+    services.monitorFolder = ProgramData::programFolder();
     services.helpFiles = profiles->dm().FOtherConfig.HelpFile;
     if (!configIni.isEmpty())
         services.website = QSettings(configIni, QSettings::IniFormat)

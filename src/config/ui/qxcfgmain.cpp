@@ -296,12 +296,12 @@ void TQXCfgMain::FormShow()
 {
     m_state.apply.ReportRateChanged = false;
     if (m_services.launcher) {
-        m_monitorStart =
-            MonitorStart::ensureMonitor(*m_services.launcher, m_services.programFolder);
+        const QString folder = m_services.monitorFolder.isEmpty() ? m_services.programFolder
+                                                                  : m_services.monitorFolder;
+        m_monitorStart = MonitorStart::ensureMonitor(*m_services.launcher, folder);
         if (m_monitorStart == MonitorStart::Outcome::StartFailed && !m_shownOnce)
-            qCWarning(lcConfig).noquote()
-                << tr("The monitor cannot be started: %1")
-                       .arg(MonitorStart::monitorProgram(m_services.programFolder));
+            qCWarning(lcConfig).noquote() << tr("The monitor cannot be started: %1")
+                                                 .arg(MonitorStart::monitorProgram(folder));
     }
     m_shownOnce = true;
 }
