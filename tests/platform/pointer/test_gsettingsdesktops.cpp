@@ -8,6 +8,8 @@
 #include "platform/pointer/pointersettings.h"
 #include "platform/services/adapterfactories.h"
 
+#include "privateschemas.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -59,36 +61,10 @@ constexpr char MateSchema[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 </schemalist>
 )";
 
-class KeyfileEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-        write(QStringLiteral("org.cinnamon.desktop.peripherals.gschema.xml"), CinnamonSchema);
-        write(QStringLiteral("org.mate.peripherals-mouse.gschema.xml"), MateSchema);
-        const QString compiler =
-            QStandardPaths::findExecutable(QStringLiteral("glib-compile-schemas"));
-        ASSERT_FALSE(compiler.isEmpty()) << "glib-compile-schemas (libglib2.0-bin) is missing";
-        ASSERT_EQ(QProcess::execute(compiler, {m_dir.path()}), 0);
-        ::setenv("GSETTINGS_SCHEMA_DIR", QFile::encodeName(m_dir.path()).constData(), 1);
-        ::setenv("GSETTINGS_BACKEND", "keyfile", 1);
-        // Hides the schemas installed on this machine (GNOME's among them).
-        ::setenv("XDG_DATA_DIRS", QFile::encodeName(m_dir.path()).constData(), 1);
-    }
-
-private:
-    void write(const QString &name, const char *text)
-    {
-        QFile xml(m_dir.filePath(name));
-        ASSERT_TRUE(xml.open(QIODevice::WriteOnly));
-        xml.write(text);
-    }
-
-    QTemporaryDir m_dir;
-};
-
-const auto *const environment = ::testing::AddGlobalTestEnvironment(new KeyfileEnvironment);
+const auto *const environment = ::testing::AddGlobalTestEnvironment(new qxtest::PrivateSchemas(
+    {{QStringLiteral("org.cinnamon.desktop.peripherals.gschema.xml"), CinnamonSchema},
+     {QStringLiteral("org.mate.peripherals-mouse.gschema.xml"), MateSchema}},
+    "keyfile"));
 
 QString keyfileText()
 {
@@ -120,30 +96,21 @@ class GSettingsDesktopTest : public ::testing::TestWithParam<DesktopCase>
 protected:
     void SetUp() override
     {
-        m_settings = g_settings_new(gsettingsMouseSchemaId(GetParam().desktop).toUtf8());
-        for (const char *key : {GetParam().speedKey, "accel-profile", "double-click"})
-            g_settings_reset(m_settings, key);
-        g_settings_sync();
+        m_mouse.reset();
         QFile::remove(PointerPreviousValues::defaultFilePath());
     }
-    void TearDown() override { g_object_unref(m_settings); }
 
     std::unique_ptr<PointerSettingsAdapter> adapter()
     {
         return createGSettingsPointerSettings(
             PointerPreviousValues(PointerPreviousValues::defaultFilePath()), GetParam().desktop);
     }
-    double speed() const { return g_settings_get_double(m_settings, GetParam().speedKey); }
-    int doubleClick() const { return g_settings_get_int(m_settings, "double-click"); }
-    std::string profile() const
-    {
-        gchar *text = g_settings_get_string(m_settings, "accel-profile");
-        std::string value = text;
-        g_free(text);
-        return value;
-    }
+    double speed() const { return m_mouse.speed(); }
+    int doubleClick() const { return m_mouse.doubleClick(); }
+    std::string profile() const { return m_mouse.profile(); }
 
-    GSettings *m_settings = nullptr;
+    qxtest::MouseSettings m_mouse{gsettingsMouseSchemaId(GetParam().desktop).toUtf8().constData(),
+                                  GetParam().speedKey};
 };
 
 TEST_P(GSettingsDesktopTest, TheDesktopIsChosenAndTakesTheValuesIntoItsKeyfile)
@@ -217,26 +184,25 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(GSettingsMate, SpeedLeavesTheUnsetValueOnlyForTheFactorySpeed)
 {
-    GSettings *mate = g_settings_new("org.mate.peripherals-mouse");
-    g_settings_reset(mate, "motion-acceleration");
+    qxtest::MouseSettings mouse("org.mate.peripherals-mouse", "motion-acceleration");
+    mouse.reset();
     QFile::remove(PointerPreviousValues::defaultFilePath());
     const auto adapter = createGSettingsPointerSettings(
         PointerPreviousValues(PointerPreviousValues::defaultFilePath()), GSettingsDesktop::Mate);
     ASSERT_NE(adapter, nullptr);
     EXPECT_TRUE(adapter->setMouseSpeed(12));
-    EXPECT_DOUBLE_EQ(g_settings_get_double(mate, "motion-acceleration"), 6.4);
+    EXPECT_DOUBLE_EQ(mouse.speed(), 6.4);
     // Set by us now: the factory speed writes MATE's middle, libinput's 0.
     EXPECT_TRUE(adapter->setMouseSpeed(10));
-    EXPECT_DOUBLE_EQ(g_settings_get_double(mate, "motion-acceleration"), 5.5);
+    EXPECT_DOUBLE_EQ(mouse.speed(), 5.5);
     EXPECT_TRUE(adapter->setMouseSpeed(1));
-    EXPECT_DOUBLE_EQ(g_settings_get_double(mate, "motion-acceleration"), 1.0);
+    EXPECT_DOUBLE_EQ(mouse.speed(), 1.0);
     // motion-threshold is not ours: libinput has no threshold.
-    EXPECT_EQ(g_settings_get_int(mate, "motion-threshold"), -1);
+    EXPECT_EQ(g_settings_get_int(mouse.get(), "motion-threshold"), -1);
     int restored = 0;
     EXPECT_TRUE(adapter->restorePrevious(&restored));
     EXPECT_EQ(restored, 1);
-    EXPECT_DOUBLE_EQ(g_settings_get_double(mate, "motion-acceleration"), -1.0);
-    g_object_unref(mate);
+    EXPECT_DOUBLE_EQ(mouse.speed(), -1.0);
 }
 
 TEST(GSettingsDesktops, ForcedDesktopsAndAMissingSchema)
