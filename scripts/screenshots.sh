@@ -62,9 +62,9 @@ pids+=($!)
 # Every page shows a profile the user has changed, not the factory one.
 q() { "$bin/qxctl" "$@" >/dev/null; }
 q set dpi 1 800
+q set link 2 off
 q set dpi 2 1650 3200
 q set dpi-enable 3 off
-q set link 4 on
 q set dpi 4 6400
 q set led FF6B01
 q set brightness 3
