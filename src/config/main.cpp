@@ -124,6 +124,9 @@ int main(int argc, char **argv)
         return ShowDialog(title, text, QString(), parent);
     };
     services.open = openWithDesktop;
+    services.hookLibrary = platform.hookLibrary;
+    services.pointerSettings = platform.pointerSettings;
+    services.pointerNotice = noticeText(platformNotices, PlatformNotice::Topic::PointerSettings);
     services.programFolder =
         configIni.isEmpty() ? ProgramData::programFolder() : QFileInfo(configIni).absolutePath();
     services.helpFiles = profiles->dm().FOtherConfig.HelpFile;

@@ -7,6 +7,7 @@
 
 #include "config/models/monitorlauncher.h"
 #include "config/models/windowstate.h"
+#include "config/ui/pagecontext.h"
 #include "shared/session/profilesession.h"
 
 #include <QPointer>
@@ -16,6 +17,8 @@
 #include <memory>
 
 class HidBackend;
+class HookLibraryHandle;
+class PointerSettingsAdapter;
 class HotplugSource;
 class QComboBox;
 class QLabel;
@@ -60,6 +63,19 @@ public:
         // config.ini's help-file list and website address.
         QStringList helpFiles;
         QString website;
+        // The program's share of the hook library (capture dialogs, macro
+        // manager); may be null or not loaded.
+        std::shared_ptr<HookLibraryHandle> hookLibrary;
+        // The desktop's pointer settings; null with the reason in
+        // pointerNotice where this desktop has none.
+        std::shared_ptr<PointerSettingsAdapter> pointerSettings;
+        QString pointerNotice;
+        // The MAIN page's dialogs; unset: the real ones.
+        std::function<int(TSINGLEKEYINFO &key)> singleKeyDialog;
+        std::function<int(TCOMBOKEYINFO &combo)> comboKeyDialog;
+        std::function<int(TMACROKEYINFOLIST &list, int &index, const QString &macroPath,
+                          bool &needUpdate)>
+            macroManager;
     };
 
     TQXCfgMain(ProfileSession &profiles, TuiLanguage &language, Services services,
@@ -97,6 +113,7 @@ public:
     // shown through the installed families it maps to.
     QString menuFontFamily() const { return m_menuFontFamily; }
     TuiMenuEx *functionMenu() const { return uiMenuEx1; }
+    ConfigPages *pages() const { return m_pages; }
     // "connected", "simulated" or "absent".
     QString connectionState() const { return m_connectionState; }
     MonitorStart::Outcome lastMonitorStart() const { return m_monitorStart; }
@@ -119,6 +136,7 @@ private:
     void FormShow();
     void buildTitleBar();
     void buildTabs();
+    PageContext pageContext();
     void buildBottomBar();
     void buildCommands();
     void buildTabOrder();
