@@ -628,7 +628,7 @@ TEST_F(MainPageTest, WithoutPointerSettingsTheNoticeIsShownOnceQuietly)
     m_window.reset();
     m_pointer->failSetting(FakePointerSettings::Setting::DoubleClickTime);
     makeWindow(true);
-    EXPECT_EQ(m_page->pointerNote(), m_pointer->unsupported().join(QLatin1Char(' ')));
+    EXPECT_EQ(m_page->pointerNote(), m_pointer->unsupported().join(u"; "_qs));
     EXPECT_TRUE(m_dialogs.isEmpty());
 }
 

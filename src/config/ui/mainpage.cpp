@@ -115,7 +115,7 @@ MainPage::MainPage(const PageContext &context, QObject *parent)
     layout->setSpacing(8);
     auto *picture = new QSvgWidget(Skin::imagePath(QStringLiteral("mousebuttons")), page);
     picture->setObjectName(QStringLiteral("ImageMouse"));
-    picture->setFixedSize(200, 300);
+    picture->setFixedSize(180, 270);
     layout->addWidget(picture, 0, Qt::AlignVCenter);
     layout->addWidget(buildButtons(), 0);
     layout->addWidget(buildPointer(), 1);
@@ -151,7 +151,7 @@ QWidget *MainPage::buildButtons()
         button->setObjectName(QString::fromLatin1(names[k]));
         button->setProperty("role", QStringLiteral("assign"));
         button->setProperty("tag", k);
-        button->setFixedSize(168, 26);
+        button->setFixedSize(152, 26);
         button->setCursor(Qt::PointingHandCursor);
         button->installEventFilter(this);
         connect(button, &QPushButton::clicked, this, [this, k] { BtnSet1Click(k); });
@@ -192,8 +192,8 @@ QWidget *MainPage::buildPointer()
             showTrackValue(slider);
             TrackScrollSpeedChange(slider);
         });
-        grid->addWidget(title, row, 0, 1, 2);
-        grid->addWidget(valueText, row, 2);
+        grid->addWidget(title, row, 0);
+        grid->addWidget(valueText, row, 1, 1, 2);
         grid->addWidget(slider, row + 1, 0, 1, 3);
         return slider;
     };
@@ -201,16 +201,21 @@ QWidget *MainPage::buildPointer()
     TrackAccele = track("TrackAccele", 0, 3, 0, TextAcceleration, ValueAcceleration, 2);
     TrackScrollSpeed = track("TrackScrollSpeed", 1, 10, 3, TextScrollSpeed, ValueScrollSpeed, 4);
     TrackMouseDBClick = track("TrackMouseDBClick", 200, 900, 200, TextDBSpeed, ValueDBSpeed, 6);
-    // The test picture sits beside the double-click track.
+    // The test picture sits beside the double-click track; the value goes
+    // next to the track so that the long title keeps its width.
+    grid->removeWidget(TextDBSpeed);
+    grid->addWidget(TextDBSpeed, 6, 0, 1, 2);
+    grid->removeWidget(ValueDBSpeed);
+    grid->addWidget(ValueDBSpeed, 7, 1);
     grid->removeWidget(TrackMouseDBClick);
-    grid->addWidget(TrackMouseDBClick, 7, 0, 1, 2);
+    grid->addWidget(TrackMouseDBClick, 7, 0);
     ListBoxMouseTest = new MouseTestArea(panel);
     grid->addWidget(ListBoxMouseTest, 6, 2, 2, 1, Qt::AlignRight | Qt::AlignVCenter);
 
     TextPollingRate = label("caption", panel);
     grid->addWidget(TextPollingRate, 8, 0, 1, 3);
     auto *radios = new QHBoxLayout;
-    radios->setSpacing(4);
+    radios->setSpacing(2);
     RadioGroupPolling = new QButtonGroup(this);
     const char *names[] = {"Radio125", "Radio250", "Radio500", "Radio1000"};
     for (int tag = 0; tag < 4; ++tag) {
@@ -563,7 +568,7 @@ void MainPage::giveDoubleClickTime(int ms)
         return;
     }
     if (!m_context.pointerSettings->setDoubleClickTime(ms))
-        notePointerOnce(m_context.pointerSettings->unsupported().join(QLatin1Char(' ')));
+        notePointerOnce(m_context.pointerSettings->unsupported().join(QStringLiteral("; ")));
 }
 
 void MainPage::notePointerOnce(const QString &text)
