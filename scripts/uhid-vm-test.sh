@@ -6,10 +6,13 @@
 # reach it through its hidraw node. The host then checks what came back
 # against the same operations on qxmouse-sim.
 #
-#   scripts/uhid-vm-test.sh [--bin-dir DIR] [--keep]
+#   scripts/uhid-vm-test.sh [--bin-dir DIR] [--udev-rule FILE] [--keep]
 #
 # Without --bin-dir the default preset is built first (only the programs
 # needed here). --keep leaves the work folder (serial log, initramfs) behind.
+# --udev-rule also runs systemd-udevd inside with that rule alone and checks
+# which device nodes it tags "uaccess": the mouse's hidraw node, and neither
+# its input devices nor the hidraw node of another HID device.
 # QX_UHID_VM_TIMEOUT (seconds, default 240) bounds the machine's run; QEMU is
 # killed when it runs out.
 # Exit: 0 all checks passed, 1 a check failed or the machine could not run,
@@ -18,12 +21,14 @@ set -euo pipefail
 
 here="$(cd "$(dirname "$0")/.." && pwd)"
 bin_dir=""
+udev_rule=""
 keep=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --bin-dir) bin_dir="$2"; shift 2 ;;
+    --udev-rule) udev_rule="$2"; shift 2 ;;
     --keep) keep=1; shift ;;
-    *) echo "usage: $0 [--bin-dir DIR] [--keep]" >&2; exit 1 ;;
+    *) echo "usage: $0 [--bin-dir DIR] [--udev-rule FILE] [--keep]" >&2; exit 1 ;;
   esac
 done
 
@@ -105,9 +110,34 @@ done
 for data in ui.local config.ini; do
   [ -f "$bin_dir/$data" ] && cp "$bin_dir/$data" "$root/opt/qx/"
 done
+# systemd-udevd is udevadm called by that name.
+guest_elves=("${guest_programs[@]/#/$bin_dir/}")
+if [ -n "$udev_rule" ]; then
+  [ -f "$udev_rule" ] || fail_setup "$udev_rule is missing: build the target qx_udev_rule first"
+  udevadm="$(command -v udevadm || true)"
+  [ -n "$udevadm" ] || fail_setup "udevadm is missing: install udev"
+  mkdir -p "$root/usr/bin" "$root/usr/lib/systemd" "$root/etc/udev/rules.d" "$root/run"
+  cp -L "$udevadm" "$root/usr/bin/udevadm"
+  ln -s /usr/bin/udevadm "$root/usr/lib/systemd/systemd-udevd"
+  cp "$udev_rule" "$root/etc/udev/rules.d/"
+  guest_elves+=("$udevadm")
+  # Another HID device (1209:0002, the mouse's vendor usage) that the rule
+  # must leave alone: one UHID_CREATE2 event, written in one piece.
+  descriptor='\x06\xa0\xff\x09\x01\xa1\x01\x15\x00\x26\xff\x00\x75\x08\x95\x08\x81\x02\xc0'
+  {
+    printf '\x0b\x00\x00\x00'                               # UHID_CREATE2
+    printf 'qx other device'; head -c $((128 - 15)) /dev/zero # name
+    head -c $((64 + 64)) /dev/zero                            # phys, uniq
+    printf '\x13\x00\x03\x00'                               # rd_size 19, bus USB
+    printf '\x09\x12\x00\x00\x02\x00\x00\x00'               # vendor 1209, product 0002
+    head -c 8 /dev/zero                                       # version, country
+    printf "$descriptor"; head -c $((4096 - 19)) /dev/zero    # rd_data
+  } >"$root/opt/qx/other-device.ev"
+  [ "$(stat -c %s "$root/opt/qx/other-device.ev")" = 4376 ] || fail_setup "the UHID event is not 4376 bytes"
+fi
 # Shared libraries (and the loader) at the paths the programs ask for.
-for program in "${guest_programs[@]}"; do
-  ldd "$bin_dir/$program" | awk '/=> \// { print $3 } /^\t\/[^ ]+ \(/ { print $1 }'
+for elf in "${guest_elves[@]}"; do
+  ldd "$elf" | awk '/=> \// { print $3 } /^\t\/[^ ]+ \(/ { print $1 }'
 done | sort -u | while read -r lib; do
   mkdir -p "$root$(dirname "$lib")"
   cp -L "$lib" "$root$lib"
@@ -174,6 +204,25 @@ step unplug_devices qxctl devices
 bridge plug
 step reader_lost qxuhid-check reader --timeout-ms 30000 -- /opt/qx/qxmouse-uhid --socket $S unplug
 bridge stop
+if [ -f /etc/udev/rules.d/60-vantor-mouse.rules ]; then
+  U=/tmp/uhid-udev.sock
+  mount -t tmpfs tmpfs /run
+  step udevd sh -c '/usr/lib/systemd/systemd-udevd --daemon >/tmp/udevd.log 2>&1'
+  step udev_bridge sh -c "qxmouse-uhid serve --socket $U --background 2>>/tmp/bridge.err"
+  exec 3<>/dev/uhid
+  dd if=/opt/qx/other-device.ev bs=4376 count=1 >&3 2>/dev/null
+  step udev_settle /usr/bin/udevadm settle --timeout=60
+  step udev_nodes sh -c 'for n in /sys/class/hidraw/hidraw*; do
+    echo "/dev/${n##*/} $(basename "$(readlink -f "$n/device")")"; done'
+  step udev_info sh -c 'for n in /dev/hidraw*; do echo "== $n"; /usr/bin/udevadm info --query=all --name=$n; done
+    for i in /sys/bus/hid/devices/*/input/input*; do
+      [ -e "$i" ] || continue; p=$(readlink -f "$i"); echo "== ${p#/sys}"
+      /usr/bin/udevadm info --query=all --path=${p#/sys}; done'
+  exec 3>&-
+  qxmouse-uhid --socket $U stop 2>>/tmp/bridge.err
+  i=0
+  while [ -e $U ] && [ $i -lt 50 ]; do sleep 0.1; i=$((i + 1)); done
+fi
 # The daemon removes its socket as it ends: wait for that (bounded), so that
 # everything it printed is in.
 i=0
@@ -348,6 +397,45 @@ check_has unplug_state "plugged=0" "the mouse was pulled out in the middle of th
 check_rc unplug_devices 2 "qxctl devices then finds no mouse"
 check_rc reader_lost 3 "the input reader ends when its mouse is pulled out"
 check_has reader_lost "device_lost path=/dev/hidraw" "the reader reports the loss of its device"
+
+if [ -n "$udev_rule" ]; then
+  echo "--- the udev rule $(basename "$udev_rule") under systemd-udevd"
+  check_rc udevd 0 "systemd-udevd started with the rule alone"
+  check_rc udev_bridge 0 "qxmouse-uhid created the mouse again"
+  check_rc udev_settle 0 "udev handled every event"
+  # Blocks of "udevadm info" per device: "== <node or path>" then its lines.
+  tagged() { # node or path -> 0 when its block carries the uaccess tag
+    awk -v dev="$1" '/^== / { inside = ($2 == dev); next } inside' "$out/udev_info.txt" |
+      grep -Eq '^E: (CURRENT_)?TAGS=.*:uaccess:'
+  }
+  mouse_node="$(awk '$2 ~ /^0003:1209:0001\./ { print $1 }' "$out/udev_nodes.txt" 2>/dev/null)"
+  other_node="$(awk '$2 ~ /^0003:1209:0002\./ { print $1 }' "$out/udev_nodes.txt" 2>/dev/null)"
+  if [[ "$mouse_node" == /dev/hidraw* ]] && tagged "$mouse_node"; then
+    pass "the mouse's hidraw node $mouse_node carries the uaccess tag"
+  else
+    fail "the mouse's hidraw node (${mouse_node:-none}) carries the uaccess tag" "$out/udev_info.txt"
+  fi
+  if [[ "$other_node" == /dev/hidraw* ]] && ! tagged "$other_node"; then
+    pass "the hidraw node $other_node of another HID device (1209:0002) is left alone"
+  else
+    fail "the hidraw node (${other_node:-none}) of another HID device is left alone" "$out/udev_nodes.txt"
+  fi
+  inputs="$(grep -c '^== /devices/.*/input/input' "$out/udev_info.txt" 2>/dev/null)"
+  inputs_tagged=0
+  for path in $(sed -n 's|^== \(/devices/.*/input/input[0-9]*\)$|\1|p' "$out/udev_info.txt" 2>/dev/null); do
+    tagged "$path" && inputs_tagged=$((inputs_tagged + 1))
+  done
+  if [ "${inputs:-0}" -gt 0 ] && [ "$inputs_tagged" = 0 ]; then
+    pass "none of the $inputs input devices (the standard mouse collection) is tagged"
+  else
+    fail "the input devices exist ($inputs) and none is tagged ($inputs_tagged)" "$out/udev_info.txt"
+  fi
+  if grep -qE 'MODE|GROUP|OWNER' <(grep -v '^#' "$udev_rule"); then
+    fail "the rule sets no mode, group or owner" "$udev_rule"
+  else
+    pass "the rule sets no mode, group or owner"
+  fi
+fi
 
 boot="$(sed -n 's/^@@QX UP //p' "$work/serial.txt" | head -n 1)"
 done_at="$(sed -n 's/^@@QX DONE //p' "$work/serial.txt" | head -n 1)"

@@ -4,10 +4,12 @@
 // (c) resident memory of the idle monitor. Prints the figures.
 #include "monitor/monitorwindow.h"
 #include "platform/registry/fake/fakeregistrystore.h"
+#include "shared/common/programconfig.h"
 #include "shared/device/codec/deviceimage.h"
 #include "shared/lang/uilanguage.h"
 #include "shared/profiles/profilemanager.h"
 #include "shared/records/assignment.h"
+#include "shared/session/profilesession.h"
 #include "sim/siminprocessbackend.h"
 
 #include <QApplication>
@@ -104,7 +106,8 @@ void dispatchLatency()
     env.osDefaultLang = [] {
         return QStringLiteral("0409");
     };
-    TDM dm(registry, env);
+    ProfileSession session(registry, env);
+    TDM &dm = session.dm();
     // "Mute(Microphone)" on button 2, and the mouse holding that table.
     assignButtonFunction(dm.FCurrentProfileInfo, 2, 1008);
     dm.SaveBackToCurrentProfileInfo();
@@ -120,7 +123,8 @@ void dispatchLatency()
     TuiLanguage language;
     TQXMonMain::Services services;
     services.hidBackend = createInProcessSimBackend(mouse);
-    TQXMonMain window(dm, language, std::move(services));
+    const ProgramConfig config;
+    TQXMonMain window(session, language, config, std::move(services));
     QElapsedTimer guard;
     guard.start();
     while (window.readerRestarts() == 0 && guard.elapsed() < 20000)

@@ -5,14 +5,15 @@
 #include "platform/inject/inputinjector.h"
 #include "platform/ipc/windowmessenger.h"
 #include "shared/apply/applysequence.h"
+#include "shared/common/programconfig.h"
 #include "shared/common/programdata.h"
 #include "shared/device/link/tuihiddata.h"
 #include "shared/device/link/tuihidevent.h"
 #include "shared/input/tuihook.h"
 #include "shared/lang/uilanguage.h"
 #include "shared/macros/macroplayer.h"
-#include "shared/profiles/profiledefaults.h"
 #include "shared/profiles/profilemanager.h"
+#include "shared/session/profilesession.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,7 +28,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
-#include <QSettings>
 #include <QStyle>
 #include <QSystemTrayIcon>
 #include <QThread>
@@ -38,8 +38,6 @@ Q_LOGGING_CATEGORY(lcMonitor, "qx.monitor")
 
 namespace
 {
-
-const QString ProfileKey = QString::fromUtf16(ProfileDefaults::RegistryKeyPath);
 
 // The tray picture: a small mouse outline, drawn so the monitor needs no
 // image file to start.
@@ -58,8 +56,9 @@ QIcon trayIcon()
 
 } // namespace
 
-TQXMonMain::TQXMonMain(TDM &dm, TuiLanguage &language, Services services, QWidget *parent)
-    : QWidget(parent, Qt::FramelessWindowHint | Qt::Tool), m_dm(dm), m_language(language),
+TQXMonMain::TQXMonMain(ProfileSession &session, TuiLanguage &language, const ProgramConfig &config,
+                       Services services, QWidget *parent)
+    : QWidget(parent, Qt::FramelessWindowHint | Qt::Tool), m_session(session), m_language(language),
       m_services(std::move(services))
 {
     setObjectName(QStringLiteral("QXMonMain"));
@@ -69,7 +68,7 @@ TQXMonMain::TQXMonMain(TDM &dm, TuiLanguage &language, Services services, QWidge
         move(screen->geometry().center() - rect().center());
 
     if (m_services.hidBackend) {
-        uiHIDData1 = std::make_unique<TuiHIDData>(m_services.hidBackend);
+        uiHIDData1 = std::make_unique<TuiHIDData>(m_services.hidBackend, config.hidFilter());
         uiHIDData1->setFastOnData(false);
         connect(uiHIDData1.get(), &TuiHIDData::OnData, this, &TQXMonMain::uiHIDData1Data);
     }
@@ -83,7 +82,7 @@ TQXMonMain::TQXMonMain(TDM &dm, TuiLanguage &language, Services services, QWidge
 
     m_player = std::make_unique<MacroPlayer>(m_services.injector);
 
-    buildAboutPage();
+    buildAboutPage(config.website());
     buildTray();
     FormCreate();
 }
@@ -151,7 +150,7 @@ void TQXMonMain::applyLanguageAndTexts()
     // Runs at creation and on the language message only, never on
     // LanguageChange: a switch would call it again. An index without a
     // language gives an empty code, which keeps the translation in force.
-    const int stored = m_dm.FAllProfileSettingInfo.CurrentLanguage;
+    const int stored = m_session.dm().FAllProfileSettingInfo.CurrentLanguage;
     if (m_language.currentLanguageIndex() != stored)
         m_language.setLang(m_language.GetLanguageShortIDByIndex(stored));
     QApplication::setApplicationDisplayName(tr("Vantor Gaming Mouse Monitor"));
@@ -169,7 +168,7 @@ void TQXMonMain::applyLanguageAndTexts()
     BtnOK->setText(tr("OK"));
 }
 
-void TQXMonMain::buildAboutPage()
+void TQXMonMain::buildAboutPage(const QString &website)
 {
     auto *layout = new QVBoxLayout(this);
     QFont bold = font();
@@ -181,11 +180,6 @@ void TQXMonMain::buildAboutPage()
     Label4 = new QLabel(this);
     Label4->setFont(bold);
     // The maker's website is a setting: [About] Website in config.ini.
-    const QString ini = ProgramData::locate(QStringLiteral("config.ini"));
-    const QString website = ini.isEmpty() ? QString()
-                                          : QSettings(ini, QSettings::IniFormat)
-                                                .value(QStringLiteral("About/Website"))
-                                                .toString();
     TextWeb = new QLabel(website, this);
     BtnGoWeb = new QPushButton(this);
     BtnGoWeb->setIcon(style()->standardIcon(QStyle::SP_ArrowRight));
@@ -248,7 +242,7 @@ void TQXMonMain::TimerDeviceArrialTimer()
     uiHIDData1->HidStopRead();
     QCoreApplication::processEvents();
     QThread::msleep(50);
-    uiHIDData1->HidFindAndReadDevice(m_dm.MouseUsageAndPage, QStringLiteral("*"));
+    uiHIDData1->HidFindAndReadDevice(m_session.dm().MouseUsageAndPage, QStringLiteral("*"));
     ++m_readerRestarts;
     qCInfo(lcMonitor) << "readers restarted:" << uiHIDData1->runningReaders();
 }
@@ -273,11 +267,17 @@ void TQXMonMain::uiHIDData1Data(const QString &, const QString &, quint8 reportI
 
 void TQXMonMain::handleDeviceEvent(qint64 wParam, qint64 lParam)
 {
-    const Dispatch::Decision decision = Dispatch::decide(m_dm.FCurrentProfileInfo, wParam, lParam);
+    // Another program may have saved without telling the monitor.
+    if (const SessionResult fresh = m_session.refreshIfStale(); fresh != SessionResult::Done)
+        qCWarning(lcMonitor).noquote() << m_session.textOf(fresh);
+    const Dispatch::Decision decision =
+        Dispatch::decide(m_session.currentProfile(), wParam, lParam);
     emit actionDispatched(static_cast<int>(decision.action), wParam);
     switch (decision.action) {
     case Dispatch::Action::SelectProfile:
-        writeProfileId(decision.profile);
+        if (const SessionResult written = m_session.writeProfileId(decision.profile);
+            written != SessionResult::Done)
+            qCWarning(lcMonitor).noquote() << m_session.textOf(written);
         WindowMessenger::send(QString::fromLatin1(ConfigClassName), WindowMessages::SwitchProfile,
                               decision.profile, 0);
         qCInfo(lcMonitor) << "profile toggle:" << decision.profile;
@@ -310,47 +310,27 @@ void TQXMonMain::playFirstMacro()
         return;
     }
     qCDebug(lcMonitor) << "play macro";
-    m_player->play(m_dm.FCurrentProfileInfo.MacroKeyInfoList.MacroInfos[0]);
+    m_player->play(m_session.currentProfile().MacroKeyInfoList.MacroInfos[0]);
 }
 
 // --- messages of the configuration program ---------------------------------
 
-void TQXMonMain::writeProfileId(int value)
-{
-    // The key is not created for this value.
-    RegistryStore &registry = m_dm.registry();
-    if (registry.keyExists(RegistryRoot::CurrentUser, ProfileKey))
-        registry.writeDword(RegistryRoot::CurrentUser, ProfileKey,
-                            QString::fromUtf16(ProfileDefaults::ProfileIdValueName),
-                            static_cast<quint32>(value));
-}
-
 void TQXMonMain::reloadProfiles(qint64 profileId)
 {
-    try {
-        m_dm.LoadProfileGroupSettingInfoFromRegistry();
-        m_dm.LoadAllProfileInfoFromRegistry();
-        for (int i = 0; i < StoredProfileCount; ++i)
-            m_dm.FProfileGroup[static_cast<std::size_t>(i)]->LoadStreamFromRegistry();
-        m_dm.SwitchToProfileGroup(m_dm.FProfileGroupIndex);
-        writeProfileId(static_cast<int>(profileId));
-    } catch (const std::exception &e) {
-        qCWarning(lcMonitor) << "cannot reload the profiles:" << e.what();
+    SessionResult result = m_session.reloadAll();
+    if (result == SessionResult::Done)
+        result = m_session.writeProfileId(static_cast<int>(profileId));
+    if (result != SessionResult::Done) {
+        qCWarning(lcMonitor).noquote() << m_session.textOf(result);
         return;
     }
-    qCInfo(lcMonitor) << "profiles reloaded; current profile" << m_dm.FProfileIndex;
+    qCInfo(lcMonitor) << "profiles reloaded; current profile" << m_session.dm().FProfileIndex;
 }
 
 void TQXMonMain::languageChanged()
 {
-    try {
-        m_dm.LoadAllProfileInfoFromRegistry();
-        for (int i = 0; i < StoredProfileCount; ++i)
-            m_dm.FProfileGroup[static_cast<std::size_t>(i)]->LoadStreamFromRegistry();
-        m_dm.SwitchToProfileGroup(m_dm.FProfileGroupIndex);
-    } catch (const std::exception &e) {
-        qCWarning(lcMonitor) << "cannot reload the profiles:" << e.what();
-    }
+    if (const SessionResult result = m_session.reloadAll(); result != SessionResult::Done)
+        qCWarning(lcMonitor).noquote() << m_session.textOf(result);
     applyLanguageAndTexts();
 }
 
@@ -446,27 +426,23 @@ void TQXMonMain::uiHook1RecordMouseMacroKey(int macroType, int button, int state
 
 void TQXMonMain::storeRecording(int keyIndex)
 {
-    TMACROKEYINFO macro;
-    try {
-        macro = storeRecordedMacro(m_dm, keyIndex, m_recorder.macro());
-    } catch (const std::exception &e) {
-        qCWarning(lcMonitor) << "cannot store the recorded macro:" << e.what();
+    TMACROKEYINFO macro = zeroedRecord<TMACROKEYINFO>();
+    if (const SessionResult stored =
+            m_session.storeRecordedMacro(keyIndex, m_recorder.macro(), &macro);
+        stored != SessionResult::Done) {
+        qCWarning(lcMonitor).noquote() << m_session.textOf(stored);
         return;
     }
     // Into the mouse for location 0 or 1; the profile is stored either way.
+    const TDM &dm = m_session.dm();
     if (uiHIDData1) {
         RecordingWriteHost host;
         const ApplyOutcome written =
-            WriteRecordedMacro(m_dm.FCurrentProfileInfo, m_dm.FProfileIndex, *uiHIDData1, host);
+            WriteRecordedMacro(dm.FCurrentProfileInfo, dm.FProfileIndex, *uiHIDData1, host);
         if (!written.ok())
             qCWarning(lcMonitor).noquote() << written.detail;
     }
-    try {
-        m_dm.SaveBackRecordMacroInfoToRegistry(macro);
-    } catch (const std::exception &e) {
-        qCWarning(lcMonitor) << "cannot save the recorded macro:" << e.what();
-    }
     qCInfo(lcMonitor) << "recorded macro stored:" << macro.MacroListCount << "actions";
     WindowMessenger::send(QString::fromLatin1(ConfigClassName), WindowMessages::MacroRecorded,
-                          m_dm.FProfileIndex, 0);
+                          dm.FProfileIndex, 0);
 }

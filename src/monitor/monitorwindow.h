@@ -22,7 +22,8 @@ class MacroPlayer;
 class QLabel;
 class QMenu;
 class QSystemTrayIcon;
-class TDM;
+class ProfileSession;
+class ProgramConfig;
 class TuiHIDData;
 class TuiHIDEvent;
 class TuiLanguage;
@@ -44,7 +45,9 @@ public:
         std::shared_ptr<InputInjector> injector;
     };
 
-    TQXMonMain(TDM &dm, TuiLanguage &language, Services services, QWidget *parent = nullptr);
+    // config: the program's config.ini (the HID filter, the website).
+    TQXMonMain(ProfileSession &session, TuiLanguage &language, const ProgramConfig &config,
+               Services services, QWidget *parent = nullptr);
     ~TQXMonMain() override;
 
     // Starts answering messages; false when the message endpoint cannot be
@@ -82,19 +85,18 @@ private:
     void showHookMessage(const QString &text, const QString &caption) override;
     void FormCreate();
     void applyLanguageAndTexts();
-    void buildAboutPage();
+    void buildAboutPage(const QString &website);
     void buildTray();
     void uiHIDEvent1DeviceArrival();
     void TimerDeviceArrialTimer();
     void Config1Click();
     void About1Click();
     void Exit1Click();
-    void writeProfileId(int value);
     void uiHook1RecordMouseMacroKey(int macroType, int button, int state,
                                     const QString &macroKeyString);
     void storeRecording(int keyIndex);
 
-    TDM &m_dm;
+    ProfileSession &m_session;
     TuiLanguage &m_language;
     Services m_services;
     std::unique_ptr<TuiHIDData> uiHIDData1;

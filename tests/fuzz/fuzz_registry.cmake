@@ -1,3 +1,3 @@
 qx_add_fuzzer(fuzz_registry
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_registry.cpp
-  LIBS qx_registry)
+  LIBS qx_registry_sqlite)

@@ -7,9 +7,11 @@
 #include "platform/ipc/windowmessenger.h"
 #include "platform/registry/registrystore.h"
 #include "platform/services/platformservices.h"
+#include "shared/common/programconfig.h"
 #include "shared/input/tuihook.h"
 #include "shared/lang/uilanguage.h"
 #include "shared/profiles/profilemanager.h"
+#include "shared/session/profilesession.h"
 #include "waituntil.h"
 
 #include <QApplication>
@@ -72,14 +74,15 @@ TEST(RecordingEndToEnd, MacroRecordButtonRecordsStoresWritesAndAnnounces)
     PlatformServices platform = createPlatformServices(options, nullptr);
     ASSERT_TRUE(platform.registry) << platform.registryError.toStdString();
     RegistryStore *registry = platform.registry.get();
-    TDM dm(*registry);
+    const ProgramConfig programConfig = ProgramConfig::load();
+    ProfileSession session(*registry);
     TuiLanguage language;
     TQXMonMain::Services services;
     services.hidBackend = platform.hidBackend;
     ASSERT_TRUE(services.hidBackend);
     services.hotplugSource = std::move(platform.hotplugSource);
     services.hookLibrary = platform.hookLibrary;
-    TQXMonMain monitor(dm, language, std::move(services));
+    TQXMonMain monitor(session, language, programConfig, std::move(services));
     ASSERT_TRUE(monitor.startMessaging()) << monitor.errorString().toStdString();
     monitor.createHook();
     ASSERT_TRUE(monitor.hook()->DLLLoaded());

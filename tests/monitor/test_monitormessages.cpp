@@ -7,8 +7,10 @@
 #include "platform/hotplug/fake/fakehotplugsource.h"
 #include "platform/ipc/windowmessenger.h"
 #include "platform/registry/fake/fakeregistrystore.h"
+#include "shared/common/programconfig.h"
 #include "shared/lang/uilanguage.h"
 #include "shared/profiles/profilemanager.h"
+#include "shared/session/profilesession.h"
 #include "waituntil.h"
 
 #include <QTemporaryDir>
@@ -32,7 +34,8 @@ struct MonitorParts {
         return env;
     }
     FakeRegistryStore registry;
-    TDM dm{registry, environment()};
+    ProfileSession session{registry, environment()};
+    ProgramConfig config;
     QTemporaryDir dir;
     TuiLanguage language{dir.filePath(QStringLiteral("none.local")), nullptr};
 };
@@ -40,9 +43,8 @@ struct MonitorParts {
 TEST(MonitorMessages, WhatIsPostedDuringASendRunsAfterIt)
 {
     MonitorParts parts;
-    TDM &dm = parts.dm;
     TuiLanguage &language = parts.language;
-    TQXMonMain monitor(dm, language, {});
+    TQXMonMain monitor(parts.session, language, parts.config, {});
     ASSERT_TRUE(monitor.startMessaging()) << monitor.errorString().toStdString();
 
     QStringList order;
@@ -82,14 +84,13 @@ TEST(MonitorMessages, WhatIsPostedDuringASendRunsAfterIt)
 TEST(MonitorArrivals, ThreeArrivalsInARowRestartTheReadersOnce)
 {
     MonitorParts parts;
-    TDM &dm = parts.dm;
     TuiLanguage &language = parts.language;
     auto source = std::make_unique<FakeHotplugSource>();
     FakeHotplugSource *arrivals = source.get();
     TQXMonMain::Services services;
     services.hidBackend = std::make_shared<FakeHidBackend>();
     services.hotplugSource = std::move(source);
-    TQXMonMain monitor(dm, language, std::move(services));
+    TQXMonMain monitor(parts.session, language, parts.config, std::move(services));
 
     // The start arrival's restart.
     ASSERT_TRUE(waitUntil([&] { return monitor.readerRestarts() == 1; }));

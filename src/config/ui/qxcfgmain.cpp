@@ -83,7 +83,7 @@ TQXCfgMain::TQXCfgMain(ProfileSession &profiles, TuiLanguage &language, Services
         move(screen->availableGeometry().center() - rect().center());
 
     if (m_services.hidBackend)
-        uiHIDData1 = std::make_unique<TuiHIDData>(m_services.hidBackend);
+        uiHIDData1 = std::make_unique<TuiHIDData>(m_services.hidBackend, m_services.hidFilter);
     uiHIDEvent1 = std::make_unique<TuiHIDEvent>(std::move(m_services.hotplug));
     connect(uiHIDEvent1.get(), &TuiHIDEvent::OnDeviceArrival, this,
             &TQXCfgMain::uiHIDEvent1DeviceArrival);
@@ -316,12 +316,12 @@ void TQXCfgMain::FormShow()
 {
     m_state.apply.ReportRateChanged = false;
     if (m_services.launcher) {
-        m_monitorStart =
-            MonitorStart::ensureMonitor(*m_services.launcher, m_services.programFolder);
+        const QString folder = m_services.monitorFolder.isEmpty() ? m_services.programFolder
+                                                                  : m_services.monitorFolder;
+        m_monitorStart = MonitorStart::ensureMonitor(*m_services.launcher, folder);
         if (m_monitorStart == MonitorStart::Outcome::StartFailed && !m_shownOnce)
-            qCWarning(lcConfig).noquote()
-                << tr("The monitor cannot be started: %1")
-                       .arg(MonitorStart::monitorProgram(m_services.programFolder));
+            qCWarning(lcConfig).noquote() << tr("The monitor cannot be started: %1")
+                                                 .arg(MonitorStart::monitorProgram(folder));
     }
     m_shownOnce = true;
 }

@@ -49,6 +49,8 @@ public:
         std::unique_ptr<MonitorLauncher> launcher;
         // The mouse's link (for the connection indicator); may be null.
         std::shared_ptr<HidBackend> hidBackend;
+        // The mouse's hardware IDs (ProgramConfig::hidFilter()); empty: none.
+        QStringList hidFilter;
         bool simulatedMouse = false;
         // Arrival and removal of devices; may be null (then only the start
         // arrival comes).
@@ -58,8 +60,11 @@ public:
         // Ends the program at once (message 7036); QCoreApplication::quit
         // when unset.
         std::function<void()> terminate;
-        // Where the monitor and the manuals are found.
+        // Where config.ini lies: the manuals and cursors are found from it.
         QString programFolder;
+        // Where the monitor program lies (this program's own folder, which is
+        // not config.ini's once installed); empty: programFolder.
+        QString monitorFolder;
         // config.ini's help-file list and website address.
         QStringList helpFiles;
         QString website;

@@ -1,5 +1,6 @@
 #include "platform/hooklib/hooklibrary.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -87,7 +88,9 @@ QStringList searchPaths(const QString &name)
     const QString dir = executableDir();
     if (!dir.isEmpty()) {
         paths << dir + QLatin1Char('/') + file;
-        paths << dir + QLatin1String("/../lib/vantor-mouse/") + file;
+        // <prefix>/bin -> <prefix>/lib/<arch>/vantor-mouse (as installed)
+        paths << QDir::cleanPath(dir + QLatin1Char('/') + QLatin1String(QX_PLUGIN_FROM_BIN) +
+                                 QLatin1Char('/') + file);
     }
     paths << file;
     return paths;

@@ -41,8 +41,8 @@ QStringList defaultSearchFolders(const QString &firstFolder)
     const QString exeDir = programFolder();
     if (!exeDir.isEmpty()) {
         folders << exeDir;
-        // <prefix>/bin/qxctl -> <prefix>/share/vantor-mouse
-        folders << QDir::cleanPath(exeDir + QStringLiteral("/../share/vantor-mouse"));
+        // <prefix>/bin/qxctl -> <prefix>/share/vantor-mouse (as installed)
+        folders << QDir::cleanPath(exeDir + QLatin1Char('/') + QLatin1String(QX_DATA_FROM_BIN));
     }
     folders.removeDuplicates();
     return folders;

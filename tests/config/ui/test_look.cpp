@@ -18,7 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <ostream>
+#include <string>
 
 namespace
 {
@@ -42,6 +45,12 @@ struct Language {
     const char *file;
     const char *menuFont;
 };
+
+// Test names and listings show the language, not the structure's bytes.
+[[maybe_unused]] void PrintTo(const Language &language, std::ostream *os)
+{
+    *os << language.file;
+}
 
 class LookTest : public ::testing::TestWithParam<Language>
 {
@@ -165,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(Languages, LookTest,
                                            Language{"0804", "zh-CN", "黑体"},
                                            Language{"0404", "zh-TW", "黑体"}),
                          [](const auto &language) {
-                             return std::string(language.param.file) == "en"
-                                        ? std::string("en")
-                                        : std::string(language.param.code);
+                             std::string name = language.param.file;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
                          });

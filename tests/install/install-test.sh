@@ -1,0 +1,197 @@
+#!/usr/bin/env bash
+# The installed suite on its own: installs the build into a DESTDIR (at its
+# configured prefix), checks the tree, then hides the source and build trees (a private
+# mount namespace with empty folders over them) and runs the installed
+# programs from there: they must find their data and the hook plugin.
+#
+#   tests/install/install-test.sh BUILD_DIR SOURCE_DIR
+#
+# Exit: 0 all checks passed, 1 a check failed, 77 skipped (no mount
+# namespace could be made; the reason is printed).
+set -euo pipefail
+. "$(dirname "$0")/checks.sh"
+
+build="$(cd "$1" && pwd)"
+source="$(cd "$2" && pwd)"
+
+work="$(mktemp -d /tmp/qx-install.XXXXXX)"
+trap 'rm -rf "$work"' EXIT
+
+prefix="$(sed -n 's/^CMAKE_INSTALL_PREFIX:[A-Z]*=//p' "$build/CMakeCache.txt")"
+appstream_id="$(sed -n 's/^QX_APPSTREAM_ID:[A-Z]*=//p' "$build/CMakeCache.txt")"
+if ! DESTDIR="$work/root" cmake --install "$build" >"$work/install.log" 2>&1; then
+  fail "cmake --install into a DESTDIR" "$work/install.log"
+  finish
+fi
+pass "cmake --install into a DESTDIR"
+root="$work/root$prefix"
+
+# ---- the tree ------------------------------------------------------------------
+programs=(qxctl qxmon qxmouse-sim)
+[ -x "$build/bin/qxcfg" ] && programs+=(qxcfg)
+for program in "${programs[@]}"; do
+  if [ -x "$root/bin/$program" ]; then pass "bin/$program"; else fail "bin/$program"; fi
+done
+for data in share/vantor-mouse/{config.ini,ui.local,images/hand.cur,images/attack.cur} \
+  lib/udev/rules.d/60-vantor-mouse.rules share/applications/qxcfg.desktop \
+  share/icons/hicolor/scalable/apps/{vantor-mouse,vantor-mouse-monitor}.svg \
+  share/metainfo/"$appstream_id".metainfo.xml share/man/man1/{qxctl,qxmon,qxcfg,qxmouse-sim}.1.gz; do
+  if [ -f "$root/$data" ]; then pass "$data"; else fail "$data"; fi
+done
+autostart="$(cd "$work/root" && find . -path '*/xdg/autostart/qxmon.desktop' | sed 's|^\.||')"
+case "$prefix" in /usr) expected=/etc ;; *) expected="$prefix/etc" ;; esac
+if [ "$autostart" = "$expected/xdg/autostart/qxmon.desktop" ]; then pass "$autostart"; else
+  fail "the autostart entry at $expected/xdg/autostart/qxmon.desktop (found: ${autostart:-none})"; fi
+# Every manual that config.ini names is installed beside it, and each language has one.
+ini="$root/share/vantor-mouse/config.ini"
+helpfiles="$(awk '/^\[/ { inside = (tolower($0) == "[helpfiles]"); next }
+  inside && /^[0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f]=/ { print }' "$ini" | tr -d '\r')"
+for code in 0409 0804 0404; do
+  manual="$(printf '%s\n' "$helpfiles" | sed -n "s/^$code=//p" | tr '\\' /)"
+  if [ -n "$manual" ] && [ -s "$root/share/vantor-mouse/$manual" ]; then
+    pass "config.ini names the $code manual, installed as $manual"
+  else
+    fail "config.ini names an installed $code manual (${manual:-no entry})" "$ini"
+  fi
+done
+mapfile -t plugins < <(cd "$root" && find . -name 'libuiHook.so' | sed 's|^\./||')
+if [ "${#plugins[@]}" = 1 ] && [[ "${plugins[0]}" == lib*/vantor-mouse/libuiHook.so ]]; then
+  pass "the hook plugin lies in the private library folder ${plugins[0]%/*}"
+else
+  fail "one hook plugin, in lib*/vantor-mouse (found: ${plugins[*]:-none})"
+fi
+# Installed programs carry no run path (the build tree's is removed on install).
+for elf in "${programs[@]/#/$root/bin/}" "${plugins[@]/#/$root/}"; do
+  [ -f "$elf" ] || continue
+  if readelf -d "$elf" | grep -Eq '\((RPATH|RUNPATH)\)'; then
+    readelf -d "$elf" | grep -E 'RPATH|RUNPATH' >"$work/rpath.txt"
+    fail "$(basename "$elf") has a run path" "$work/rpath.txt"
+  else
+    pass "$(basename "$elf") has no run path"
+  fi
+done
+# No installed data file names the build or source tree.
+if grep -rlIF -e "$build" -e "$source" "$root/share" >"$work/mentions.txt" 2>/dev/null; then
+  fail "installed data names the build or source tree" "$work/mentions.txt"
+else
+  pass "no installed data file names the build or source tree"
+fi
+
+# ---- the installed programs, with the trees out of reach ------------------------------
+hide="mount -t tmpfs -o ro,size=4k qx-hidden '$source'"
+case "$build" in "$source"/*) ;; *) hide="$hide && mount -t tmpfs -o ro,size=4k qx-hidden '$build'" ;; esac
+namespace=()
+if unshare -m true 2>/dev/null; then
+  namespace=(unshare -m)
+elif unshare -rm true 2>/dev/null; then
+  namespace=(unshare -rm)
+else
+  echo "SKIPPED: no private mount namespace (unshare -m / -rm refused), so the source and" \
+       "build trees cannot be hidden from the installed programs."
+  exit 77
+fi
+
+home="$work/home"
+mkdir -p "$home/.config" "$home/.local/share" "$home/.cache" "$work/run"
+chmod 700 "$work/run"
+sock="$work/sim.sock"
+cat >"$work/inner.sh" <<INNER
+set -u
+$hide || { echo "cannot hide the trees"; exit 99; }
+cd /
+export PATH='$root/bin:/usr/bin:/bin' HOME='$home' XDG_CONFIG_HOME='$home/.config'
+export XDG_DATA_HOME='$home/.local/share' XDG_CACHE_HOME='$home/.cache' XDG_RUNTIME_DIR='$work/run'
+export LANG=C.UTF-8 QT_QPA_PLATFORM=offscreen QXMOUSE_DEVICE='sim:$sock'
+unset QX_DATA_DIR QX_UIHOOK_LIBRARY
+out='$work/out'
+mkdir -p "\$out"
+step() { name=\$1; shift; "\$@" >"\$out/\$name.txt" 2>"\$out/\$name.err"; echo \$? >"\$out/\$name.rc"; }
+
+[ -e '$source/CMakeLists.txt' ] && echo visible >"\$out/trees"
+step version qxctl --version
+qxmouse-sim serve --socket '$sock' >"\$out/sim.txt" 2>&1 &
+sim=\$!
+for _ in \$(seq 100); do grep -q serving "\$out/sim.txt" && break; sleep 0.1; done
+step show qxctl show
+step devices qxctl devices
+step assign qxctl set button 4 1008
+step apply qxctl apply
+step log qxmouse-sim log --socket '$sock'
+# A hardware ID filter that no mouse matches, written into the installed
+# config.ini: the installed qxctl must read that file.
+cp '$root/share/vantor-mouse/config.ini' "\$out/config.ini.saved"
+printf '[IncludeHIDDeviceList]\nid1=HID\\\\VID_FFFF&PID_FFFF\n' >'$root/share/vantor-mouse/config.ini'
+step filtered qxctl devices
+cp "\$out/config.ini.saved" '$root/share/vantor-mouse/config.ini'
+
+# The monitor loads the hook plugin shortly after it starts.
+qxmon >"\$out/qxmon.txt" 2>&1 &
+mon=\$!
+for _ in \$(seq 300); do
+  grep -q 'vantor-mouse/libuiHook.so' /proc/\$mon/maps 2>/dev/null && break
+  kill -0 \$mon 2>/dev/null || break
+  sleep 0.1
+done
+grep -o '/[^ ]*libuiHook.so' /proc/\$mon/maps 2>/dev/null | sort -u >"\$out/plugin.txt"
+kill \$mon 2>/dev/null; wait \$mon 2>/dev/null
+
+# The configuration window starts the monitor of its own install.
+if [ -x '$root/bin/qxcfg' ]; then
+  qxcfg >"\$out/qxcfg.txt" 2>&1 &
+  cfg=\$!
+  monitors() { for p in /proc/[0-9]*; do
+    [ "\$(readlink \$p/exe 2>/dev/null)" = '$root/bin/qxmon' ] && echo \${p#/proc/}; done; }
+  for _ in \$(seq 300); do
+    [ -n "\$(monitors)" ] && break
+    kill -0 \$cfg 2>/dev/null || break
+    sleep 0.1
+  done
+  started="\$(monitors)"
+  [ -n "\$started" ] && echo "\$started" >"\$out/started-monitor"
+  kill \$cfg \$started 2>/dev/null; wait \$cfg 2>/dev/null
+fi
+qxmouse-sim stop --socket '$sock' >/dev/null 2>&1
+wait \$sim 2>/dev/null
+exit 0
+INNER
+
+if ! "${namespace[@]}" bash "$work/inner.sh" >"$work/inner.log" 2>&1; then
+  fail "the programs ran in a mount namespace without the trees" "$work/inner.log"
+  finish
+fi
+out="$work/out"
+rc_of() { cat "$out/$1.rc" 2>/dev/null || echo missing; }
+check_rc() { # step expected description
+  if [ "$(rc_of "$1")" = "$2" ]; then pass "$3"; else
+    cat "$out/$1.txt" "$out/$1.err" >"$work/step.txt" 2>/dev/null
+    fail "$3 (exit $(rc_of "$1"), expected $2)" "$work/step.txt"
+  fi
+}
+
+if [ -e "$out/trees" ]; then fail "the source tree was hidden"; else pass "the source and build trees are out of reach"; fi
+check_rc version 0 "installed qxctl --version"
+version="$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$build/CMakeCache.txt")"
+if grep -qxF "qxctl $version" "$out/version.txt"; then pass "it says version $version"; else
+  fail "it says version $version" "$out/version.txt"; fi
+check_rc show 0 "installed qxctl show"
+if grep -q 'ui.local' "$out/show.err"; then fail "qxctl finds the installed ui.local" "$out/show.err"; else
+  pass "qxctl finds the installed ui.local"; fi
+check_rc devices 0 "installed qxctl finds the installed qxmouse-sim"
+check_rc assign 0 "installed qxctl set button"
+check_rc apply 0 "installed qxctl apply against the installed qxmouse-sim"
+if grep -q '^set ' "$out/log.txt"; then pass "the simulated mouse saw the apply's writes"; else
+  fail "the simulated mouse saw the apply's writes" "$out/log.txt"; fi
+check_rc filtered 2 "the hardware ID filter of the installed config.ini is obeyed"
+plugin="$(cat "$out/plugin.txt" 2>/dev/null)"
+if [ "$plugin" = "$root/${plugins[0]:-?}" ]; then
+  pass "installed qxmon loaded the installed hook plugin"
+else
+  fail "installed qxmon loaded the installed hook plugin (maps: ${plugin:-none})" "$out/qxmon.txt"
+fi
+
+if [ -x "$root/bin/qxcfg" ]; then
+  if [ -s "$out/started-monitor" ]; then pass "installed qxcfg started the installed qxmon"; else
+    fail "installed qxcfg started the installed qxmon" "$out/qxcfg.txt"; fi
+fi
+
+finish
