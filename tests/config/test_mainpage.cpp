@@ -65,7 +65,6 @@ protected:
         m_home = qgetenv("HOME");
         qputenv("HOME", QFile::encodeName(m_dir.path()));
         TDM::Environment environment;
-        environment.configIniPath = m_dir.filePath(u"config.ini"_qs);
         environment.osDefaultLang = [] {
             return u"0409"_qs;
         };
@@ -106,22 +105,22 @@ protected:
         };
         services.programFolder = m_dir.path();
         if (withPointer)
-            services.pointerSettings = m_pointer;
-        services.pointerNotice = u"Pointer settings are not supported here."_qs;
-        services.singleKeyDialog = [this](TSINGLEKEYINFO &key) {
+            services.mainPage.pointerSettings = m_pointer;
+        services.mainPage.pointerNotice = u"Pointer settings are not supported here."_qs;
+        services.mainPage.singleKeyDialog = [this](TSINGLEKEYINFO &key) {
             m_dialogRuns << u"single"_qs;
             if (m_singleKey)
                 key = *m_singleKey;
             return m_dialogResult;
         };
-        services.comboKeyDialog = [this](TCOMBOKEYINFO &combo) {
+        services.mainPage.comboKeyDialog = [this](TCOMBOKEYINFO &combo) {
             m_dialogRuns << u"combo"_qs;
             if (m_combo)
                 combo = *m_combo;
             return m_dialogResult;
         };
-        services.macroManager = [this](TMACROKEYINFOLIST &list, int &index, const QString &path,
-                                       bool &needUpdate) {
+        services.mainPage.macroManager = [this](TMACROKEYINFOLIST &list, int &index,
+                                                const QString &path, bool &needUpdate) {
             m_managerIndexIn = index;
             m_managerPath = path;
             needUpdate = false;
@@ -612,6 +611,13 @@ TEST_F(MainPageTest, PointerTracksStoreTheirValuesAndTheDoubleClickTimeGoesOutAt
     EXPECT_EQ(stored.FCurrentProfileInfo.ConfigInfo.VWheelSpeed, 10);
     EXPECT_EQ(stored.FCurrentProfileInfo.ConfigInfo.DoubleClickSpeed, 900);
     EXPECT_TRUE(m_page->pointerNote().isEmpty());
+
+    // A double click on the test picture turns it once.
+    QWidget *test = m_window->findChild<QWidget *>(u"ListBoxMouseTest"_qs);
+    ASSERT_NE(test, nullptr);
+    EXPECT_EQ(test->property("RotateAngle").toDouble(), 0.0);
+    QTest::mouseDClick(test, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return test->property("RotateAngle").toDouble() > 0; }));
 }
 
 TEST_F(MainPageTest, WithoutPointerSettingsTheNoticeIsShownOnceQuietly)

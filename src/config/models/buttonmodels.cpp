@@ -56,15 +56,25 @@ QString keyText(quint16 vkCode, quint16 extended)
     return description.empty() ? QString() : tr(description.c_str());
 }
 
-QString comboText(const TCOMBOKEYINFO &combo)
+namespace
 {
-    QString text =
-        QString::fromStdString(ModifierToText(static_cast<std::uint8_t>(combo.nModifier)));
-    text += keyText(combo.nKeyValue1, combo.nKey1Extended);
+
+// The first key and, when the second key has a description, "+" and it.
+QString comboKeys(const TCOMBOKEYINFO &combo)
+{
+    QString text = keyText(combo.nKeyValue1, combo.nKey1Extended);
     const QString second = keyText(combo.nKeyValue2, combo.nKey2Extended);
     if (!second.isEmpty())
         text += QLatin1Char('+') + second;
     return text;
+}
+
+} // namespace
+
+QString comboText(const TCOMBOKEYINFO &combo)
+{
+    return QString::fromStdString(ModifierToText(static_cast<std::uint8_t>(combo.nModifier))) +
+           comboKeys(combo);
 }
 
 QString capturedComboText(const TCOMBOKEYINFO &combo)
@@ -78,11 +88,7 @@ QString capturedComboText(const TCOMBOKEYINFO &combo)
     for (const Modifier &m : order)
         if (combo.nModifier & m.bit)
             text += QLatin1String(m.text);
-    text += keyText(combo.nKeyValue1, combo.nKey1Extended);
-    const QString second = keyText(combo.nKeyValue2, combo.nKey2Extended);
-    if (!second.isEmpty())
-        text += QLatin1Char('+') + second;
-    return text;
+    return text + comboKeys(combo);
 }
 
 QString shortCaption(const QString &text)

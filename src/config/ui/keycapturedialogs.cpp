@@ -22,32 +22,17 @@ namespace
 constexpr std::uint32_t VK_LSHIFT = 0xA0, VK_RSHIFT = 0xA1, VK_LCONTROL = 0xA2, VK_RCONTROL = 0xA3,
                         VK_LMENU = 0xA4, VK_RMENU = 0xA5, VK_LWIN = 0x5B, VK_RWIN = 0x5C;
 
-// A key event of the dialog in the form the hook library delivers.
-bool toHookEvent(const QKeyEvent *event, bool down, KBDLLHOOKSTRUCT *out)
-{
-    const MacroEdit::WindowKey key =
-        MacroEdit::windowKeyFor(event->key(), event->nativeScanCode(),
-                                QGuiApplication::platformName() == QLatin1String("xcb"));
-    if (key.vkCode == 0)
-        return false;
-    *out = KBDLLHOOKSTRUCT{};
-    out->vkCode = key.vkCode;
-    out->scanCode = event->nativeScanCode();
-    out->flags = (key.extended ? LLKHF_EXTENDED : 0u) | (down ? 0u : LLKHF_UP);
-    out->time = static_cast<std::uint32_t>(event->timestamp());
-    return true;
-}
-
 } // namespace
 
 // --- the shared frame -------------------------------------------------------------
 
 KeyCaptureDialog::KeyCaptureDialog(const char *objectName,
-                                   std::shared_ptr<HookLibraryHandle> hookLibrary, QWidget *parent)
+                                   std::shared_ptr<HookLibraryHandle> hookLibrary,
+                                   HookCallback windowProc, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),
-      m_hook(new TuiHook(std::move(hookLibrary), this, this)), m_title(new QLabel(this)),
-      m_instruction(new QLabel(this)), m_field(new QLineEdit(this)), m_localNote(new QLabel(this)),
-      m_ok(new QPushButton(this)), m_cancel(new QPushButton(this))
+      m_hook(new TuiHook(std::move(hookLibrary), this, this)), m_windowProc(windowProc),
+      m_title(new QLabel(this)), m_instruction(new QLabel(this)), m_field(new QLineEdit(this)),
+      m_localNote(new QLabel(this)), m_ok(new QPushButton(this)), m_cancel(new QPushButton(this))
 {
     setObjectName(QString::fromLatin1(objectName));
     setProperty("role", QStringLiteral("capture"));
@@ -171,13 +156,30 @@ bool KeyCaptureDialog::eventFilter(QObject *watched, QEvent *event)
         if (widget && (widget == this || isAncestorOf(widget))) {
             const auto *key = static_cast<QKeyEvent *>(event);
             m_windowModifiers = key->modifiers();
-            KBDLLHOOKSTRUCT hookEvent{};
-            if (toHookEvent(key, event->type() == QEvent::KeyPress, &hookEvent) &&
-                captureWindowKey(hookEvent))
+            if (captureWindowKey(key, event->type() == QEvent::KeyPress))
                 return true;
         }
     }
     return QDialog::eventFilter(watched, event);
+}
+
+bool KeyCaptureDialog::captureWindowKey(const QKeyEvent *event, bool down)
+{
+    // The key in the form the hook library delivers, through the same
+    // callback.
+    const MacroEdit::WindowKey key =
+        MacroEdit::windowKeyFor(event->key(), event->nativeScanCode(),
+                                QGuiApplication::platformName() == QLatin1String("xcb"));
+    if (key.vkCode == 0)
+        return false;
+    KBDLLHOOKSTRUCT hookEvent{};
+    hookEvent.vkCode = key.vkCode;
+    hookEvent.scanCode = event->nativeScanCode();
+    hookEvent.flags = (key.extended ? LLKHF_EXTENDED : 0u) | (down ? 0u : LLKHF_UP);
+    hookEvent.time = static_cast<std::uint32_t>(event->timestamp());
+    bool blocked = false;
+    m_windowProc(m_hook, 0, down ? WM_KEYDOWN : WM_KEYUP, &hookEvent, &blocked);
+    return blocked;
 }
 
 void KeyCaptureDialog::changeEvent(QEvent *event)
@@ -202,7 +204,8 @@ void KeyCaptureDialog::showHookMessage(const QString &text, const QString &)
 // --- single key -----------------------------------------------------------------
 
 TFrmSingleKey::TFrmSingleKey(std::shared_ptr<HookLibraryHandle> hookLibrary, QWidget *parent)
-    : KeyCaptureDialog("TFrmSingleKey", std::move(hookLibrary), parent)
+    : KeyCaptureDialog("TFrmSingleKey", std::move(hookLibrary), &TuiHook::RecordSingleKeyProc,
+                       parent)
 {
     TextField()->setObjectName(QStringLiteral("TextSingle"));
     connect(&hook(), &TuiHook::OnRecordKeyboardSingleKey, this,
@@ -238,19 +241,10 @@ void TFrmSingleKey::stopCapture()
     hook().StopRecordKeyboardSingleKey();
 }
 
-bool TFrmSingleKey::captureWindowKey(const KBDLLHOOKSTRUCT &event)
-{
-    bool blocked = false;
-    const bool up = event.flags & LLKHF_UP;
-    TuiHook::RecordSingleKeyProc(&hook(), 0, up ? WM_KEYUP : WM_KEYDOWN,
-                                 const_cast<KBDLLHOOKSTRUCT *>(&event), &blocked);
-    return blocked;
-}
-
 // --- combination ----------------------------------------------------------------
 
 TFrmCombo::TFrmCombo(std::shared_ptr<HookLibraryHandle> hookLibrary, QWidget *parent)
-    : KeyCaptureDialog("TFrmCombo", std::move(hookLibrary), parent)
+    : KeyCaptureDialog("TFrmCombo", std::move(hookLibrary), &TuiHook::RecordComboKeyProc, parent)
 {
     TextField()->setObjectName(QStringLiteral("TextCombo"));
     connect(&hook(), &TuiHook::OnRecordKeyboardComboKey, this,
@@ -288,15 +282,6 @@ void TFrmCombo::startCapture()
 void TFrmCombo::stopCapture()
 {
     hook().StopRecordKeyboardComboKey();
-}
-
-bool TFrmCombo::captureWindowKey(const KBDLLHOOKSTRUCT &event)
-{
-    bool blocked = false;
-    const bool up = event.flags & LLKHF_UP;
-    TuiHook::RecordComboKeyProc(&hook(), 0, up ? WM_KEYUP : WM_KEYDOWN,
-                                const_cast<KBDLLHOOKSTRUCT *>(&event), &blocked);
-    return blocked;
 }
 
 // --- the functions ----------------------------------------------------------------

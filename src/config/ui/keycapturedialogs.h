@@ -44,13 +44,13 @@ public:
     void reject() override;
 
 protected:
+    // windowProc: the hook callback of the capture, also fed the dialog's
+    // own keys where the desktop's are not seen.
     KeyCaptureDialog(const char *objectName, std::shared_ptr<HookLibraryHandle> hookLibrary,
-                     QWidget *parent);
+                     HookCallback windowProc, QWidget *parent);
 
     virtual void startCapture() = 0;
     virtual void stopCapture() = 0;
-    // Hands a key of this dialog to the capture; true when it is swallowed.
-    virtual bool captureWindowKey(const KBDLLHOOKSTRUCT &event) = 0;
     virtual void translateTexts() = 0;
     void setTexts(const QString &title, const QString &instruction);
 
@@ -66,9 +66,12 @@ protected:
 private:
     void showHookMessage(const QString &text, const QString &caption) override;
     void endCapture();
+    // Hands a key of this dialog to the capture; true when it is swallowed.
+    bool captureWindowKey(const QKeyEvent *event, bool down);
 
     QString m_hookMessage; // before m_hook: set while m_hook is made
     TuiHook *m_hook;
+    HookCallback m_windowProc;
     bool m_systemWide = false;
     bool m_capturing = false;
     QLabel *m_title;
@@ -94,7 +97,6 @@ public:
 protected:
     void startCapture() override;
     void stopCapture() override;
-    bool captureWindowKey(const KBDLLHOOKSTRUCT &event) override;
     void translateTexts() override;
 
 private:
@@ -115,7 +117,6 @@ public:
 protected:
     void startCapture() override;
     void stopCapture() override;
-    bool captureWindowKey(const KBDLLHOOKSTRUCT &event) override;
     void translateTexts() override;
 
 private:

@@ -400,17 +400,19 @@ void MainPage::ApplyMenuChoice(int id)
     CapturedKeys captured;
     if (id == SingleKeyCommand) {
         TSINGLEKEYINFO key = entry.SingleKeyInfo;
-        const int result = m_context.singleKeyDialog
-                               ? m_context.singleKeyDialog(key)
-                               : ShowSingleKeyDialog(key, m_context.hookLibrary, m_context.window);
+        const int result =
+            m_context.mainPage.singleKeyDialog
+                ? m_context.mainPage.singleKeyDialog(key)
+                : ShowSingleKeyDialog(key, m_context.mainPage.hookLibrary, m_context.window);
         if (result != 1)
             return;
         captured.singleKey = key;
     } else if (id == ComboKeyCommand) {
         TCOMBOKEYINFO combo = entry.ComboKeyInfo;
-        const int result = m_context.comboKeyDialog
-                               ? m_context.comboKeyDialog(combo)
-                               : ShowComboKeyDialog(combo, m_context.hookLibrary, m_context.window);
+        const int result =
+            m_context.mainPage.comboKeyDialog
+                ? m_context.mainPage.comboKeyDialog(combo)
+                : ShowComboKeyDialog(combo, m_context.mainPage.hookLibrary, m_context.window);
         if (result != 1)
             return;
         captured.comboKey = combo;
@@ -442,10 +444,11 @@ void MainPage::runMacroManager(int k)
     state.FMacroPath = m_context.profiles->currentMacroFolder();
     bool needUpdate = false;
     int index = state.FCurrentMacro;
-    const int result = m_context.macroManager
-                           ? m_context.macroManager(list, index, state.FMacroPath, needUpdate)
-                           : ShowMacroManager(list, index, state.FMacroPath, needUpdate,
-                                              m_context.hookLibrary, m_context.window);
+    const int result =
+        m_context.mainPage.macroManager
+            ? m_context.mainPage.macroManager(list, index, state.FMacroPath, needUpdate)
+            : ShowMacroManager(list, index, state.FMacroPath, needUpdate,
+                               m_context.mainPage.hookLibrary, m_context.window);
     state.FCurrentMacro = index;
     if (result != 1)
         return; // nothing changed: entry and captions stay
@@ -461,16 +464,6 @@ void MainPage::runMacroManager(int k)
     RefreshButtonCaptions();
     if (assigned == AssignResult::Refused5Macros)
         warnMacroLimit();
-}
-
-void MainPage::RelinkMacroButtons()
-{
-    const SessionResult result = m_context.profiles->editCurrentProfile([](TMouseProfileInfo &p) {
-        ::RelinkMacroButtons(p);
-        return SessionResult::Done;
-    });
-    succeeded(int(result));
-    RefreshButtonCaptions();
 }
 
 void MainPage::macroRecorded()
@@ -563,12 +556,13 @@ void MainPage::giveDoubleClickTime(int ms)
 {
     // The window's own double clicks (the test picture) follow at once.
     QGuiApplication::styleHints()->setMouseDoubleClickInterval(ms);
-    if (!m_context.pointerSettings) {
-        notePointerOnce(m_context.pointerNotice);
+    if (!m_context.mainPage.pointerSettings) {
+        notePointerOnce(m_context.mainPage.pointerNotice);
         return;
     }
-    if (!m_context.pointerSettings->setDoubleClickTime(ms))
-        notePointerOnce(m_context.pointerSettings->unsupported().join(QStringLiteral("; ")));
+    if (!m_context.mainPage.pointerSettings->setDoubleClickTime(ms))
+        notePointerOnce(
+            m_context.mainPage.pointerSettings->unsupported().join(QStringLiteral("; ")));
 }
 
 void MainPage::notePointerOnce(const QString &text)

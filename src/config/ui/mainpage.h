@@ -46,8 +46,8 @@ public:
     void SetButtonCaption(int k, int id);
     void SetButtonHint(int k);
     void RefreshMacroMenu();
+    // The macro submenu, then the captions of the buttons below ButtonCount.
     void RefreshButtonCaptions();
-    void RelinkMacroButtons();
     // Message 7038: the monitor put a recorded macro into the profile.
     void macroRecorded();
 

@@ -17,19 +17,10 @@ class QWidget;
 class TuiMenuEx;
 struct ConfigWindowState;
 
-struct PageContext {
-    ProfileSession *profiles = nullptr;
-    ConfigWindowState *state = nullptr;
-    // The window: owner of the dialogs the pages open.
-    QWidget *window = nullptr;
-    // The message dialog: (title, text) -> 1 for OK, 2 for Cancel.
-    std::function<int(const QString &title, const QString &text)> showDialog;
-
-    // --- MAIN page ---------------------------------------------------------
-    // The button function menu (the window owns it).
-    TuiMenuEx *functionMenu = nullptr;
-    // The program's share of the hook library for the capture dialogs; may
-    // be null or not loaded.
+// What the MAIN page uses from outside the window; tests put in their own.
+struct MainPageServices {
+    // The program's share of the hook library for the capture dialogs and
+    // the macro manager; may be null or not loaded.
     std::shared_ptr<HookLibraryHandle> hookLibrary;
     // The desktop's pointer settings; null where this desktop has none, then
     // pointerNotice says why.
@@ -41,4 +32,17 @@ struct PageContext {
     std::function<int(TMACROKEYINFOLIST &list, int &index, const QString &macroPath,
                       bool &needUpdate)>
         macroManager;
+};
+
+struct PageContext {
+    ProfileSession *profiles = nullptr;
+    ConfigWindowState *state = nullptr;
+    // The window: owner of the dialogs the pages open.
+    QWidget *window = nullptr;
+    // The message dialog: (title, text) -> 1 for OK, 2 for Cancel.
+    std::function<int(const QString &title, const QString &text)> showDialog;
+
+    // The button function menu (the window owns it).
+    TuiMenuEx *functionMenu = nullptr;
+    MainPageServices mainPage;
 };

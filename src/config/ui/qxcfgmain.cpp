@@ -177,12 +177,7 @@ PageContext TQXCfgMain::pageContext()
         return showDialog(title, text);
     };
     context.functionMenu = uiMenuEx1;
-    context.hookLibrary = m_services.hookLibrary;
-    context.pointerSettings = m_services.pointerSettings;
-    context.pointerNotice = m_services.pointerNotice;
-    context.singleKeyDialog = m_services.singleKeyDialog;
-    context.comboKeyDialog = m_services.comboKeyDialog;
-    context.macroManager = m_services.macroManager;
+    context.mainPage = m_services.mainPage;
     return context;
 }
 

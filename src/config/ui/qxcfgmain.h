@@ -68,19 +68,8 @@ public:
         // config.ini's help-file list and website address.
         QStringList helpFiles;
         QString website;
-        // The program's share of the hook library (capture dialogs, macro
-        // manager); may be null or not loaded.
-        std::shared_ptr<HookLibraryHandle> hookLibrary;
-        // The desktop's pointer settings; null with the reason in
-        // pointerNotice where this desktop has none.
-        std::shared_ptr<PointerSettingsAdapter> pointerSettings;
-        QString pointerNotice;
-        // The MAIN page's dialogs; unset: the real ones.
-        std::function<int(TSINGLEKEYINFO &key)> singleKeyDialog;
-        std::function<int(TCOMBOKEYINFO &combo)> comboKeyDialog;
-        std::function<int(TMACROKEYINFOLIST &list, int &index, const QString &macroPath,
-                          bool &needUpdate)>
-            macroManager;
+        // Hook library, pointer settings and dialogs of the MAIN page.
+        MainPageServices mainPage;
     };
 
     TQXCfgMain(ProfileSession &profiles, TuiLanguage &language, Services services,
