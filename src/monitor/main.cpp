@@ -1,4 +1,5 @@
 // qxmon: the tray monitor.
+#include "monitor/monitorcontroller.h"
 #include "monitor/monitorwindow.h"
 #include "platform/ipc/instancelock.h"
 #include "platform/ipc/windowmessenger.h"
@@ -86,16 +87,20 @@ int main(int argc, char **argv)
     for (const QString &notice : session->takeNotices())
         std::fprintf(stderr, "qxmon: %s\n", qPrintable(notice));
 
-    TQXMonMain::Services services;
+    MonitorController::Services services;
     services.hidBackend = platform.hidBackend;
     services.hotplugSource = std::move(platform.hotplugSource);
     services.hookLibrary = platform.hookLibrary;
     services.microphone = std::move(platform.microphone);
     services.injector = platform.injector;
 
-    TQXMonMain window(*session, language, config, std::move(services));
-    if (!window.startMessaging())
-        std::fprintf(stderr, "qxmon: %s\n", qPrintable(window.errorString()));
-    window.createHook();
+    MonitorController controller(*session, language, config, std::move(services));
+    TQXMonMain window(controller, config);
+    if (!controller.startMessaging())
+        std::fprintf(stderr, "qxmon: %s\n", qPrintable(controller.errorString()));
+    // A missing hook library is said in a modal message box: by now the
+    // monitor answers messages, so the configuration program is not kept
+    // waiting.
+    controller.createHook();
     return app.exec();
 }

@@ -2,6 +2,7 @@
 // message only, and a stored index without a language changes nothing. An
 // idle monitor receives no events and does not wake up, whatever the
 // language state.
+#include "monitor/monitorcontroller.h"
 #include "monitor/monitorwindow.h"
 #include "platform/registry/fake/fakeregistrystore.h"
 #include "shared/common/programconfig.h"
@@ -131,7 +132,8 @@ TEST_F(MonitorLanguage, AnIndexWithoutALanguageLeavesAnIdleMonitorAtRest)
         auto session = makeSession(c.storedIndex);
         TuiLanguage language(
             c.languageFile ? m_chinese : m_dir.filePath(QStringLiteral("missing.local")), nullptr);
-        TQXMonMain window(*session, language, m_config, {});
+        MonitorController controller(*session, language, m_config, {});
+        TQXMonMain window(controller, m_config);
         const IdleCount idle = watchIdle();
         EXPECT_EQ(idle.events, 0);
         EXPECT_EQ(idle.wakeUps, 0);
@@ -147,7 +149,8 @@ TEST_F(MonitorLanguage, TheLanguageMessageWithABadIndexChangesNothing)
     auto session = makeSession(0);
     TDM *dm = &session->dm();
     TuiLanguage language(m_chinese, nullptr);
-    TQXMonMain window(*session, language, m_config, {});
+    MonitorController controller(*session, language, m_config, {});
+    TQXMonMain window(controller, m_config);
     ASSERT_EQ(menuText(window, 2), QStringLiteral("退出"));
     ASSERT_EQ(language.Lang(), QStringLiteral("0804"));
 
@@ -156,7 +159,7 @@ TEST_F(MonitorLanguage, TheLanguageMessageWithABadIndexChangesNothing)
     dm->FAllProfileSettingInfo.CurrentLanguage = 1;
     dm->SaveBackAllProfileSettingInfo();
     dm->FAllProfileSettingInfo.CurrentLanguage = 0;
-    window.languageChanged();
+    controller.languageChanged();
 
     EXPECT_EQ(dm->FAllProfileSettingInfo.CurrentLanguage, 1);
     EXPECT_EQ(UiTranslation::translate(QStringLiteral("Exit")), QStringLiteral("退出"));
@@ -170,7 +173,7 @@ TEST_F(MonitorLanguage, TheLanguageMessageWithABadIndexChangesNothing)
     dm->SaveBackAllProfileSettingInfo();
     UiTranslation::setCurrent(nullptr);
     language.setLang(QString());
-    window.languageChanged();
+    controller.languageChanged();
     EXPECT_EQ(menuText(window, 2), QStringLiteral("退出"));
     EXPECT_EQ(language.Lang(), QStringLiteral("0804"));
 }
