@@ -124,11 +124,14 @@ int main(int argc, char **argv)
     services.hidBackend = platform.hidBackend;
     services.simulatedMouse = platform.deviceSpec.startsWith(QLatin1String("sim"));
     services.hotplug = std::move(platform.hotplugSource);
-    services.pointerSettings = platform.pointerSettings;
     services.showDialog = [](QWidget *parent, const QString &title, const QString &text) {
         return ShowDialog(title, text, QString(), parent);
     };
     services.open = openWithDesktop;
+    services.mainPage.hookLibrary = platform.hookLibrary;
+    services.mainPage.pointerSettings = platform.pointerSettings;
+    services.mainPage.pointerNotice =
+        noticeText(platformNotices, PlatformNotice::Topic::PointerSettings);
     services.hidFilter = config.hidFilter();
     services.programFolder = config.path().isEmpty() ? ProgramData::programFolder()
                                                      : QFileInfo(config.path()).absolutePath();

@@ -133,7 +133,7 @@ protected:
         services.programFolder = m_dir.path();
         services.website = u"https://vantor.example"_qs;
         services.helpFiles = m_helpFiles;
-        services.pointerSettings = m_pointer;
+        services.mainPage.pointerSettings = m_pointer;
         auto files = std::make_unique<FakeFileDialogs>();
         m_files = files.get();
         services.fileDialogs = std::move(files);

@@ -1,6 +1,5 @@
-// The four pages of the main window. Each page shows what the current
-// profile holds; the editing controls of each page follow in their own
-// classes, which replace these read-outs one by one.
+// The four pages of the main window, each in its own class; this container
+// creates them and forwards the window's refresh commands.
 #pragma once
 
 #include "config/ui/pagecontext.h"
@@ -14,7 +13,7 @@
 class DpiPage;
 class InfoPage;
 class LightPage;
-class QLabel;
+class MainPage;
 class QPushButton;
 
 class ConfigPages : public QObject
@@ -39,40 +38,16 @@ public:
     void refreshReport(const TMouseProfileInfo &profile);
     void refreshLed(const TMouseProfileInfo &profile);
 
+    MainPage *mainPage() const { return m_main; }
     QPushButton *openManualButton() const;
     QPushButton *openWebsiteButton() const;
     // The page's focusable controls in tab order.
     QList<QWidget *> focusChain() const;
 
 private:
-    QWidget *buildMainPage();
-
-    PageContext m_context;
     std::array<QWidget *, 4> m_pages{};
-
-    // MAIN
-    std::array<QLabel *, 9> m_buttonNames{};
-    std::array<QLabel *, 9> m_buttonValues{};
-    QLabel *TextButtons = nullptr;
-    QLabel *TextPointSpeed = nullptr;
-    QLabel *TextScrollSpeed = nullptr;
-    QLabel *TextAcceleration = nullptr;
-    QLabel *TextDBSpeed = nullptr;
-    QLabel *TextPollingRate = nullptr;
-    QLabel *ValuePointSpeed = nullptr;
-    QLabel *ValueScrollSpeed = nullptr;
-    QLabel *ValueAcceleration = nullptr;
-    QLabel *ValueDBSpeed = nullptr;
-    QLabel *ValuePollingRate = nullptr;
-    // DPI
+    MainPage *m_main = nullptr;
     DpiPage *m_dpi = nullptr;
-    // LIGHT
     LightPage *m_light = nullptr;
-    // INFO
     InfoPage *m_info = nullptr;
-    // Current values, kept for retranslation.
-    TMouseProfileInfo const *m_lastProfile = nullptr;
-    int m_reportRate = 0;
-    std::array<int, 3> m_pointer{}; // speed, scroll, acceleration
-    int m_doubleClick = 0;
 };

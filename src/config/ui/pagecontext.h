@@ -1,21 +1,53 @@
-// What a page of the main window uses of the window: the profile session it
-// edits through, the window-wide state, the mouse's link and the way to say
-// a failed operation. The window fills it once; pages keep a copy.
+// What the window's pages work with: the profile session, the window's state
+// and the services of the window they use. The window fills it once; the
+// pages keep a copy.
 #pragma once
 
 #include "config/models/windowstate.h"
+#include "shared/records/records.h"
 #include "shared/session/profilesession.h"
 
 #include <QColor>
+#include <QString>
 
 #include <functional>
+#include <memory>
 
+class HookLibraryHandle;
+class PointerSettingsAdapter;
 class QWidget;
 class TuiHIDData;
+class TuiMenuEx;
+
+// What the MAIN page uses from outside the window; tests put in their own.
+struct MainPageServices {
+    // The program's share of the hook library for the capture dialogs and
+    // the macro manager; may be null or not loaded.
+    std::shared_ptr<HookLibraryHandle> hookLibrary;
+    // The desktop's pointer settings; null where this desktop has none, then
+    // pointerNotice says why.
+    std::shared_ptr<PointerSettingsAdapter> pointerSettings;
+    QString pointerNotice;
+    // The dialogs of the assignment; unset: the real ones.
+    std::function<int(TSINGLEKEYINFO &key)> singleKeyDialog;
+    std::function<int(TCOMBOKEYINFO &combo)> comboKeyDialog;
+    std::function<int(TMACROKEYINFOLIST &list, int &index, const QString &macroPath,
+                      bool &needUpdate)>
+        macroManager;
+};
 
 struct PageContext {
     ProfileSession *profiles = nullptr;
     ConfigWindowState *state = nullptr;
+    // The window: owner of the dialogs the pages open.
+    QWidget *window = nullptr;
+    // The message dialog: (title, text) -> 1 for OK, 2 for Cancel.
+    std::function<int(const QString &title, const QString &text)> showDialog;
+
+    // The button function menu (the window owns it).
+    TuiMenuEx *functionMenu = nullptr;
+    MainPageServices mainPage;
+
     // Says a failed operation in the message dialog; true for Done.
     std::function<bool(SessionResult)> succeeded;
     // The mouse's link; null when the HID backend cannot be used.

@@ -6,6 +6,7 @@
 #include "config/ui/configpages.h"
 #include "config/ui/cursors.h"
 #include "config/ui/eventloopapplyhost.h"
+#include "config/ui/mainpage.h"
 #include "config/ui/menuex.h"
 #include "config/ui/profilefiledialogs.h"
 #include "config/ui/skin.h"
@@ -162,9 +163,25 @@ void TQXCfgMain::buildTabs()
     TabControl = new QStackedWidget(this);
     TabControl->setObjectName(QStringLiteral("TabControl"));
     TabControl->setGeometry(PageLeft, PageTop, 682, 327);
+    m_pages = new ConfigPages(pageContext(), this);
+    for (QWidget *page : m_pages->pages())
+        TabControl->addWidget(page);
+    connect(m_pages->openManualButton(), &QPushButton::clicked, this, &TQXCfgMain::BtnHelpClick);
+    connect(m_pages->openWebsiteButton(), &QPushButton::clicked, this, &TQXCfgMain::openWebsite);
+    m_pages->setWebsite(m_services.website);
+}
+
+PageContext TQXCfgMain::pageContext()
+{
     PageContext context;
     context.profiles = &m_profiles;
     context.state = &m_state;
+    context.window = this;
+    context.showDialog = [this](const QString &title, const QString &text) {
+        return showDialog(title, text);
+    };
+    context.functionMenu = uiMenuEx1;
+    context.mainPage = m_services.mainPage;
     context.succeeded = [this](SessionResult result) {
         return succeeded(result);
     };
@@ -176,12 +193,7 @@ void TQXCfgMain::buildTabs()
         context.pickColor = [](const QColor &initial, QWidget *parent) {
             return QColorDialog::getColor(initial, parent, tr("CUSTOM LIGHT COLOR"));
         };
-    m_pages = new ConfigPages(context, this);
-    for (QWidget *page : m_pages->pages())
-        TabControl->addWidget(page);
-    connect(m_pages->openManualButton(), &QPushButton::clicked, this, &TQXCfgMain::BtnHelpClick);
-    connect(m_pages->openWebsiteButton(), &QPushButton::clicked, this, &TQXCfgMain::openWebsite);
-    m_pages->setWebsite(m_services.website);
+    return context;
 }
 
 void TQXCfgMain::buildBottomBar()
@@ -581,6 +593,7 @@ void TQXCfgMain::macroRecorded()
     const SessionResult result = m_profiles.takeRecordedMacro();
     if (result != SessionResult::Done)
         qCWarning(lcConfig).noquote() << m_profiles.textOf(result);
+    m_pages->mainPage()->macroRecorded();
 }
 
 void TQXCfgMain::switchProfile(qint64 wParam)
@@ -742,7 +755,7 @@ bool TQXCfgMain::ApplySettings()
     callbacks.notifyMonitor = [](std::int64_t wParam, std::int64_t lParam) {
         WindowMessenger::post(MonitorWindowClass, WindowMessages::ProfilesChanged, wParam, lParam);
     };
-    EventLoopApplyHost host(std::move(callbacks), m_services.pointerSettings);
+    EventLoopApplyHost host(std::move(callbacks), m_services.mainPage.pointerSettings);
 
     m_applying = true;
     const SessionResult result = m_profiles.apply(*uiHIDData1, host, m_state.apply);

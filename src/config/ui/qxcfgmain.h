@@ -7,6 +7,7 @@
 
 #include "config/models/monitorlauncher.h"
 #include "config/models/windowstate.h"
+#include "config/ui/pagecontext.h"
 #include "shared/profiles/profilefiles.h"
 #include "shared/session/profilesession.h"
 
@@ -17,8 +18,9 @@
 #include <memory>
 
 class HidBackend;
-class HotplugSource;
+class HookLibraryHandle;
 class PointerSettingsAdapter;
+class HotplugSource;
 class QComboBox;
 class QLabel;
 class QProgressBar;
@@ -68,8 +70,9 @@ public:
         // config.ini's help-file list and website address.
         QStringList helpFiles;
         QString website;
-        // The desktop's pointer settings, given to it on Apply; may be null.
-        std::shared_ptr<PointerSettingsAdapter> pointerSettings;
+        // Hook library, pointer settings (also given to the desktop on
+        // Apply) and dialogs of the MAIN page.
+        MainPageServices mainPage;
         // The dialogs of Load File and Save As; Qt's file dialogs when unset.
         std::unique_ptr<ProfileFileDialogs> fileDialogs;
         // The LIGHT page's colour picker (an invalid colour for cancelled);
@@ -121,6 +124,7 @@ public:
     // shown through the installed families it maps to.
     QString menuFontFamily() const { return m_menuFontFamily; }
     TuiMenuEx *functionMenu() const { return uiMenuEx1; }
+    ConfigPages *pages() const { return m_pages; }
     // "connected", "simulated" or "absent".
     QString connectionState() const { return m_connectionState; }
     MonitorStart::Outcome lastMonitorStart() const { return m_monitorStart; }
@@ -143,6 +147,7 @@ private:
     void FormShow();
     void buildTitleBar();
     void buildTabs();
+    PageContext pageContext();
     void buildBottomBar();
     void buildCommands();
     void buildTabOrder();
