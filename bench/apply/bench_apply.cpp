@@ -62,7 +62,7 @@ Run applyOnce(TDM &dm, std::chrono::microseconds latency, bool plugged = true)
     auto mouse = std::make_shared<InProcessSimMouse>(latency);
     if (!plugged)
         mouse->unplug();
-    TuiHIDData hid(createInProcessSimBackend(mouse), QString());
+    TuiHIDData hid(createInProcessSimBackend(mouse), QStringList());
     SleepingHost host;
     ApplyState state;
     const auto start = std::chrono::steady_clock::now();
@@ -100,7 +100,6 @@ int main(int argc, char **argv)
     env.osDefaultLang = [] {
         return QStringLiteral("0409");
     };
-    env.configIniPath = home.filePath(QStringLiteral("config.ini"));
     TDM dm(registry, env);
 
     // The least the sequence must move: its single writes and commands, the

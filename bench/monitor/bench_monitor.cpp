@@ -2,12 +2,14 @@
 // simulated mouse, (b) the time from the mouse sending report 7 to the
 // dispatch handler running (in-process simulated mouse, 1000 presses),
 // (c) resident memory of the idle monitor. Prints the figures.
-#include "monitor/monitorwindow.h"
+#include "monitor/monitorcontroller.h"
 #include "platform/registry/fake/fakeregistrystore.h"
+#include "shared/common/programconfig.h"
 #include "shared/device/codec/deviceimage.h"
 #include "shared/lang/uilanguage.h"
 #include "shared/profiles/profilemanager.h"
 #include "shared/records/assignment.h"
+#include "shared/session/profilesession.h"
 #include "sim/siminprocessbackend.h"
 
 #include <QApplication>
@@ -104,7 +106,8 @@ void dispatchLatency()
     env.osDefaultLang = [] {
         return QStringLiteral("0409");
     };
-    TDM dm(registry, env);
+    ProfileSession session(registry, env);
+    TDM &dm = session.dm();
     // "Mute(Microphone)" on button 2, and the mouse holding that table.
     assignButtonFunction(dm.FCurrentProfileInfo, 2, 1008);
     dm.SaveBackToCurrentProfileInfo();
@@ -118,9 +121,10 @@ void dispatchLatency()
     mouse->withModel([&](SimMouseModel &m) { return m.loadMemory(image); });
 
     TuiLanguage language;
-    TQXMonMain::Services services;
+    MonitorController::Services services;
     services.hidBackend = createInProcessSimBackend(mouse);
-    TQXMonMain window(dm, language, std::move(services));
+    const ProgramConfig config;
+    MonitorController window(session, language, config, std::move(services));
     QElapsedTimer guard;
     guard.start();
     while (window.readerRestarts() == 0 && guard.elapsed() < 20000)
@@ -129,7 +133,7 @@ void dispatchLatency()
     std::vector<double> micros;
     bool dispatched = false;
     std::chrono::steady_clock::time_point done;
-    QObject::connect(&window, &TQXMonMain::actionDispatched, [&](int, qint64) {
+    QObject::connect(&window, &MonitorController::actionDispatched, [&](int, qint64) {
         done = std::chrono::steady_clock::now();
         dispatched = true;
     });

@@ -433,7 +433,7 @@ std::optional<Invocation> parseInvocation(const QStringList &arguments, int &cod
 }
 
 int run(const Invocation &invocation, PlatformServices &services,
-        const std::vector<PlatformNotice> &notices)
+        const std::vector<PlatformNotice> &notices, const ProgramConfig &config)
 {
     if (invocation.help) {
         // Help changes nothing on disk: it speaks the user's language.
@@ -446,7 +446,7 @@ int run(const Invocation &invocation, PlatformServices &services,
         out() << QStringLiteral("qxctl ") << QCoreApplication::applicationVersion() << Qt::endl;
         return Success;
     }
-    const PlatformScope platform(services, notices);
+    const PlatformScope platform(services, notices, config);
     QStringList args = invocation.command;
     if (args.isEmpty())
         return usage(tr("No command given."));

@@ -10,6 +10,7 @@
 
 struct PlatformNotice;
 struct PlatformServices;
+class ProgramConfig;
 
 namespace Cli
 {
@@ -41,8 +42,8 @@ inline bool needsPlatform(const Invocation &invocation)
 }
 
 // Runs the command on the program's platform services; notices are the ones
-// createPlatformServices collected.
+// createPlatformServices collected, config the program's config.ini.
 int run(const Invocation &invocation, PlatformServices &services,
-        const std::vector<PlatformNotice> &notices);
+        const std::vector<PlatformNotice> &notices, const ProgramConfig &config);
 
 } // namespace Cli

@@ -1,5 +1,7 @@
 #include "cli/clisession.h"
 
+#include "shared/profiles/otherconfig.h"
+
 #include <QCoreApplication>
 
 namespace Cli
@@ -50,6 +52,7 @@ namespace
 
 PlatformServices *g_platform = nullptr;
 const std::vector<PlatformNotice> *g_notices = nullptr;
+const ProgramConfig *g_config = nullptr;
 
 } // namespace
 
@@ -65,16 +68,25 @@ const std::vector<PlatformNotice> &platformNotices()
     return *g_notices;
 }
 
-PlatformScope::PlatformScope(PlatformServices &services, const std::vector<PlatformNotice> &notices)
+const ProgramConfig &programConfig()
+{
+    Q_ASSERT(g_config);
+    return *g_config;
+}
+
+PlatformScope::PlatformScope(PlatformServices &services, const std::vector<PlatformNotice> &notices,
+                             const ProgramConfig &config)
 {
     g_platform = &services;
     g_notices = &notices;
+    g_config = &config;
 }
 
 PlatformScope::~PlatformScope()
 {
     g_platform = nullptr;
     g_notices = nullptr;
+    g_config = nullptr;
 }
 
 ExitCode exitCodeOf(SessionResult result)
@@ -138,6 +150,7 @@ std::unique_ptr<Session> openSession(int &code)
         err() << QStringLiteral("qxctl: ") << warning << Qt::endl;
     try {
         TDM::Environment environment;
+        environment.otherConfig = OtherConfig::fromConfig(programConfig());
         TuiLanguage *language = session->language.get();
         environment.languageCount = [language] {
             return static_cast<int>(language->languageCodes().size());

@@ -5,6 +5,7 @@
 #include "cli/cli.h"
 #include "platform/registry/registrystore.h"
 #include "platform/services/platformservices.h"
+#include "shared/common/programconfig.h"
 #include "shared/lang/uilanguage.h"
 #include "shared/session/profilesession.h"
 
@@ -30,12 +31,15 @@ std::optional<int> parseNumber(const QString &text);
 // The platform services of the running command (see run()).
 PlatformServices &platform();
 const std::vector<PlatformNotice> &platformNotices();
+// The program's config.ini, read once in main().
+const ProgramConfig &programConfig();
 
-// Makes services the platform of the commands while it lives.
+// Makes services and config the platform of the commands while it lives.
 class PlatformScope
 {
 public:
-    PlatformScope(PlatformServices &services, const std::vector<PlatformNotice> &notices);
+    PlatformScope(PlatformServices &services, const std::vector<PlatformNotice> &notices,
+                  const ProgramConfig &config);
     ~PlatformScope();
     PlatformScope(const PlatformScope &) = delete;
     PlatformScope &operator=(const PlatformScope &) = delete;

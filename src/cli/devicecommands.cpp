@@ -127,7 +127,7 @@ public:
                 *why = noticeText(platformNotices(), PlatformNotice::Topic::Hid);
             return nullptr;
         }
-        m_hid = std::make_unique<TuiHIDData>(std::move(backend));
+        m_hid = std::make_unique<TuiHIDData>(std::move(backend), programConfig().hidFilter());
         return m_hid.get();
     }
     void notifyMonitor(std::int64_t wParam, std::int64_t lParam) override
@@ -152,7 +152,7 @@ int cmdDevices(const QStringList &args)
     std::vector<HidCollectionInfo> all;
     if (const HidResult listed = backend->enumerate(all))
         return fail(IoError, tr("Cannot list the HID devices: %1").arg(hidErrorText(listed)));
-    TuiHIDData hid(backend);
+    TuiHIDData hid(backend, programConfig().hidFilter());
     int found = 0;
     for (const HidCollectionInfo &info : all) {
         if (info.usagePage != VantorMouseUsageAndPage.UsagePage ||
@@ -188,7 +188,7 @@ int cmdApply(const QStringList &args)
         auto backend = openBackend(code);
         if (!backend)
             return code;
-        TuiHIDData hid(backend);
+        TuiHIDData hid(backend, programConfig().hidFilter());
         ApplyState state;
         state.PointerSettingsCache = pointerSettingsOf(s.dm().FCurrentProfileInfo);
         CliApplyHost host;
@@ -253,7 +253,7 @@ int cmdDump(const QStringList &args)
     auto backend = openBackend(code);
     if (!backend)
         return code;
-    TuiHIDData hid(backend);
+    TuiHIDData hid(backend, programConfig().hidFilter());
     if (!DeviceLink::IsMousePresent(hid))
         return fail(NoMouse, tr("No mouse found."));
 

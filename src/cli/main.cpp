@@ -1,5 +1,6 @@
 #include "cli/cli.h"
 #include "platform/services/platformservices.h"
+#include "shared/common/programconfig.h"
 
 #include <QCoreApplication>
 
@@ -21,5 +22,7 @@ int main(int argc, char **argv)
     options.pointerSettings = Cli::needsPlatform(*invocation);
     std::vector<PlatformNotice> notices;
     PlatformServices services = createPlatformServices(options, &notices);
-    return Cli::run(*invocation, services, notices);
+    // After the services: they say where the program data is.
+    const ProgramConfig config = ProgramConfig::load();
+    return Cli::run(*invocation, services, notices, config);
 }

@@ -9,8 +9,10 @@
 #include "platform/ipc/windowmessenger.h"
 #include "platform/registry/registrystore.h"
 #include "platform/services/platformservices.h"
+#include "shared/common/programconfig.h"
 #include "shared/common/programdata.h"
 #include "shared/lang/uilanguage.h"
+#include "shared/profiles/otherconfig.h"
 #include "shared/session/profilesession.h"
 
 #include <QApplication>
@@ -18,7 +20,6 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QSettings>
 #include <QTextStream>
 #include <QUrl>
 
@@ -87,9 +88,13 @@ int main(int argc, char **argv)
                    .arg(platform.registryError));
         return 4;
     }
+    // After the services: they say where the program data is.
+    const ProgramConfig config = ProgramConfig::load();
     std::unique_ptr<ProfileSession> profiles;
     try {
-        profiles = std::make_unique<ProfileSession>(*platform.registry);
+        TDM::Environment environment;
+        environment.otherConfig = OtherConfig::fromConfig(config);
+        profiles = std::make_unique<ProfileSession>(*platform.registry, environment);
     } catch (const std::exception &e) {
         notice(QCoreApplication::translate("qxmon", "Cannot load the profiles: %1")
                    .arg(resultText(e)));
@@ -107,8 +112,7 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "qxcfg: %s\n", qPrintable(platformNotice.text));
     }
     notices << profiles->takeNotices();
-    const QString configIni = ProgramData::locate(QStringLiteral("config.ini"));
-    if (configIni.isEmpty())
+    if (config.path().isEmpty())
         notices << QCoreApplication::translate(
             "TQXCfgMain", "config.ini is missing: the default settings are used.");
     if (language.languageCount() == 0)
@@ -124,15 +128,13 @@ int main(int argc, char **argv)
         return ShowDialog(title, text, QString(), parent);
     };
     services.open = openWithDesktop;
-    services.programFolder =
-        configIni.isEmpty() ? ProgramData::programFolder() : QFileInfo(configIni).absolutePath();
+    services.hidFilter = config.hidFilter();
+    services.programFolder = config.path().isEmpty() ? ProgramData::programFolder()
+                                                     : QFileInfo(config.path()).absolutePath();
     // The monitor of the same install, next to this program.
     services.monitorFolder = ProgramData::programFolder();
-    services.helpFiles = profiles->dm().FOtherConfig.HelpFile;
-    if (!configIni.isEmpty())
-        services.website = QSettings(configIni, QSettings::IniFormat)
-                               .value(QStringLiteral("About/Website"))
-                               .toString();
+    services.helpFiles = config.helpFileLines();
+    services.website = config.website();
 
     Skin::applyLanguageFont(app, language.GetLanguageShortIDByIndex(
                                      profiles->dm().FAllProfileSettingInfo.CurrentLanguage));

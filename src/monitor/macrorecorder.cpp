@@ -1,8 +1,5 @@
 #include "monitor/macrorecorder.h"
 
-#include "shared/profiles/profilemanager.h"
-#include "shared/session/profilesession.h"
-
 #include <QCoreApplication>
 
 namespace
@@ -89,12 +86,4 @@ QStringList MacroRecorder::onHookEvent(int macroType, int button, int state,
         }
     }
     return lines;
-}
-
-TMACROKEYINFO storeRecordedMacro(TDM &dm, int keyIndex, const TMACROKEYINFO &recorded)
-{
-    dm.LoadCurrentProfileInfoFromRegistry();
-    const TMACROKEYINFO macro = putRecordedMacro(dm.FCurrentProfileInfo, keyIndex, recorded);
-    dm.SaveCurrentProfileInfoToRegistry();
-    return macro;
 }

@@ -1,14 +1,12 @@
 // Recording a macro from the user's mouse actions, as the "Macro Record"
 // button does: buttons and wheel steps with the pauses between them, at most
-// 127 actions, and storing the finished macro into the current profile.
+// 127 actions. ProfileSession::storeRecordedMacro stores the finished macro.
 #pragma once
 
 #include "shared/records/records.h"
 
 #include <QString>
 #include <QStringList>
-
-class TDM;
 
 class MacroRecorder
 {
@@ -35,10 +33,3 @@ private:
     bool m_firstButtonSeen = false;
     int m_pause = 0;
 };
-
-// Stores a finished recording into the current profile: named "User
-// Recorded" (translated), index 0, into the "Macro Record" button's own entry
-// at keyIndex, into every "Macro Play" entry and every "Macro" entry of macro
-// 0 among buttons 0..9, and as the profile's first macro; then saves the
-// profile to the registry. Returns the stored macro.
-TMACROKEYINFO storeRecordedMacro(TDM &dm, int keyIndex, const TMACROKEYINFO &recorded);

@@ -1,11 +1,14 @@
 // qxmon: the tray monitor.
+#include "monitor/monitorcontroller.h"
 #include "monitor/monitorwindow.h"
 #include "platform/ipc/instancelock.h"
 #include "platform/ipc/windowmessenger.h"
 #include "platform/registry/registrystore.h"
 #include "platform/services/platformservices.h"
+#include "shared/common/programconfig.h"
 #include "shared/lang/uilanguage.h"
-#include "shared/profiles/profilemanager.h"
+#include "shared/profiles/otherconfig.h"
+#include "shared/session/profilesession.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -67,26 +70,37 @@ int main(int argc, char **argv)
     for (const PlatformNotice &notice : notices)
         std::fprintf(stderr, "qxmon: %s\n", qPrintable(notice.text));
 
-    std::unique_ptr<TDM> dm;
+    // After the services: they say where the program data is.
+    const ProgramConfig config = ProgramConfig::load();
+
+    std::unique_ptr<ProfileSession> session;
     try {
-        dm = std::make_unique<TDM>(*platform.registry);
+        TDM::Environment environment;
+        environment.otherConfig = OtherConfig::fromConfig(config);
+        session = std::make_unique<ProfileSession>(*platform.registry, environment);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "qxmon: %s\n",
                      qPrintable(QCoreApplication::translate("qxmon", "Cannot load the profiles: %1")
-                                    .arg(QString::fromLocal8Bit(e.what()))));
+                                    .arg(resultText(e))));
         return 4;
     }
+    for (const QString &notice : session->takeNotices())
+        std::fprintf(stderr, "qxmon: %s\n", qPrintable(notice));
 
-    TQXMonMain::Services services;
+    MonitorController::Services services;
     services.hidBackend = platform.hidBackend;
     services.hotplugSource = std::move(platform.hotplugSource);
     services.hookLibrary = platform.hookLibrary;
     services.microphone = std::move(platform.microphone);
     services.injector = platform.injector;
 
-    TQXMonMain window(*dm, language, std::move(services));
-    if (!window.startMessaging())
-        std::fprintf(stderr, "qxmon: %s\n", qPrintable(window.errorString()));
-    window.createHook();
+    MonitorController controller(*session, language, config, std::move(services));
+    TQXMonMain window(controller, config);
+    if (!controller.startMessaging())
+        std::fprintf(stderr, "qxmon: %s\n", qPrintable(controller.errorString()));
+    // A missing hook library is said in a modal message box: by now the
+    // monitor answers messages, so the configuration program is not kept
+    // waiting.
+    controller.createHook();
     return app.exec();
 }

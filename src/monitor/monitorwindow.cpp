@@ -1,45 +1,27 @@
 #include "monitor/monitorwindow.h"
 
-#include "platform/audio/microphonecontrol.h"
-#include "platform/hid/hidbackend.h"
-#include "platform/inject/inputinjector.h"
+#include "monitor/monitorcontroller.h"
 #include "platform/ipc/windowmessenger.h"
-#include "shared/apply/applysequence.h"
-#include "shared/common/programdata.h"
-#include "shared/device/link/tuihiddata.h"
-#include "shared/device/link/tuihidevent.h"
-#include "shared/input/tuihook.h"
-#include "shared/lang/uilanguage.h"
-#include "shared/macros/macroplayer.h"
-#include "shared/profiles/profiledefaults.h"
-#include "shared/profiles/profilemanager.h"
+#include "shared/common/programconfig.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
-#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLoggingCategory>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
-#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
-#include <QSettings>
 #include <QStyle>
 #include <QSystemTrayIcon>
 #include <QThread>
 #include <QUrl>
 #include <QVBoxLayout>
 
-Q_LOGGING_CATEGORY(lcMonitor, "qx.monitor")
-
 namespace
 {
-
-const QString ProfileKey = QString::fromUtf16(ProfileDefaults::RegistryKeyPath);
 
 // The tray picture: a small mouse outline, drawn so the monitor needs no
 // image file to start.
@@ -58,9 +40,8 @@ QIcon trayIcon()
 
 } // namespace
 
-TQXMonMain::TQXMonMain(TDM &dm, TuiLanguage &language, Services services, QWidget *parent)
-    : QWidget(parent, Qt::FramelessWindowHint | Qt::Tool), m_dm(dm), m_language(language),
-      m_services(std::move(services))
+TQXMonMain::TQXMonMain(MonitorController &controller, const ProgramConfig &config, QWidget *parent)
+    : QWidget(parent, Qt::FramelessWindowHint | Qt::Tool), m_controller(controller)
 {
     setObjectName(QStringLiteral("QXMonMain"));
     setWindowTitle(QString::fromLatin1(MonitorCaption));
@@ -68,92 +49,36 @@ TQXMonMain::TQXMonMain(TDM &dm, TuiLanguage &language, Services services, QWidge
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->geometry().center() - rect().center());
 
-    if (m_services.hidBackend) {
-        uiHIDData1 = std::make_unique<TuiHIDData>(m_services.hidBackend);
-        uiHIDData1->setFastOnData(false);
-        connect(uiHIDData1.get(), &TuiHIDData::OnData, this, &TQXMonMain::uiHIDData1Data);
-    }
-    TimerDeviceArrial.setSingleShot(true);
-    TimerDeviceArrial.setInterval(1500);
-    connect(&TimerDeviceArrial, &QTimer::timeout, this, &TQXMonMain::TimerDeviceArrialTimer);
-
-    uiHIDEvent1 = std::make_unique<TuiHIDEvent>(std::move(m_services.hotplugSource));
-    connect(uiHIDEvent1.get(), &TuiHIDEvent::OnDeviceArrival, this,
-            &TQXMonMain::uiHIDEvent1DeviceArrival);
-
-    m_player = std::make_unique<MacroPlayer>(m_services.injector);
-
-    buildAboutPage();
+    buildAboutPage(config.website());
     buildTray();
-    FormCreate();
-}
+    applyTexts();
 
-TQXMonMain::~TQXMonMain()
-{
-    // FormDestroy: no reader may outlive the window.
-    if (uiHIDData1)
-        uiHIDData1->HidStopRead();
-}
-
-void TQXMonMain::FormCreate()
-{
-    applyLanguageAndTexts();
-}
-
-void TQXMonMain::createHook()
-{
-    if (uiHook1)
-        return;
-    // A missing hook library shows a modal message box: by now the window
-    // answers messages, so the configuration program is not kept waiting.
-    uiHook1 = std::make_unique<TuiHook>(m_services.hookLibrary, static_cast<HookHost *>(this));
-    connect(uiHook1.get(), &TuiHook::OnRecordMouseMacroKey, this,
-            [this](int macroType, TMouseButtons button, int state, qint16, qint16, double,
-                   const QString &macroKeyString, const QString &, const TMouseMacroKeyList &) {
-                uiHook1RecordMouseMacroKey(macroType, static_cast<int>(button), state,
-                                           macroKeyString);
+    connect(&m_controller, &MonitorController::languageApplied, this, &TQXMonMain::applyTexts);
+    connect(&m_controller, &MonitorController::recordingStarted, this, &TQXMonMain::showOverlay);
+    connect(&m_controller, &MonitorController::recordingStopped, this, &TQXMonMain::closeOverlay);
+    connect(&m_controller, &MonitorController::recordedLines, this,
+            [this](const QStringList &lines) {
+                if (m_overlay)
+                    for (const QString &line : lines)
+                        m_overlay->addLine(line);
+            });
+    // Modal, as the hook component expects.
+    connect(&m_controller, &MonitorController::hookMessage, this,
+            [](const QString &text, const QString &caption) {
+                QMessageBox::critical(nullptr, caption, text);
+            });
+    connect(&m_controller, &MonitorController::configStartFailed, this,
+            [this](const QString &text) {
+                if (TrayIcon1)
+                    TrayIcon1->showMessage(tr("Vantor Gaming Mouse Monitor"), text,
+                                           QSystemTrayIcon::Warning);
             });
 }
 
-void TQXMonMain::showHookMessage(const QString &text, const QString &caption)
-{
-    QMessageBox::critical(nullptr, caption, text);
-}
+TQXMonMain::~TQXMonMain() = default;
 
-bool TQXMonMain::startMessaging()
+void TQXMonMain::applyTexts()
 {
-    m_messenger = std::make_unique<WindowMessenger>();
-    const QSet<quint32> accepted = {WindowMessages::ProfilesChanged,
-                                    WindowMessages::LanguageChanged, WindowMessages::DeviceEvent};
-    return m_messenger->listen(
-        QString::fromLatin1(MonitorClassName), QString::fromLatin1(MonitorCaption), accepted,
-        [this](quint32 message, qint64 wParam, qint64 lParam) -> qint64 {
-            switch (message) {
-            case WindowMessages::ProfilesChanged:
-                reloadProfiles(lParam);
-                break;
-            case WindowMessages::LanguageChanged:
-                languageChanged();
-                break;
-            case WindowMessages::DeviceEvent:
-                handleDeviceEvent(wParam, lParam);
-                break;
-            default:
-                break;
-            }
-            return 0;
-        },
-        &m_error);
-}
-
-void TQXMonMain::applyLanguageAndTexts()
-{
-    // Runs at creation and on the language message only, never on
-    // LanguageChange: a switch would call it again. An index without a
-    // language gives an empty code, which keeps the translation in force.
-    const int stored = m_dm.FAllProfileSettingInfo.CurrentLanguage;
-    if (m_language.currentLanguageIndex() != stored)
-        m_language.setLang(m_language.GetLanguageShortIDByIndex(stored));
     QApplication::setApplicationDisplayName(tr("Vantor Gaming Mouse Monitor"));
     if (TrayIcon1)
         TrayIcon1->setToolTip(tr("Vantor Gaming Mouse Driver"));
@@ -169,7 +94,7 @@ void TQXMonMain::applyLanguageAndTexts()
     BtnOK->setText(tr("OK"));
 }
 
-void TQXMonMain::buildAboutPage()
+void TQXMonMain::buildAboutPage(const QString &website)
 {
     auto *layout = new QVBoxLayout(this);
     QFont bold = font();
@@ -181,11 +106,6 @@ void TQXMonMain::buildAboutPage()
     Label4 = new QLabel(this);
     Label4->setFont(bold);
     // The maker's website is a setting: [About] Website in config.ini.
-    const QString ini = ProgramData::locate(QStringLiteral("config.ini"));
-    const QString website = ini.isEmpty() ? QString()
-                                          : QSettings(ini, QSettings::IniFormat)
-                                                .value(QStringLiteral("About/Website"))
-                                                .toString();
     TextWeb = new QLabel(website, this);
     BtnGoWeb = new QPushButton(this);
     BtnGoWeb->setIcon(style()->standardIcon(QStyle::SP_ArrowRight));
@@ -231,148 +151,24 @@ void TQXMonMain::buildTray()
     TrayIcon1->show();
 }
 
-// --- readers ---------------------------------------------------------------
-
-void TQXMonMain::uiHIDEvent1DeviceArrival()
+void TQXMonMain::showOverlay()
 {
-    // Fires 1500 ms after the last of a burst of arrivals.
-    TimerDeviceArrial.stop();
-    TimerDeviceArrial.start();
+    m_overlay = new TFrmRecord;
+    m_overlay->setAttribute(Qt::WA_DeleteOnClose);
+    m_overlay->show();
 }
 
-void TQXMonMain::TimerDeviceArrialTimer()
+void TQXMonMain::closeOverlay()
 {
-    TimerDeviceArrial.stop();
-    if (!uiHIDData1)
-        return;
-    uiHIDData1->HidStopRead();
-    QCoreApplication::processEvents();
-    QThread::msleep(50);
-    uiHIDData1->HidFindAndReadDevice(m_dm.MouseUsageAndPage, QStringLiteral("*"));
-    ++m_readerRestarts;
-    qCInfo(lcMonitor) << "readers restarted:" << uiHIDData1->runningReaders();
-}
-
-// --- dispatch --------------------------------------------------------------
-
-void TQXMonMain::uiHIDData1Data(const QString &, const QString &, quint8 reportId,
-                                const QByteArray &report)
-{
-    const auto message = Dispatch::messageForReport(reportId, report);
-    if (!message)
-        return;
-    if (message->lParam == 1)
-        qCDebug(lcMonitor).nospace() << "KeyIndex = " << message->wParam << " postmessage record!";
-    if (m_messenger)
-        m_messenger->postToSelf(WindowMessages::DeviceEvent, message->wParam, message->lParam);
-    else
-        QMetaObject::invokeMethod(
-            this, [this, m = *message] { handleDeviceEvent(m.wParam, m.lParam); },
-            Qt::QueuedConnection);
-}
-
-void TQXMonMain::handleDeviceEvent(qint64 wParam, qint64 lParam)
-{
-    const Dispatch::Decision decision = Dispatch::decide(m_dm.FCurrentProfileInfo, wParam, lParam);
-    emit actionDispatched(static_cast<int>(decision.action), wParam);
-    switch (decision.action) {
-    case Dispatch::Action::SelectProfile:
-        writeProfileId(decision.profile);
-        WindowMessenger::send(QString::fromLatin1(ConfigClassName), WindowMessages::SwitchProfile,
-                              decision.profile, 0);
-        qCInfo(lcMonitor) << "profile toggle:" << decision.profile;
-        break;
-    case Dispatch::Action::MuteMicrophone:
-        MicrophoneMute();
-        break;
-    case Dispatch::Action::PlayMacro:
-        playFirstMacro();
-        break;
-    case Dispatch::Action::ToggleRecording:
-        toggleRecording(static_cast<int>(wParam));
-        break;
-    case Dispatch::Action::None:
-        break;
-    }
-}
-
-void TQXMonMain::MicrophoneMute()
-{
-    const bool done = m_services.microphone && m_services.microphone->toggleMute();
-    qCInfo(lcMonitor) << "microphone mute toggled:" << done;
-}
-
-void TQXMonMain::playFirstMacro()
-{
-    if (!m_services.injector || !m_services.injector->isAvailable()) {
-        // Said once at start; the button does nothing here.
-        qCInfo(lcMonitor) << "macro playback unavailable on this desktop";
-        return;
-    }
-    qCDebug(lcMonitor) << "play macro";
-    m_player->play(m_dm.FCurrentProfileInfo.MacroKeyInfoList.MacroInfos[0]);
-}
-
-// --- messages of the configuration program ---------------------------------
-
-void TQXMonMain::writeProfileId(int value)
-{
-    // The key is not created for this value.
-    RegistryStore &registry = m_dm.registry();
-    if (registry.keyExists(RegistryRoot::CurrentUser, ProfileKey))
-        registry.writeDword(RegistryRoot::CurrentUser, ProfileKey,
-                            QString::fromUtf16(ProfileDefaults::ProfileIdValueName),
-                            static_cast<quint32>(value));
-}
-
-void TQXMonMain::reloadProfiles(qint64 profileId)
-{
-    try {
-        m_dm.LoadProfileGroupSettingInfoFromRegistry();
-        m_dm.LoadAllProfileInfoFromRegistry();
-        for (int i = 0; i < StoredProfileCount; ++i)
-            m_dm.FProfileGroup[static_cast<std::size_t>(i)]->LoadStreamFromRegistry();
-        m_dm.SwitchToProfileGroup(m_dm.FProfileGroupIndex);
-        writeProfileId(static_cast<int>(profileId));
-    } catch (const std::exception &e) {
-        qCWarning(lcMonitor) << "cannot reload the profiles:" << e.what();
-        return;
-    }
-    qCInfo(lcMonitor) << "profiles reloaded; current profile" << m_dm.FProfileIndex;
-}
-
-void TQXMonMain::languageChanged()
-{
-    try {
-        m_dm.LoadAllProfileInfoFromRegistry();
-        for (int i = 0; i < StoredProfileCount; ++i)
-            m_dm.FProfileGroup[static_cast<std::size_t>(i)]->LoadStreamFromRegistry();
-        m_dm.SwitchToProfileGroup(m_dm.FProfileGroupIndex);
-    } catch (const std::exception &e) {
-        qCWarning(lcMonitor) << "cannot reload the profiles:" << e.what();
-    }
-    applyLanguageAndTexts();
+    if (m_overlay)
+        m_overlay->close();
 }
 
 // --- tray menu ---------------------------------------------------------------
 
 void TQXMonMain::Config1Click()
 {
-    // An open configuration window comes forward instead of a second one.
-    if (WindowMessenger::post(QString::fromLatin1(ConfigCaption), WindowMessages::ShowConfig, 0, 0))
-        return;
-    const QString program =
-        QDir(ProgramData::programFolder()).filePath(QString::fromLatin1(ConfigProgram));
-    if (!QProcess::startDetached(program, {}, ProgramData::programFolder())) {
-        if (!m_configStartReported) {
-            m_configStartReported = true;
-            const QString text = tr("The configuration program cannot be started: %1").arg(program);
-            qCWarning(lcMonitor).noquote() << text;
-            if (TrayIcon1)
-                TrayIcon1->showMessage(tr("Vantor Gaming Mouse Monitor"), text,
-                                       QSystemTrayIcon::Warning);
-        }
-    }
+    m_controller.openConfig();
 }
 
 void TQXMonMain::About1Click()
@@ -386,87 +182,5 @@ void TQXMonMain::About1Click()
 
 void TQXMonMain::Exit1Click()
 {
-    WindowMessenger::post(QString::fromLatin1(ConfigCaption), WindowMessages::CloseConfig, 0, 0);
-    QCoreApplication::quit();
-}
-
-// --- macro recording -----------------------------------------------------------
-
-namespace
-{
-
-// The monitor's partial write: only messages run between the blocks.
-class RecordingWriteHost : public ApplyHost
-{
-public:
-    void showWarning(const QString &, const QString &) override {}
-    void startProgress(int) override {}
-    void blockWritten(int, int) override {}
-    void processEvents() override { QCoreApplication::processEvents(); }
-    void sleepMs(int) override {}
-    void startPointerSettings(const TPointerSettingsCache &) override {}
-    void notifyMonitor(std::int64_t, std::int64_t) override {}
-};
-
-} // namespace
-
-void TQXMonMain::toggleRecording(int keyIndex)
-{
-    createHook();
-    if (!m_recording) {
-        m_recorder.start();
-        uiHook1->RecordMouseMacro();
-        m_recording = true;
-        qCDebug(lcMonitor) << "show record window";
-        m_overlay = new TFrmRecord;
-        m_overlay->setAttribute(Qt::WA_DeleteOnClose);
-        m_overlay->show();
-        return;
-    }
-    qCDebug(lcMonitor) << "CLOSE record window";
-    if (m_overlay)
-        m_overlay->close();
-    uiHook1->StopRecordMouseMacro();
-    m_recording = false;
-    if (m_recorder.macro().MacroListCount == 0)
-        return;
-    storeRecording(keyIndex);
-}
-
-void TQXMonMain::uiHook1RecordMouseMacroKey(int macroType, int button, int state,
-                                            const QString &macroKeyString)
-{
-    if (!m_recording)
-        return;
-    const QStringList lines = m_recorder.onHookEvent(macroType, button, state, macroKeyString);
-    if (m_overlay)
-        for (const QString &line : lines)
-            m_overlay->addLine(line);
-}
-
-void TQXMonMain::storeRecording(int keyIndex)
-{
-    TMACROKEYINFO macro;
-    try {
-        macro = storeRecordedMacro(m_dm, keyIndex, m_recorder.macro());
-    } catch (const std::exception &e) {
-        qCWarning(lcMonitor) << "cannot store the recorded macro:" << e.what();
-        return;
-    }
-    // Into the mouse for location 0 or 1; the profile is stored either way.
-    if (uiHIDData1) {
-        RecordingWriteHost host;
-        const ApplyOutcome written =
-            WriteRecordedMacro(m_dm.FCurrentProfileInfo, m_dm.FProfileIndex, *uiHIDData1, host);
-        if (!written.ok())
-            qCWarning(lcMonitor).noquote() << written.detail;
-    }
-    try {
-        m_dm.SaveBackRecordMacroInfoToRegistry(macro);
-    } catch (const std::exception &e) {
-        qCWarning(lcMonitor) << "cannot save the recorded macro:" << e.what();
-    }
-    qCInfo(lcMonitor) << "recorded macro stored:" << macro.MacroListCount << "actions";
-    WindowMessenger::send(QString::fromLatin1(ConfigClassName), WindowMessages::MacroRecorded,
-                          m_dm.FProfileIndex, 0);
+    m_controller.exitMonitor();
 }

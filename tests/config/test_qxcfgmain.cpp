@@ -66,7 +66,6 @@ protected:
     void SetUp() override
     {
         TDM::Environment environment;
-        environment.configIniPath = m_dir.filePath(u"config.ini"_qs);
         environment.osDefaultLang = [] {
             return u"0409"_qs;
         };

@@ -1,3 +1,3 @@
 qx_add_fuzzer(fuzz_hidfilter
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_hidfilter.cpp
-  LIBS qx_device_link)
+  LIBS qx_common)

@@ -59,7 +59,6 @@ struct World {
         environment.profileUid = [] {
             return TProfileUIDData{};
         };
-        environment.configIniPath = home.filePath(QStringLiteral("config.ini"));
         dm = std::make_unique<TDM>(registry, environment);
         file = home.filePath(QStringLiteral("input.pfd"));
     }

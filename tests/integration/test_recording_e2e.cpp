@@ -1,15 +1,18 @@
 // Macro recording with the mouse, end to end: the monitor's window in this
 // process on the offscreen platform, the simulated mouse daemon, the test hook
 // library standing in for the desktop, and a stand-in configuration window.
+#include "monitor/monitorcontroller.h"
 #include "monitor/monitorwindow.h"
 #include "platform/hid/hidbackend.h"
 #include "platform/hooklib/fake/fakehook.h"
 #include "platform/ipc/windowmessenger.h"
 #include "platform/registry/registrystore.h"
 #include "platform/services/platformservices.h"
+#include "shared/common/programconfig.h"
 #include "shared/input/tuihook.h"
 #include "shared/lang/uilanguage.h"
 #include "shared/profiles/profilemanager.h"
+#include "shared/session/profilesession.h"
 #include "waituntil.h"
 
 #include <QApplication>
@@ -72,14 +75,16 @@ TEST(RecordingEndToEnd, MacroRecordButtonRecordsStoresWritesAndAnnounces)
     PlatformServices platform = createPlatformServices(options, nullptr);
     ASSERT_TRUE(platform.registry) << platform.registryError.toStdString();
     RegistryStore *registry = platform.registry.get();
-    TDM dm(*registry);
+    const ProgramConfig programConfig = ProgramConfig::load();
+    ProfileSession session(*registry);
     TuiLanguage language;
-    TQXMonMain::Services services;
+    MonitorController::Services services;
     services.hidBackend = platform.hidBackend;
     ASSERT_TRUE(services.hidBackend);
     services.hotplugSource = std::move(platform.hotplugSource);
     services.hookLibrary = platform.hookLibrary;
-    TQXMonMain monitor(dm, language, std::move(services));
+    MonitorController monitor(session, language, programConfig, std::move(services));
+    TQXMonMain window(monitor, programConfig);
     ASSERT_TRUE(monitor.startMessaging()) << monitor.errorString().toStdString();
     monitor.createHook();
     ASSERT_TRUE(monitor.hook()->DLLLoaded());
@@ -98,7 +103,7 @@ TEST(RecordingEndToEnd, MacroRecordButtonRecordsStoresWritesAndAnnounces)
                   QStringList{QStringLiteral("press"), QStringLiteral("8")} + onSocket),
               0);
     ASSERT_TRUE(waitUntil([&] { return monitor.isRecording(); }));
-    ASSERT_NE(monitor.recordOverlay(), nullptr);
+    ASSERT_NE(window.recordOverlay(), nullptr);
 
     // The user clicks: down, a move 50 ms later, up 50 ms after that.
     QLibrary library(fakeHook);
@@ -115,7 +120,7 @@ TEST(RecordingEndToEnd, MacroRecordButtonRecordsStoresWritesAndAnnounces)
     EXPECT_EQ(mouse(0x201, 1000), FakeHookPassed); // WM_LBUTTONDOWN
     EXPECT_EQ(mouse(0x200, 1050), FakeHookPassed); // WM_MOUSEMOVE
     EXPECT_EQ(mouse(0x202, 1100), FakeHookPassed); // WM_LBUTTONUP
-    EXPECT_EQ(monitor.recordOverlay()->lines(),
+    EXPECT_EQ(window.recordOverlay()->lines(),
               (QStringList{QStringLiteral("Mouse ClickDown"), QStringLiteral("100ms"),
                            QStringLiteral("Mouse ClickUp")}));
 

@@ -1,6 +1,7 @@
 #include "monitor/macrorecorder.h"
 #include "platform/registry/fake/fakeregistrystore.h"
 #include "shared/profiles/profilemanager.h"
+#include "shared/session/profilesession.h"
 
 #include <QTemporaryDir>
 
@@ -131,8 +132,8 @@ TEST(MacroRecorder, StoringPutsTheMacroWhereMacroPlayAndTheMouseFindIt)
     env.osDefaultLang = [] {
         return QStringLiteral("0409");
     };
-    env.configIniPath = home.filePath(QStringLiteral("config.ini"));
-    TDM dm(registry, env);
+    ProfileSession session(registry, env);
+    TDM &dm = session.dm();
     dm.SaveCurrentProfileInfoToRegistry();
     // Entry 3 holds "Macro" with macro 0, entry 4 "Macro" with macro 2.
     dm.FCurrentProfileInfo.ConfigInfo.ButtonFuncInfo[3].FunctionIndex = 29;
@@ -146,7 +147,8 @@ TEST(MacroRecorder, StoringPutsTheMacroWhereMacroPlayAndTheMouseFindIt)
     recorder.onHookEvent(1, 1, 1, QString());
     recorder.onHookEvent(0, 0, 0, QStringLiteral("120"));
     recorder.onHookEvent(1, 1, 0, QString());
-    const TMACROKEYINFO stored = storeRecordedMacro(dm, 7, recorder.macro());
+    TMACROKEYINFO stored = zeroedRecord<TMACROKEYINFO>();
+    ASSERT_EQ(session.storeRecordedMacro(7, recorder.macro(), &stored), SessionResult::Done);
 
     EXPECT_EQ(readWide(stored.szMacroName), u"User Recorded");
     EXPECT_EQ(stored.MacroListCount, 3);

@@ -2,12 +2,15 @@
 // message only, and a stored index without a language changes nothing. An
 // idle monitor receives no events and does not wake up, whatever the
 // language state.
+#include "monitor/monitorcontroller.h"
 #include "monitor/monitorwindow.h"
 #include "platform/registry/fake/fakeregistrystore.h"
+#include "shared/common/programconfig.h"
 #include "shared/lang/uilanguage.h"
 #include "shared/lang/uilocalfile.h"
 #include "shared/lang/uitranslation.h"
 #include "shared/profiles/profilemanager.h"
+#include "shared/session/profilesession.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
@@ -92,21 +95,23 @@ protected:
     }
     void TearDown() override { UiTranslation::setCurrent(nullptr); }
 
-    std::unique_ptr<TDM> makeDm(int storedLanguage)
+    std::unique_ptr<ProfileSession> makeSession(int storedLanguage)
     {
         TDM::Environment env;
         env.osDefaultLang = [] {
             return QStringLiteral("0409");
         };
-        auto dm = std::make_unique<TDM>(m_registry, env);
-        dm->FAllProfileSettingInfo.CurrentLanguage = static_cast<Byte>(storedLanguage);
-        dm->SaveBackAllProfileSettingInfo();
-        return dm;
+        auto session = std::make_unique<ProfileSession>(m_registry, env);
+        TDM &dm = session->dm();
+        dm.FAllProfileSettingInfo.CurrentLanguage = static_cast<Byte>(storedLanguage);
+        dm.SaveBackAllProfileSettingInfo();
+        return session;
     }
 
     QTemporaryDir m_dir;
     QString m_chinese;
     FakeRegistryStore m_registry;
+    ProgramConfig m_config;
 };
 
 TEST_F(MonitorLanguage, AnIndexWithoutALanguageLeavesAnIdleMonitorAtRest)
@@ -124,10 +129,11 @@ TEST_F(MonitorLanguage, AnIndexWithoutALanguageLeavesAnIdleMonitorAtRest)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        auto dm = makeDm(c.storedIndex);
+        auto session = makeSession(c.storedIndex);
         TuiLanguage language(
             c.languageFile ? m_chinese : m_dir.filePath(QStringLiteral("missing.local")), nullptr);
-        TQXMonMain window(*dm, language, {});
+        MonitorController controller(*session, language, m_config, {});
+        TQXMonMain window(controller, m_config);
         const IdleCount idle = watchIdle();
         EXPECT_EQ(idle.events, 0);
         EXPECT_EQ(idle.wakeUps, 0);
@@ -140,9 +146,11 @@ TEST_F(MonitorLanguage, AnIndexWithoutALanguageLeavesAnIdleMonitorAtRest)
 
 TEST_F(MonitorLanguage, TheLanguageMessageWithABadIndexChangesNothing)
 {
-    auto dm = makeDm(0);
+    auto session = makeSession(0);
+    TDM *dm = &session->dm();
     TuiLanguage language(m_chinese, nullptr);
-    TQXMonMain window(*dm, language, {});
+    MonitorController controller(*session, language, m_config, {});
+    TQXMonMain window(controller, m_config);
     ASSERT_EQ(menuText(window, 2), QStringLiteral("退出"));
     ASSERT_EQ(language.Lang(), QStringLiteral("0804"));
 
@@ -151,7 +159,7 @@ TEST_F(MonitorLanguage, TheLanguageMessageWithABadIndexChangesNothing)
     dm->FAllProfileSettingInfo.CurrentLanguage = 1;
     dm->SaveBackAllProfileSettingInfo();
     dm->FAllProfileSettingInfo.CurrentLanguage = 0;
-    window.languageChanged();
+    controller.languageChanged();
 
     EXPECT_EQ(dm->FAllProfileSettingInfo.CurrentLanguage, 1);
     EXPECT_EQ(UiTranslation::translate(QStringLiteral("Exit")), QStringLiteral("退出"));
@@ -165,7 +173,7 @@ TEST_F(MonitorLanguage, TheLanguageMessageWithABadIndexChangesNothing)
     dm->SaveBackAllProfileSettingInfo();
     UiTranslation::setCurrent(nullptr);
     language.setLang(QString());
-    window.languageChanged();
+    controller.languageChanged();
     EXPECT_EQ(menuText(window, 2), QStringLiteral("退出"));
     EXPECT_EQ(language.Lang(), QStringLiteral("0804"));
 }

@@ -1,14 +1,19 @@
 // The monitor's messages: while it waits in a send, only sent messages run;
 // what is posted to it meanwhile runs after the send returned, in order.
-// And device arrivals: a burst of them restarts the readers once.
+// And device arrivals: a burst of them restarts the readers once. And the
+// profile set: what another program saved is what the monitor acts on.
 #include "monitor/dispatch.h"
-#include "monitor/monitorwindow.h"
+#include "monitor/monitorcontroller.h"
 #include "platform/hid/fake/fakehidbackend.h"
 #include "platform/hotplug/fake/fakehotplugsource.h"
 #include "platform/ipc/windowmessenger.h"
 #include "platform/registry/fake/fakeregistrystore.h"
+#include "shared/common/programconfig.h"
 #include "shared/lang/uilanguage.h"
+#include "shared/profiles/profiledefaults.h"
 #include "shared/profiles/profilemanager.h"
+#include "shared/records/catalogue.h"
+#include "shared/session/profilesession.h"
 #include "waituntil.h"
 
 #include <QTemporaryDir>
@@ -32,7 +37,8 @@ struct MonitorParts {
         return env;
     }
     FakeRegistryStore registry;
-    TDM dm{registry, environment()};
+    ProfileSession session{registry, environment()};
+    ProgramConfig config;
     QTemporaryDir dir;
     TuiLanguage language{dir.filePath(QStringLiteral("none.local")), nullptr};
 };
@@ -40,13 +46,12 @@ struct MonitorParts {
 TEST(MonitorMessages, WhatIsPostedDuringASendRunsAfterIt)
 {
     MonitorParts parts;
-    TDM &dm = parts.dm;
     TuiLanguage &language = parts.language;
-    TQXMonMain monitor(dm, language, {});
+    MonitorController monitor(parts.session, language, parts.config, {});
     ASSERT_TRUE(monitor.startMessaging()) << monitor.errorString().toStdString();
 
     QStringList order;
-    QObject::connect(&monitor, &TQXMonMain::actionDispatched, [&](int, qint64 wParam) {
+    QObject::connect(&monitor, &MonitorController::actionDispatched, [&](int, qint64 wParam) {
         order.append(QStringLiteral("dispatch %1").arg(wParam));
     });
     // A stand-in configuration window: told of the mouse's profile switch,
@@ -82,14 +87,13 @@ TEST(MonitorMessages, WhatIsPostedDuringASendRunsAfterIt)
 TEST(MonitorArrivals, ThreeArrivalsInARowRestartTheReadersOnce)
 {
     MonitorParts parts;
-    TDM &dm = parts.dm;
     TuiLanguage &language = parts.language;
     auto source = std::make_unique<FakeHotplugSource>();
     FakeHotplugSource *arrivals = source.get();
-    TQXMonMain::Services services;
+    MonitorController::Services services;
     services.hidBackend = std::make_shared<FakeHidBackend>();
     services.hotplugSource = std::move(source);
-    TQXMonMain monitor(dm, language, std::move(services));
+    MonitorController monitor(parts.session, language, parts.config, std::move(services));
 
     // The start arrival's restart.
     ASSERT_TRUE(waitUntil([&] { return monitor.readerRestarts() == 1; }));
@@ -100,6 +104,60 @@ TEST(MonitorArrivals, ThreeArrivalsInARowRestartTheReadersOnce)
     // Well past the debounce interval of the last arrival: still one.
     waitUntil([] { return false; }, 3000);
     EXPECT_EQ(monitor.readerRestarts(), 2);
+}
+
+std::optional<quint32> storedProfileId(FakeRegistryStore &registry)
+{
+    return registry.readDword(RegistryRoot::CurrentUser,
+                              QString::fromUtf16(ProfileDefaults::RegistryKeyPath),
+                              QString::fromUtf16(ProfileDefaults::ProfileIdValueName));
+}
+
+// Another program's session on the same store puts "Mute(Microphone)" on
+// button entry 2 and saves.
+void muteOnButton2(FakeRegistryStore &registry)
+{
+    ProfileSession other(registry, MonitorParts::environment());
+    ASSERT_EQ(other.editCurrentProfile([](TMouseProfileInfo &profile) {
+        profile.ConfigInfo.ButtonFuncInfo[2].FunctionIndex = RowMicrophoneMute;
+        return SessionResult::Done;
+    }),
+              SessionResult::Done);
+}
+
+TEST(MonitorProfiles, ADeviceEventActsOnWhatAnotherProgramSaved)
+{
+    MonitorParts parts;
+    MonitorController monitor(parts.session, parts.language, parts.config, {});
+    ASSERT_NE(parts.session.currentProfile().ConfigInfo.ButtonFuncInfo[2].FunctionIndex,
+              RowMicrophoneMute);
+    muteOnButton2(parts.registry);
+
+    // No message came; the key press alone finds the set stale.
+    std::vector<int> actions;
+    QObject::connect(&monitor, &MonitorController::actionDispatched,
+                     [&](int action, qint64) { actions.push_back(action); });
+    monitor.handleDeviceEvent(2, 1);
+    EXPECT_EQ(actions, std::vector<int>{static_cast<int>(Dispatch::Action::MuteMicrophone)});
+    EXPECT_FALSE(parts.session.isStale());
+}
+
+TEST(MonitorProfiles, TheReloadMessageReloadsAndStoresTheProfileId)
+{
+    MonitorParts parts;
+    MonitorController monitor(parts.session, parts.language, parts.config, {});
+    muteOnButton2(parts.registry);
+
+    monitor.reloadProfiles(1);
+    EXPECT_EQ(parts.session.currentProfile().ConfigInfo.ButtonFuncInfo[2].FunctionIndex,
+              RowMicrophoneMute);
+    EXPECT_EQ(storedProfileId(parts.registry), std::optional<quint32>(1));
+
+    // The mouse's own profile toggle stores its choice too.
+    monitor.handleDeviceEvent(Dispatch::FirstProfile, 0);
+    EXPECT_EQ(storedProfileId(parts.registry), std::optional<quint32>(0));
+    monitor.handleDeviceEvent(Dispatch::SecondProfile, 0);
+    EXPECT_EQ(storedProfileId(parts.registry), std::optional<quint32>(1));
 }
 
 } // namespace

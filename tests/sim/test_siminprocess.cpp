@@ -81,7 +81,7 @@ TEST(InProcessSim, ShowsTheThreeCollectionsOfTheMouse)
 TEST(InProcessSim, TheHostComponentWritesAndReadsTheVendorCollection)
 {
     auto mouse = std::make_shared<InProcessSimMouse>();
-    TuiHIDData hid(createInProcessSimBackend(mouse), QString());
+    TuiHIDData hid(createInProcessSimBackend(mouse), QStringList());
 
     auto param = std::make_unique<THIDDataParam>();
     param->UsageAndPage = VantorMouseUsageAndPage;

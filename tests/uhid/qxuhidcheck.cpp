@@ -21,6 +21,7 @@
 #include "platform/registry/registrystore.h"
 #include "platform/services/adapterfactories.h"
 #include "shared/apply/devicelink.h"
+#include "shared/common/programconfig.h"
 #include "shared/device/codec/devicepackets.h"
 #include "shared/device/link/tuihiddata.h"
 #include "shared/profiles/profilemanager.h"
@@ -124,7 +125,7 @@ int runReader(QCoreApplication &app, const QStringList &args)
     if (!backend)
         return 2;
 
-    TuiHIDData hid(backend);
+    TuiHIDData hid(backend, ProgramConfig::load().hidFilter());
     int code = 3;
     QObject::connect(
         &hid, &TuiHIDData::OnData,
@@ -188,7 +189,7 @@ int runSizes()
     std::shared_ptr<HidBackend> backend = backendOrNull();
     if (!backend)
         return 2;
-    TuiHIDData hid(backend);
+    TuiHIDData hid(backend, ProgramConfig::load().hidFilter());
     if (!DeviceLink::IsMousePresent(hid)) {
         out() << "error: no mouse" << Qt::endl;
         return 2;

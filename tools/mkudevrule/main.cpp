@@ -9,7 +9,7 @@
 
 #include "udevrule.h"
 
-#include "shared/device/link/tuihiddata.h"
+#include "shared/common/programconfig.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -61,7 +61,7 @@ int main(int argc, char *argv[])
     QByteArray ini;
     if (!readFile(metainfo ? args.at(3) : args.at(0), &ini))
         return 1;
-    const QStringList ids = TuiHIDData::parseHidDeviceList(ini);
+    const QStringList ids = ProgramConfig(ini).hidFilter();
 
     if (metainfo) {
         QByteArray templateText;

@@ -82,7 +82,7 @@ TQXCfgMain::TQXCfgMain(ProfileSession &profiles, TuiLanguage &language, Services
         move(screen->availableGeometry().center() - rect().center());
 
     if (m_services.hidBackend)
-        uiHIDData1 = std::make_unique<TuiHIDData>(m_services.hidBackend);
+        uiHIDData1 = std::make_unique<TuiHIDData>(m_services.hidBackend, m_services.hidFilter);
     uiHIDEvent1 = std::make_unique<TuiHIDEvent>(std::move(m_services.hotplug));
     connect(uiHIDEvent1.get(), &TuiHIDEvent::OnDeviceArrival, this,
             &TQXCfgMain::uiHIDEvent1DeviceArrival);

@@ -46,6 +46,8 @@ public:
         std::unique_ptr<MonitorLauncher> launcher;
         // The mouse's link (for the connection indicator); may be null.
         std::shared_ptr<HidBackend> hidBackend;
+        // The mouse's hardware IDs (ProgramConfig::hidFilter()); empty: none.
+        QStringList hidFilter;
         bool simulatedMouse = false;
         // Arrival and removal of devices; may be null (then only the start
         // arrival comes).

@@ -1,34 +1,21 @@
 #include "shared/profiles/otherconfig.h"
 
-#include "shared/common/inireader.h"
+#include "shared/common/programconfig.h"
 
 namespace OtherConfig
 {
 
-namespace
-{
-
-OtherConfigOptions fromIni(const IniReader &ini)
+OtherConfigOptions fromConfig(const ProgramConfig &config)
 {
     OtherConfigOptions options;
-    options.Nologo = ini.readInteger(QStringLiteral("OtherConfig"), QStringLiteral("NoLogo"), 0);
-    for (const auto &[key, value] : ini.sectionEntries(QStringLiteral("HelpFiles")))
-        options.HelpFile << key + QLatin1Char('=') + value;
+    options.Nologo = config.noLogo();
+    options.HelpFile = config.helpFileLines();
     return options;
 }
 
-} // namespace
-
 OtherConfigOptions parse(const QByteArray &content)
 {
-    return fromIni(IniReader(content));
-}
-
-OtherConfigOptions read(const QString &iniPath)
-{
-    if (iniPath.isEmpty())
-        return {};
-    return fromIni(IniReader::fromFile(iniPath));
+    return fromConfig(ProgramConfig(content));
 }
 
 QString valueOf(const QStringList &nameValueLines, const QString &name)

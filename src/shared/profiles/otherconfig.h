@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+class ProgramConfig;
+
 struct OtherConfigOptions {
     // Never set or read; kept with the other options for the format's sake.
     Integer ShowNumLock = 0;
@@ -23,16 +25,12 @@ struct OtherConfigOptions {
 namespace OtherConfig
 {
 
-// Reads the options from an INI text with the rules of the Windows profile
-// functions: section and key names match without regard to case, the first
-// of a repeated section or key wins, lines starting with ';' are comments,
-// names and values are trimmed and one pair of enclosing quotes is dropped
-// from a value. Key names are kept as written.
-OtherConfigOptions parse(const QByteArray &content);
+// The options of the program's config.ini.
+OtherConfigOptions fromConfig(const ProgramConfig &config);
 
-// The options of the file; a missing or unreadable file gives the defaults
-// (Nologo 0, no help files).
-OtherConfigOptions read(const QString &iniPath);
+// The options of an INI text, read with the rules of the Windows profile
+// functions (see IniReader); key names are kept as written.
+OtherConfigOptions parse(const QByteArray &content);
 
 // The value of one "name=value" line list for a name (exact match), or an
 // empty string.

@@ -1,7 +1,6 @@
 #include "shared/profiles/profilemanager.h"
 
 #include "shared/common/privatefiles.h"
-#include "shared/common/programdata.h"
 #include "shared/lang/uilanguage.h"
 #include "shared/profiles/profiledefaults.h"
 #include "shared/profiles/profileerror.h"
@@ -583,8 +582,6 @@ void TDM::RestoreCurrentProfileInfoToDefault()
 
 void TDM::ReadOtherConfig(OtherConfigOptions &AOtherConfig) const
 {
-    const QString path = m_environment.configIniPath.has_value()
-                             ? *m_environment.configIniPath
-                             : ProgramData::locate(QStringLiteral("config.ini"));
-    AOtherConfig = OtherConfig::read(path);
+    // Read from config.ini once, by the program (ProgramConfig).
+    AOtherConfig = m_environment.otherConfig;
 }

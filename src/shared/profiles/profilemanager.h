@@ -30,8 +30,9 @@ public:
         std::function<QString()> osDefaultLang;
         // Time stamp of a new profile (MakeProfileUID when unset).
         std::function<TProfileUIDData()> profileUid;
-        // config.ini to read (the program data's config.ini when unset).
-        std::optional<QString> configIniPath;
+        // The options of the program's config.ini (OtherConfig::fromConfig);
+        // the defaults when the program has none.
+        OtherConfigOptions otherConfig;
         // How many languages the language list has; a stored language index
         // at or beyond it is replaced by the default. Unset or 0: unchecked.
         std::function<int()> languageCount;

@@ -85,10 +85,8 @@ protected:
             uid.DataTime = 45000.5;
             return uid;
         };
-        env.configIniPath = home.filePath(QStringLiteral("config.ini"));
         dm = std::make_unique<TDM>(registry, env);
-        hid = std::make_unique<TuiHIDData>(createInProcessSimBackend(mouse),
-                                           home.filePath(QStringLiteral("config.ini")));
+        hid = std::make_unique<TuiHIDData>(createInProcessSimBackend(mouse), QStringList());
         state.PointerSettingsCache = pointerSettingsOf(dm->FCurrentProfileInfo);
     }
 

@@ -4,6 +4,7 @@
 // last cases run the Linux device I/O on ordinary files.
 #include "platform/devio/deviceio.h"
 #include "shared/common/inireader.h"
+#include "shared/common/programconfig.h"
 #include "shared/device/driver/tuistdcommand.h"
 
 #include <QCoreApplication>
@@ -179,9 +180,9 @@ protected:
 
     std::unique_ptr<TuiSTDCommand> scripted(const QString &configPath = {})
     {
-        auto command =
-            std::make_unique<TuiSTDCommand>(std::make_shared<ScriptedOpener>(m_driver),
-                                            configPath.isEmpty() ? missingConfig() : configPath);
+        auto command = std::make_unique<TuiSTDCommand>(
+            std::make_shared<ScriptedOpener>(m_driver),
+            ProgramConfig::fromFile(configPath.isEmpty() ? missingConfig() : configPath));
         QObject::connect(
             command.get(), &TuiSTDCommand::OnDataReceived, command.get(),
             [this](const QByteArray &data) {
@@ -206,7 +207,7 @@ protected:
 
 TEST_F(StdCommandTest, WithoutConfigIniListsAreEmptyAndDefaultsApply)
 {
-    TuiSTDCommand command(DeviceIo::createOpener(), missingConfig());
+    TuiSTDCommand command(DeviceIo::createOpener(), ProgramConfig::fromFile(missingConfig()));
     EXPECT_TRUE(command.GetHIDDeviceList().isEmpty());
     EXPECT_TRUE(command.GetUSBDeviceList().isEmpty());
     const TDriverInfo &info = command.driverInfo();
@@ -248,7 +249,8 @@ TEST_F(StdCommandTest, ReadsListsUpToTheFirstEmptyIdAndTheDeviceSection)
                                      "UpperFilter=$2\r\n"
                                      "[devicelist]\r\n"
                                      "id3=second section is not read\r\n");
-    TuiSTDCommand command(std::make_shared<ScriptedOpener>(m_driver), path);
+    TuiSTDCommand command(std::make_shared<ScriptedOpener>(m_driver),
+                          ProgramConfig::fromFile(path));
     EXPECT_EQ(command.GetHIDDeviceList(), QStringList({QStringLiteral("HID\\VID_1234&PID_5678"),
                                                        QStringLiteral("HID\\VID_1234&PID_9999")}));
     EXPECT_EQ(command.GetUSBDeviceList(), QStringList({QStringLiteral("USB\\VID_1234&PID_5678")}));
@@ -270,7 +272,8 @@ TEST_F(StdCommandTest, ListStopsAfterOneHundredAndOneIds)
     QByteArray ini = "[devicelist]\n";
     for (int n = 1; n <= 105; ++n)
         ini += "id" + QByteArray::number(n) + "=dev" + QByteArray::number(n) + "\n";
-    TuiSTDCommand command(std::make_shared<ScriptedOpener>(m_driver), writeConfig(ini));
+    TuiSTDCommand command(std::make_shared<ScriptedOpener>(m_driver),
+                          ProgramConfig::fromFile(writeConfig(ini)));
     ASSERT_EQ(command.GetHIDDeviceList().size(), 101);
     EXPECT_EQ(command.GetHIDDeviceList().back(), QStringLiteral("dev101"));
 }

@@ -1,11 +1,9 @@
 #include "platform/hid/fake/fakehidbackend.h"
-#include "shared/common/programdata.h"
+#include "shared/common/programconfig.h"
 #include "shared/device/link/tuihiddata.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QFile>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -73,110 +71,6 @@ template <typename Done> bool waitFor(Done done)
     return done();
 }
 
-class IniFile
-{
-public:
-    explicit IniFile(const QByteArray &content)
-    {
-        m_path = m_dir.filePath(s("config.ini"));
-        QFile file(m_path);
-        if (file.open(QIODevice::WriteOnly))
-            file.write(content);
-    }
-    QString path() const { return m_path; }
-    QString dir() const { return m_dir.path(); }
-
-private:
-    QTemporaryDir m_dir;
-    QString m_path;
-};
-
-// ---- config.ini filter ------------------------------------------------------
-
-struct FilterFileCase {
-    const char *name;
-    QByteArray content;
-    QStringList expected;
-};
-
-class FilterFile : public ::testing::TestWithParam<FilterFileCase>
-{
-};
-
-TEST_P(FilterFile, ReadsIdsUpToTheFirstEmpty)
-{
-    IniFile ini(GetParam().content);
-    EXPECT_EQ(TuiHIDData::readHidDeviceList(ini.path()), GetParam().expected);
-}
-
-QByteArray manyIds(int count)
-{
-    QByteArray text = "[IncludeHIDDeviceList]\n";
-    for (int i = 1; i <= count; ++i)
-        text += "id" + QByteArray::number(i) + "=dev" + QByteArray::number(i) + "\n";
-    return text;
-}
-
-QStringList manyExpected(int count)
-{
-    QStringList list;
-    for (int i = 1; i <= count; ++i)
-        list << QStringLiteral("dev%1").arg(i);
-    return list;
-}
-
-QByteArray utf16WithBom(const QString &text)
-{
-    QByteArray bytes("\xFF\xFE", 2);
-    bytes.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
-    return bytes;
-}
-
-const std::vector<FilterFileCase> FilterFiles = {
-    {"BackslashesKept",
-     "[IncludeHIDDeviceList]\nid1=HID\\VID_1234&PID_ABCD&MI_01\nid2=HID\\VID_1234&PID_ABCD\n",
-     {s("HID\\VID_1234&PID_ABCD&MI_01"), s("HID\\VID_1234&PID_ABCD")}},
-    {"FourEmptyStopsBeforeFive",
-     "[IncludeHIDDeviceList]\nid1=a\nid2=b\nid3=c\nid4=\nid5=e\n",
-     {s("a"), s("b"), s("c")}},
-    {"FourMissingStopsBeforeFive",
-     "[IncludeHIDDeviceList]\nid1=a\nid2=b\nid3=c\nid5=e\n",
-     {s("a"), s("b"), s("c")}},
-    {"NamesWithoutRegardToCase",
-     "[includehiddevicelist]\r\nID1=a\r\nId2 = b \r\n",
-     {s("a"), s("b")}},
-    {"QuotesStrippedCommentsSkipped",
-     "; mouse ids\n[IncludeHIDDeviceList]\n;id1=x\nid1=\"HID\\VID_1\"\nid2='y'\n",
-     {s("HID\\VID_1"), s("y")}},
-    {"OtherSectionsIgnored",
-     "[OtherConfig]\nid1=no\n[IncludeHIDDeviceList]\nid1=yes\n[HelpFiles]\nid2=no\n",
-     {s("yes")}},
-    {"FirstKeyOccurrenceCounts", "[IncludeHIDDeviceList]\nid1=first\nid1=second\n", {s("first")}},
-    {"MissingSection", "[OtherConfig]\nid1=a\n", {}},
-    {"AtMost101", manyIds(105), manyExpected(101)},
-    {"Utf16File",
-     utf16WithBom(s("[IncludeHIDDeviceList]\r\nid1=HID\\VID_AB\r\n")),
-     {s("HID\\VID_AB")}},
-};
-
-INSTANTIATE_TEST_SUITE_P(Ini, FilterFile, ::testing::ValuesIn(FilterFiles),
-                         [](const auto &param) { return std::string(param.param.name); });
-
-TEST(FilterFileMissing, GivesAnEmptyFilter)
-{
-    EXPECT_TRUE(TuiHIDData::readHidDeviceList(QString()).isEmpty());
-    EXPECT_TRUE(TuiHIDData::readHidDeviceList(s("/nonexistent/config.ini")).isEmpty());
-}
-
-TEST(FilterFileLocation, DefaultConstructorReadsConfigIniFromProgramData)
-{
-    IniFile ini("[IncludeHIDDeviceList]\nid1=HID\\VID_1234&PID_ABCD\n");
-    ProgramData::setSearchFolders(ProgramData::defaultSearchFolders(ini.dir()));
-    TuiHIDData hid(std::make_shared<FakeHidBackend>());
-    ProgramData::setSearchFolders({});
-    EXPECT_EQ(hid.hidDeviceList(), QStringList{s("HID\\VID_1234&PID_ABCD")});
-}
-
 struct MatchCase {
     const char *name;
     QStringList filter;
@@ -215,14 +109,10 @@ protected:
     // filterContent empty = no config.ini at all.
     std::unique_ptr<TuiHIDData> component(const QByteArray &filterContent = QByteArray())
     {
-        if (filterContent.isEmpty())
-            return std::make_unique<TuiHIDData>(m_backend, QString());
-        m_ini = std::make_unique<IniFile>(filterContent);
-        return std::make_unique<TuiHIDData>(m_backend, m_ini->path());
+        return std::make_unique<TuiHIDData>(m_backend, ProgramConfig(filterContent).hidFilter());
     }
 
     std::shared_ptr<FakeHidBackend> m_backend = std::make_shared<FakeHidBackend>();
-    std::unique_ptr<IniFile> m_ini;
 };
 
 TEST_F(HidDataTest, IsDeviceExistNeedsFilterUsageAndAnOpenableDevice)

@@ -187,7 +187,7 @@ protected:
             return model.loadMemory(image);
         });
         ASSERT_TRUE(loaded);
-        hid = std::make_unique<TuiHIDData>(createInProcessSimBackend(mouse), QString());
+        hid = std::make_unique<TuiHIDData>(createInProcessSimBackend(mouse), QStringList());
     }
     void TearDown() override
     {
@@ -411,7 +411,7 @@ TEST(ReaderHandOver, TheReaderReadsNoFurtherUntilTheMainThreadTookTheReport)
 {
     auto backend = std::make_shared<FakeHidBackend>();
     backend->addCollection(fakeMouse());
-    TuiHIDData hid(backend, QString());
+    TuiHIDData hid(backend, QStringList());
     Recorder recorder;
     recorder.attach(hid, true);
     hid.HidFindAndReadDevice(VantorMouseUsageAndPage, QStringLiteral("*"));
@@ -451,7 +451,7 @@ HidButtonField buttons(std::uint8_t reportId, std::uint32_t count, std::uint16_t
 
 TEST(ParseButtonChange, ReportsThatCannotBeParsedGiveZeroAndKeepThePreviousList)
 {
-    TuiHIDData hid(std::make_shared<FakeHidBackend>(), QString());
+    TuiHIDData hid(std::make_shared<FakeHidBackend>(), QStringList());
     const std::vector<HidButtonField> fields = {buttons(1, 8, 1)};
     // 200 buttons on at once are more than the list holds.
     HidButtonField many = buttons(2, 200, 1);

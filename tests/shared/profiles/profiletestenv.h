@@ -137,7 +137,6 @@ protected:
         env.profileUid = [] {
             return fixedUid();
         };
-        env.configIniPath = home.path() + QStringLiteral("/config.ini");
         return env;
     }
 

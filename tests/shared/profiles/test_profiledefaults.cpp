@@ -226,7 +226,6 @@ TEST(ProfileDefaultsTest, MacroNameComesFromTheTranslation)
     env.osDefaultLang = [] {
         return QStringLiteral("0409");
     };
-    env.configIniPath = QString();
     const TDM dm(registry, env);
     EXPECT_EQ(QString::fromStdU16String(
                   readWide(dm.FCurrentProfileInfo.MacroKeyInfoList.MacroInfos[0].szMacroName)),
@@ -252,7 +251,6 @@ TEST(ProfileDefaultsTest, LanguageIndexFollowsTheSystemLanguage)
         env.profileUid = [] {
             return fixedUid();
         };
-        env.configIniPath = QString();
         const TDM dm(registry, env);
         EXPECT_EQ(dm.FAllProfileSettingInfo.CurrentLanguage, c.index);
         const auto stored = registry.readBinary(RegistryRoot::CurrentUser, KeyPath,

@@ -1,6 +1,7 @@
 // The profile manager: first start, loading the profile set, switching,
 // write-back, saving and the config.ini options.
 #include "profiletestenv.h"
+#include "shared/common/programconfig.h"
 #include "shared/common/programdata.h"
 #include "shared/profiles/otherconfig.h"
 #include "shared/profiles/profileerror.h"
@@ -374,7 +375,7 @@ TEST(OtherConfigTest, ParsesLikeTheWindowsProfileFunctions)
               QStringLiteral("cn.pdf"));
 }
 
-TEST_F(ProfileManagerTest, ReadsConfigIniFromTheProgramData)
+TEST_F(ProfileManagerTest, TakesOtherConfigFromTheProgramsConfigIni)
 {
     {
         const auto dm = startManager(); // no config.ini
@@ -383,10 +384,11 @@ TEST_F(ProfileManagerTest, ReadsConfigIniFromTheProgramData)
     }
     writeFile(home.path() + QStringLiteral("/config.ini"),
               "[OtherConfig]\nNoLogo=1\n[HelpFiles]\n0409=help\\manual.pdf\n");
-    // The program data search finds config.ini in the folder searched first.
+    // The program data search finds config.ini in the folder searched first;
+    // the program reads it once and hands the options to the manager.
     ProgramData::setSearchFolders(ProgramData::defaultSearchFolders(home.path()));
     TDM::Environment env = environment();
-    env.configIniPath.reset();
+    env.otherConfig = OtherConfig::fromConfig(ProgramConfig::load());
     const TDM dm(registry, env);
     ProgramData::setSearchFolders({});
     EXPECT_EQ(dm.FOtherConfig.Nologo, 1);

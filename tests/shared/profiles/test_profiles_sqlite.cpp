@@ -19,7 +19,6 @@ TEST(ProfilesOnSqliteTest, FirstStartAndRestartShareTheRegistry)
     env.profileUid = [] {
         return fixedUid();
     };
-    env.configIniPath = QString();
 
     QByteArray savedProfile;
     {

@@ -185,7 +185,7 @@ TEST_F(ProfileSessionTest, SwitchSavesTheChoiceWritesTheMouseAndTellsTheMonitorU
 {
     auto session = open();
     auto mouse = std::make_shared<InProcessSimMouse>();
-    TuiHIDData hid(createInProcessSimBackend(mouse), home.path() + QStringLiteral("/config.ini"));
+    TuiHIDData hid(createInProcessSimBackend(mouse), QStringList());
     SwitchHost host(registry, &hid);
 
     EXPECT_EQ(session->switchProfileGroup(2, host), SessionResult::NoSuchLocation);
@@ -223,7 +223,7 @@ TEST_F(ProfileSessionTest, ARateChangeOfOneProgramEndsTheNextApplyOfAnother)
 
     auto session = open();
     auto mouse = std::make_shared<InProcessSimMouse>();
-    TuiHIDData hid(createInProcessSimBackend(mouse), home.path() + QStringLiteral("/config.ini"));
+    TuiHIDData hid(createInProcessSimBackend(mouse), QStringList());
     QuietApplyHost host(registry);
     ApplyState state;
     ASSERT_EQ(session->apply(hid, host, state), SessionResult::Done);
@@ -245,7 +245,7 @@ TEST_F(ProfileSessionTest, ApplyWithoutAMouseSavesTheSetAndSaysSo)
     auto session = open();
     auto mouse = std::make_shared<InProcessSimMouse>();
     mouse->unplug();
-    TuiHIDData hid(createInProcessSimBackend(mouse), home.path() + QStringLiteral("/config.ini"));
+    TuiHIDData hid(createInProcessSimBackend(mouse), QStringList());
     QuietApplyHost host(registry);
     ApplyState state;
     EXPECT_EQ(session->apply(hid, host, state), SessionResult::NoMouse);

@@ -1,8 +1,7 @@
 #include "shared/device/driver/tuistdcommand.h"
 
 #include "platform/devio/deviceio.h"
-#include "shared/common/inireader.h"
-#include "shared/common/programdata.h"
+#include "shared/common/programconfig.h"
 
 #include <QDebug>
 
@@ -14,7 +13,6 @@
 namespace
 {
 
-constexpr int MaxListEntries = 101;
 const QString DefaultDriverName = QStringLiteral("usbvfdr00001");
 
 } // namespace
@@ -33,17 +31,11 @@ struct TuiSTDCommand::Exchange {
     bool stop = false;
 };
 
-TuiSTDCommand::TuiSTDCommand(QObject *owner)
-    : TuiSTDCommand(DeviceIo::createOpener(), ProgramData::locate(QStringLiteral("config.ini")),
-                    owner)
-{
-}
-
-TuiSTDCommand::TuiSTDCommand(std::shared_ptr<DeviceIoOpener> opener, const QString &configIniPath,
+TuiSTDCommand::TuiSTDCommand(std::shared_ptr<DeviceIoOpener> opener, const ProgramConfig &config,
                              QObject *owner)
     : QObject(owner), m_opener(std::move(opener))
 {
-    readConfig(configIniPath);
+    readConfig(config);
     FDevicePath = DeviceIo::devicePath(FDriverInfo.DeviceName);
     FTimerToStartMonitor.setInterval(StartDelayMs);
     connect(&FTimerToStartMonitor, &QTimer::timeout, this, &TuiSTDCommand::timerTick);
@@ -56,29 +48,23 @@ TuiSTDCommand::~TuiSTDCommand()
     stopExchange();
 }
 
-void TuiSTDCommand::readConfig(const QString &configIniPath)
+void TuiSTDCommand::readConfig(const ProgramConfig &config)
 {
-    const IniReader ini = IniReader::fromFile(configIniPath);
-    FHidDeviceList =
-        ini.readNumberedList(QStringLiteral("devicelist"), QStringLiteral("id"), MaxListEntries);
-    FUsbDeviceList =
-        ini.readNumberedList(QStringLiteral("usbdevicelist"), QStringLiteral("id"), MaxListEntries);
-    const QString device = QStringLiteral("DEVICE");
-    FDriverInfo.InfFileName = ini.readString(device, QStringLiteral("InfFileName"),
-                                             DefaultDriverName + QStringLiteral(".inf"));
-    FDriverInfo.FileName = ini.readString(device, QStringLiteral("FileName"),
-                                          DefaultDriverName + QStringLiteral(".sys"));
-    FDriverInfo.ServiceName =
-        ini.readString(device, QStringLiteral("ServiceName"), DefaultDriverName);
+    FHidDeviceList = config.driverDeviceList();
+    FUsbDeviceList = config.driverUsbDeviceList();
+    FDriverInfo.InfFileName = config.driverValue(QStringLiteral("InfFileName"),
+                                                 DefaultDriverName + QStringLiteral(".inf"));
+    FDriverInfo.FileName =
+        config.driverValue(QStringLiteral("FileName"), DefaultDriverName + QStringLiteral(".sys"));
+    FDriverInfo.ServiceName = config.driverValue(QStringLiteral("ServiceName"), DefaultDriverName);
     FDriverInfo.ServiceNamex86 =
-        ini.readString(device, QStringLiteral("ServiceNamex86"), DefaultDriverName);
+        config.driverValue(QStringLiteral("ServiceNamex86"), DefaultDriverName);
     FDriverInfo.ServiceNamex64 =
-        ini.readString(device, QStringLiteral("ServiceNamex64"), DefaultDriverName);
-    FDriverInfo.DeviceName =
-        ini.readString(device, QStringLiteral("DeviceName"), DefaultDriverName);
-    FDriverInfo.WHQL = ini.readInteger(device, QStringLiteral("WHQL"), 0);
-    FDriverInfo.X32WHQL = ini.readInteger(device, QStringLiteral("X32WHQL"), 0);
-    FDriverInfo.UpperFilter = ini.readInteger(device, QStringLiteral("UpperFilter"), 0);
+        config.driverValue(QStringLiteral("ServiceNamex64"), DefaultDriverName);
+    FDriverInfo.DeviceName = config.driverValue(QStringLiteral("DeviceName"), DefaultDriverName);
+    FDriverInfo.WHQL = config.driverInteger(QStringLiteral("WHQL"), 0);
+    FDriverInfo.X32WHQL = config.driverInteger(QStringLiteral("X32WHQL"), 0);
+    FDriverInfo.UpperFilter = config.driverInteger(QStringLiteral("UpperFilter"), 0);
 }
 
 bool TuiSTDCommand::IsDeviceExist() const

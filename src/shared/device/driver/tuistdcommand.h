@@ -23,6 +23,7 @@
 #include <thread>
 
 class DeviceIoOpener;
+class ProgramConfig;
 
 // Section "DEVICE" of config.ini.
 struct TDriverInfo {
@@ -48,12 +49,9 @@ public:
     // exchange.
     static constexpr int StartDelayMs = 1500;
 
-    // Reads config.ini found through ProgramData::locate(); the platform's
-    // device I/O.
-    explicit TuiSTDCommand(QObject *owner = nullptr);
-    // Reads configIniPath (empty or missing: the defaults); opener reaches
-    // the driver.
-    TuiSTDCommand(std::shared_ptr<DeviceIoOpener> opener, const QString &configIniPath,
+    // Takes its device lists and [DEVICE] values from config; opener
+    // reaches the driver.
+    TuiSTDCommand(std::shared_ptr<DeviceIoOpener> opener, const ProgramConfig &config,
                   QObject *owner = nullptr);
     ~TuiSTDCommand() override;
 
@@ -105,7 +103,7 @@ signals:
 private:
     struct Exchange;
 
-    void readConfig(const QString &configIniPath);
+    void readConfig(const ProgramConfig &config);
     void timerTick();
     // Tells the workers to stop; they end on their own, closing the read
     // handle (joined by the next stopExchange).

@@ -1,14 +1,9 @@
 #include "shared/device/link/tuihiddata.h"
 
-#include "shared/common/inireader.h"
-
 #include "platform/hid/hidbackend.h"
-#include "shared/common/programdata.h"
 
-#include <QFile>
 #include <QMetaMethod>
 #include <QMetaObject>
-#include <QStringDecoder>
 
 #include <algorithm>
 #include <cerrno>
@@ -20,7 +15,6 @@ static_assert(TuiHIDData::NoCollectionHandled == ENODEV);
 namespace
 {
 
-constexpr int MaxFilterEntries = 101;
 // ReportID plus the whole payload: the most a THidReallyData can hold.
 constexpr std::uint32_t MaxReportBytes = 65536;
 // A backend that fails every read without blocking would make the reader
@@ -125,36 +119,16 @@ bool TuiHidDeviceReadThread::handOverAndWait(const QByteArray &report, std::size
 
 // ---- TuiHIDData ------------------------------------------------------------
 
-TuiHIDData::TuiHIDData(std::shared_ptr<HidBackend> backend, QObject *owner)
-    : TuiHIDData(std::move(backend), ProgramData::locate(QStringLiteral("config.ini")), owner)
-{
-}
-
-TuiHIDData::TuiHIDData(std::shared_ptr<HidBackend> backend, const QString &configIniPath,
+TuiHIDData::TuiHIDData(std::shared_ptr<HidBackend> backend, const QStringList &hidFilter,
                        QObject *owner)
-    : QObject(owner), m_backend(std::move(backend)),
-      FHidDeviceList(readHidDeviceList(configIniPath)), m_stop(std::make_shared<WaitEvent>())
+    : QObject(owner), m_backend(std::move(backend)), FHidDeviceList(hidFilter),
+      m_stop(std::make_shared<WaitEvent>())
 {
 }
 
 TuiHIDData::~TuiHIDData()
 {
     HidStopRead();
-}
-
-QStringList TuiHIDData::readHidDeviceList(const QString &iniPath)
-{
-    if (iniPath.isEmpty())
-        return {};
-    return IniReader::fromFile(iniPath).readNumberedList(QStringLiteral("IncludeHIDDeviceList"),
-                                                         QStringLiteral("id"), MaxFilterEntries);
-}
-
-QStringList TuiHIDData::parseHidDeviceList(const QByteArray &iniContent)
-{
-    return IniReader(iniContent)
-        .readNumberedList(QStringLiteral("IncludeHIDDeviceList"), QStringLiteral("id"),
-                          MaxFilterEntries);
 }
 
 bool TuiHIDData::passesFilter(const QStringList &filter, const QStringList &hardwareIds)

@@ -112,10 +112,9 @@ public:
     // (non-zero) code is returned instead.
     static constexpr std::uint32_t NoCollectionHandled = 19;
 
-    // Reads the filter from config.ini found through ProgramData::locate().
-    explicit TuiHIDData(std::shared_ptr<HidBackend> backend, QObject *owner = nullptr);
-    // Reads the filter from configIniPath (empty or missing = no filter).
-    TuiHIDData(std::shared_ptr<HidBackend> backend, const QString &configIniPath,
+    // hidFilter: the hardware IDs of the mouse (ProgramConfig::hidFilter());
+    // empty lets every collection with the right usages through.
+    TuiHIDData(std::shared_ptr<HidBackend> backend, const QStringList &hidFilter,
                QObject *owner = nullptr);
     ~TuiHIDData() override;
 
@@ -166,13 +165,6 @@ public:
                               std::span<const std::uint8_t> report);
     static constexpr std::size_t MaxParsedUsages = 100;
 
-    // Reads section "IncludeHIDDeviceList", keys id1..id101, up to the first
-    // empty value. Section and key names match without regard to case and
-    // values are taken literally (backslashes included), as Windows reads
-    // its profile files; QSettings would unescape "HID\VID_..." values.
-    static QStringList readHidDeviceList(const QString &iniPath);
-    // The same from the file's bytes (UTF-8, or UTF-16LE with its BOM).
-    static QStringList parseHidDeviceList(const QByteArray &iniContent);
     // Whole-string, case-insensitive match of any filter entry against any
     // hardware ID; an empty filter lets everything through.
     static bool passesFilter(const QStringList &filter, const QStringList &hardwareIds);

@@ -1,0 +1,312 @@
+#include "monitor/monitorcontroller.h"
+
+#include "platform/audio/microphonecontrol.h"
+#include "platform/hid/hidbackend.h"
+#include "platform/inject/inputinjector.h"
+#include "platform/ipc/windowmessenger.h"
+#include "shared/apply/applysequence.h"
+#include "shared/common/programconfig.h"
+#include "shared/common/programdata.h"
+#include "shared/device/link/tuihiddata.h"
+#include "shared/device/link/tuihidevent.h"
+#include "shared/lang/uilanguage.h"
+#include "shared/macros/macroplayer.h"
+#include "shared/profiles/profilemanager.h"
+#include "shared/session/profilesession.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <QThread>
+
+Q_LOGGING_CATEGORY(lcMonitor, "qx.monitor")
+
+MonitorController::MonitorController(ProfileSession &session, TuiLanguage &language,
+                                     const ProgramConfig &config, Services services,
+                                     QObject *parent)
+    : QObject(parent), m_session(session), m_language(language), m_services(std::move(services))
+{
+    if (m_services.hidBackend) {
+        uiHIDData1 = std::make_unique<TuiHIDData>(m_services.hidBackend, config.hidFilter());
+        uiHIDData1->setFastOnData(false);
+        connect(uiHIDData1.get(), &TuiHIDData::OnData, this, &MonitorController::uiHIDData1Data);
+    }
+    TimerDeviceArrial.setSingleShot(true);
+    TimerDeviceArrial.setInterval(1500);
+    connect(&TimerDeviceArrial, &QTimer::timeout, this, &MonitorController::TimerDeviceArrialTimer);
+
+    uiHIDEvent1 = std::make_unique<TuiHIDEvent>(std::move(m_services.hotplugSource));
+    connect(uiHIDEvent1.get(), &TuiHIDEvent::OnDeviceArrival, this,
+            &MonitorController::uiHIDEvent1DeviceArrival);
+
+    m_player = std::make_unique<MacroPlayer>(m_services.injector);
+    applyStoredLanguage();
+}
+
+MonitorController::~MonitorController()
+{
+    // No reader may outlive the monitor.
+    if (uiHIDData1)
+        uiHIDData1->HidStopRead();
+}
+
+void MonitorController::applyStoredLanguage()
+{
+    // Runs at creation and on the language message only, never on
+    // LanguageChange: a switch would call it again. An index without a
+    // language gives an empty code, which keeps the translation in force.
+    const int stored = m_session.dm().FAllProfileSettingInfo.CurrentLanguage;
+    if (m_language.currentLanguageIndex() != stored)
+        m_language.setLang(m_language.GetLanguageShortIDByIndex(stored));
+}
+
+void MonitorController::createHook()
+{
+    if (uiHook1)
+        return;
+    uiHook1 = std::make_unique<TuiHook>(m_services.hookLibrary, static_cast<HookHost *>(this));
+    connect(uiHook1.get(), &TuiHook::OnRecordMouseMacroKey, this,
+            [this](int macroType, TMouseButtons button, int state, qint16, qint16, double,
+                   const QString &macroKeyString, const QString &, const TMouseMacroKeyList &) {
+                uiHook1RecordMouseMacroKey(macroType, static_cast<int>(button), state,
+                                           macroKeyString);
+            });
+}
+
+void MonitorController::showHookMessage(const QString &text, const QString &caption)
+{
+    qCWarning(lcMonitor).noquote() << text;
+    emit hookMessage(text, caption);
+}
+
+bool MonitorController::startMessaging()
+{
+    m_messenger = std::make_unique<WindowMessenger>();
+    const QSet<quint32> accepted = {WindowMessages::ProfilesChanged,
+                                    WindowMessages::LanguageChanged, WindowMessages::DeviceEvent};
+    return m_messenger->listen(
+        QString::fromLatin1(MonitorClassName), QString::fromLatin1(MonitorCaption), accepted,
+        [this](quint32 message, qint64 wParam, qint64 lParam) -> qint64 {
+            switch (message) {
+            case WindowMessages::ProfilesChanged:
+                reloadProfiles(lParam);
+                break;
+            case WindowMessages::LanguageChanged:
+                languageChanged();
+                break;
+            case WindowMessages::DeviceEvent:
+                handleDeviceEvent(wParam, lParam);
+                break;
+            default:
+                break;
+            }
+            return 0;
+        },
+        &m_error);
+}
+
+// --- readers ---------------------------------------------------------------
+
+void MonitorController::uiHIDEvent1DeviceArrival()
+{
+    // Fires 1500 ms after the last of a burst of arrivals.
+    TimerDeviceArrial.stop();
+    TimerDeviceArrial.start();
+}
+
+void MonitorController::TimerDeviceArrialTimer()
+{
+    TimerDeviceArrial.stop();
+    if (!uiHIDData1)
+        return;
+    uiHIDData1->HidStopRead();
+    QCoreApplication::processEvents();
+    QThread::msleep(50);
+    uiHIDData1->HidFindAndReadDevice(m_session.dm().MouseUsageAndPage, QStringLiteral("*"));
+    ++m_readerRestarts;
+    qCInfo(lcMonitor) << "readers restarted:" << uiHIDData1->runningReaders();
+}
+
+// --- dispatch --------------------------------------------------------------
+
+void MonitorController::uiHIDData1Data(const QString &, const QString &, quint8 reportId,
+                                       const QByteArray &report)
+{
+    const auto message = Dispatch::messageForReport(reportId, report);
+    if (!message)
+        return;
+    if (message->lParam == 1)
+        qCDebug(lcMonitor).nospace() << "KeyIndex = " << message->wParam << " postmessage record!";
+    if (m_messenger)
+        m_messenger->postToSelf(WindowMessages::DeviceEvent, message->wParam, message->lParam);
+    else
+        QMetaObject::invokeMethod(
+            this, [this, m = *message] { handleDeviceEvent(m.wParam, m.lParam); },
+            Qt::QueuedConnection);
+}
+
+void MonitorController::handleDeviceEvent(qint64 wParam, qint64 lParam)
+{
+    // Another program may have saved without telling the monitor.
+    if (const SessionResult fresh = m_session.refreshIfStale(); fresh != SessionResult::Done)
+        qCWarning(lcMonitor).noquote() << m_session.textOf(fresh);
+    const Dispatch::Decision decision =
+        Dispatch::decide(m_session.currentProfile(), wParam, lParam);
+    emit actionDispatched(static_cast<int>(decision.action), wParam);
+    switch (decision.action) {
+    case Dispatch::Action::SelectProfile:
+        if (const SessionResult written = m_session.writeProfileId(decision.profile);
+            written != SessionResult::Done)
+            qCWarning(lcMonitor).noquote() << m_session.textOf(written);
+        WindowMessenger::send(QString::fromLatin1(ConfigClassName), WindowMessages::SwitchProfile,
+                              decision.profile, 0);
+        qCInfo(lcMonitor) << "profile toggle:" << decision.profile;
+        break;
+    case Dispatch::Action::MuteMicrophone:
+        MicrophoneMute();
+        break;
+    case Dispatch::Action::PlayMacro:
+        playFirstMacro();
+        break;
+    case Dispatch::Action::ToggleRecording:
+        toggleRecording(static_cast<int>(wParam));
+        break;
+    case Dispatch::Action::None:
+        break;
+    }
+}
+
+void MonitorController::MicrophoneMute()
+{
+    const bool done = m_services.microphone && m_services.microphone->toggleMute();
+    qCInfo(lcMonitor) << "microphone mute toggled:" << done;
+}
+
+void MonitorController::playFirstMacro()
+{
+    if (!m_services.injector || !m_services.injector->isAvailable()) {
+        // Said once at start; the button does nothing here.
+        qCInfo(lcMonitor) << "macro playback unavailable on this desktop";
+        return;
+    }
+    qCDebug(lcMonitor) << "play macro";
+    m_player->play(m_session.currentProfile().MacroKeyInfoList.MacroInfos[0]);
+}
+
+// --- messages of the configuration program ---------------------------------
+
+void MonitorController::reloadProfiles(qint64 profileId)
+{
+    SessionResult result = m_session.reloadAll();
+    if (result == SessionResult::Done)
+        result = m_session.writeProfileId(static_cast<int>(profileId));
+    if (result != SessionResult::Done) {
+        qCWarning(lcMonitor).noquote() << m_session.textOf(result);
+        return;
+    }
+    qCInfo(lcMonitor) << "profiles reloaded; current profile" << m_session.dm().FProfileIndex;
+}
+
+void MonitorController::languageChanged()
+{
+    if (const SessionResult result = m_session.reloadAll(); result != SessionResult::Done)
+        qCWarning(lcMonitor).noquote() << m_session.textOf(result);
+    applyStoredLanguage();
+    emit languageApplied();
+}
+
+// --- tray menu ---------------------------------------------------------------
+
+void MonitorController::openConfig()
+{
+    // An open configuration window comes forward instead of a second one.
+    if (WindowMessenger::post(QString::fromLatin1(ConfigCaption), WindowMessages::ShowConfig, 0, 0))
+        return;
+    const QString program =
+        QDir(ProgramData::programFolder()).filePath(QString::fromLatin1(ConfigProgram));
+    if (QProcess::startDetached(program, {}, ProgramData::programFolder()) || m_configStartReported)
+        return;
+    m_configStartReported = true;
+    const QString text = tr("The configuration program cannot be started: %1").arg(program);
+    qCWarning(lcMonitor).noquote() << text;
+    emit configStartFailed(text);
+}
+
+void MonitorController::exitMonitor()
+{
+    WindowMessenger::post(QString::fromLatin1(ConfigCaption), WindowMessages::CloseConfig, 0, 0);
+    QCoreApplication::quit();
+}
+
+// --- macro recording -----------------------------------------------------------
+
+namespace
+{
+
+// The monitor's partial write: only messages run between the blocks.
+class RecordingWriteHost : public ApplyHost
+{
+public:
+    void showWarning(const QString &, const QString &) override {}
+    void startProgress(int) override {}
+    void blockWritten(int, int) override {}
+    void processEvents() override { QCoreApplication::processEvents(); }
+    void sleepMs(int) override {}
+    void startPointerSettings(const TPointerSettingsCache &) override {}
+    void notifyMonitor(std::int64_t, std::int64_t) override {}
+};
+
+} // namespace
+
+void MonitorController::toggleRecording(int keyIndex)
+{
+    createHook();
+    if (!m_recording) {
+        m_recorder.start();
+        uiHook1->RecordMouseMacro();
+        m_recording = true;
+        qCDebug(lcMonitor) << "show record window";
+        emit recordingStarted();
+        return;
+    }
+    qCDebug(lcMonitor) << "CLOSE record window";
+    emit recordingStopped();
+    uiHook1->StopRecordMouseMacro();
+    m_recording = false;
+    if (m_recorder.macro().MacroListCount == 0)
+        return;
+    storeRecording(keyIndex);
+}
+
+void MonitorController::uiHook1RecordMouseMacroKey(int macroType, int button, int state,
+                                                   const QString &macroKeyString)
+{
+    if (!m_recording)
+        return;
+    const QStringList lines = m_recorder.onHookEvent(macroType, button, state, macroKeyString);
+    if (!lines.isEmpty())
+        emit recordedLines(lines);
+}
+
+void MonitorController::storeRecording(int keyIndex)
+{
+    TMACROKEYINFO macro = zeroedRecord<TMACROKEYINFO>();
+    if (const SessionResult stored =
+            m_session.storeRecordedMacro(keyIndex, m_recorder.macro(), &macro);
+        stored != SessionResult::Done) {
+        qCWarning(lcMonitor).noquote() << m_session.textOf(stored);
+        return;
+    }
+    // Into the mouse for location 0 or 1; the profile is stored either way.
+    const TDM &dm = m_session.dm();
+    if (uiHIDData1) {
+        RecordingWriteHost host;
+        const ApplyOutcome written =
+            WriteRecordedMacro(dm.FCurrentProfileInfo, dm.FProfileIndex, *uiHIDData1, host);
+        if (!written.ok())
+            qCWarning(lcMonitor).noquote() << written.detail;
+    }
+    qCInfo(lcMonitor) << "recorded macro stored:" << macro.MacroListCount << "actions";
+    WindowMessenger::send(QString::fromLatin1(ConfigClassName), WindowMessages::MacroRecorded,
+                          dm.FProfileIndex, 0);
+}

@@ -1,0 +1,129 @@
+// MonitorController: what the monitor does, without a window. It holds the
+// mouse's input readers and their restart timer, turns the mouse's reports
+// into actions (profile toggle, microphone, macro playback and recording),
+// answers the configuration program's messages, and works on the profile
+// set only through the ProfileSession. The window (TQXMonMain) shows its
+// state: tray, About page, recording overlay.
+#pragma once
+
+#include "monitor/dispatch.h"
+#include "monitor/macrorecorder.h"
+#include "platform/audio/microphonecontrol.h"
+#include "platform/hotplug/hotplugsource.h"
+#include "shared/input/tuihook.h"
+
+#include <QLoggingCategory>
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+
+#include <memory>
+
+class HidBackend;
+class InputInjector;
+class MacroPlayer;
+class ProfileSession;
+class ProgramConfig;
+class TuiHIDData;
+class TuiHIDEvent;
+class TuiLanguage;
+class WindowMessenger;
+
+Q_DECLARE_LOGGING_CATEGORY(lcMonitor)
+
+class MonitorController : public QObject, private HookHost
+{
+    Q_OBJECT
+
+public:
+    // What the monitor uses from the system (from the program's platform
+    // services); each may be absent (no mouse backend, no hot-plug source,
+    // no hook library, no sound server, no way to synthesise input).
+    struct Services {
+        std::shared_ptr<HidBackend> hidBackend;
+        std::unique_ptr<HotplugSource> hotplugSource;
+        std::shared_ptr<HookLibraryHandle> hookLibrary;
+        std::unique_ptr<MicrophoneControl> microphone;
+        std::shared_ptr<InputInjector> injector;
+    };
+
+    // Applies the stored language. config: the program's config.ini (the
+    // HID filter).
+    MonitorController(ProfileSession &session, TuiLanguage &language, const ProgramConfig &config,
+                      Services services, QObject *parent = nullptr);
+    ~MonitorController() override;
+
+    ProfileSession &session() { return m_session; }
+
+    // Starts answering messages; false when the message endpoint cannot be
+    // created (see errorString()).
+    bool startMessaging();
+    // Loads the hook library (after startMessaging: a missing library is
+    // said in a modal message, and the configuration program must not be
+    // kept waiting meanwhile).
+    void createHook();
+    QString errorString() const { return m_error; }
+
+    // Readers started by the last restart (for diagnostics and tests).
+    int readerRestarts() const { return m_readerRestarts; }
+
+    // The two handlers of the mouse's input, also driven by tests.
+    void uiHIDData1Data(const QString &deviceId, const QString &devicePath, quint8 reportId,
+                        const QByteArray &report);
+    void handleDeviceEvent(qint64 wParam, qint64 lParam);
+
+    // Message handlers of the configuration program's messages.
+    void reloadProfiles(qint64 profileId);
+    void languageChanged();
+
+    void MicrophoneMute();
+    void playFirstMacro();
+    // "Macro Record": starts recording, or stops it and stores the macro.
+    void toggleRecording(int keyIndex);
+    bool isRecording() const { return m_recording; }
+    TuiHook *hook() const { return uiHook1.get(); }
+
+    // The tray's "Config": brings an open configuration window forward, else
+    // starts the configuration program; a failure is said once
+    // (configStartFailed).
+    void openConfig();
+    // The tray's "Exit": closes the configuration window and ends.
+    void exitMonitor();
+
+signals:
+    // The dispatch decided on an action (for diagnostics and tests).
+    void actionDispatched(int action, qint64 wParam);
+    // The stored language was applied again: texts are to be set anew.
+    void languageApplied();
+    // Recording: started, lines for the overlay, stopped.
+    void recordingStarted();
+    void recordedLines(const QStringList &lines);
+    void recordingStopped();
+    // The hook component's message (a missing hook library); shown modally.
+    void hookMessage(const QString &text, const QString &caption);
+    void configStartFailed(const QString &text);
+
+private:
+    void showHookMessage(const QString &text, const QString &caption) override;
+    void applyStoredLanguage();
+    void uiHIDEvent1DeviceArrival();
+    void TimerDeviceArrialTimer();
+    void uiHook1RecordMouseMacroKey(int macroType, int button, int state,
+                                    const QString &macroKeyString);
+    void storeRecording(int keyIndex);
+
+    ProfileSession &m_session;
+    TuiLanguage &m_language;
+    Services m_services;
+    std::unique_ptr<TuiHIDData> uiHIDData1;
+    std::unique_ptr<TuiHIDEvent> uiHIDEvent1;
+    std::unique_ptr<WindowMessenger> m_messenger;
+    std::unique_ptr<MacroPlayer> m_player;
+    std::unique_ptr<TuiHook> uiHook1;
+    MacroRecorder m_recorder;
+    bool m_recording = false;
+    QTimer TimerDeviceArrial;
+    QString m_error;
+    int m_readerRestarts = 0;
+    bool m_configStartReported = false;
+};
