@@ -2,6 +2,7 @@
 // per-transfer latency of 0 and of 1000 microseconds. Prints the transfers
 // and bytes moved, the wall time, the floor (the sequence's fixed pauses plus
 // latency times transfers) and the overhead over that floor.
+#include "managerapplystorage.h"
 #include "platform/registry/fake/fakeregistrystore.h"
 #include "shared/apply/applysequence.h"
 #include "shared/device/codec/deviceimage.h"
@@ -66,7 +67,8 @@ Run applyOnce(TDM &dm, std::chrono::microseconds latency, bool plugged = true)
     SleepingHost host;
     ApplyState state;
     const auto start = std::chrono::steady_clock::now();
-    const ApplyOutcome outcome = ApplySettings(dm, hid, host, state);
+    ManagerApplyStorage storage(dm);
+    const ApplyOutcome outcome = ApplySettings(dm, hid, host, state, storage);
     const auto end = std::chrono::steady_clock::now();
     if (plugged && !outcome.ok())
         std::fprintf(stderr, "apply failed: %s\n", qPrintable(outcome.detail));

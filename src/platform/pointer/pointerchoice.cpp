@@ -32,6 +32,10 @@ PointerBackendKind choosePointerBackend(const PointerSession &session, QString *
     const QString forced = session.override.trimmed().toLower();
     if (forced == QLatin1String("gnome"))
         return PointerBackendKind::Gnome;
+    if (forced == QLatin1String("cinnamon"))
+        return PointerBackendKind::Cinnamon;
+    if (forced == QLatin1String("mate"))
+        return PointerBackendKind::Mate;
     if (forced == QLatin1String("kde"))
         return PointerBackendKind::Kde;
     if (forced == QLatin1String("x11"))
@@ -44,11 +48,17 @@ PointerBackendKind choosePointerBackend(const PointerSession &session, QString *
         return none(why, QCoreApplication::translate(
                              "PointerSettings",
                              "Unknown pointer settings backend \"%1\" in QXMOUSE_POINTER "
-                             "(use gnome, kde, x11 or none)")
+                             "(use gnome, cinnamon, mate, kde, x11 or none)")
                              .arg(session.override));
 
     if (desktopIs(session.currentDesktop, {"KDE"}))
         return PointerBackendKind::Kde;
+    // Cinnamon and MATE keep their own schemas (their settings daemons
+    // apply them); without one they are plain X11 sessions.
+    if (session.cinnamonSchema && desktopIs(session.currentDesktop, {"X-Cinnamon", "Cinnamon"}))
+        return PointerBackendKind::Cinnamon;
+    if (session.mateSchema && desktopIs(session.currentDesktop, {"MATE"}))
+        return PointerBackendKind::Mate;
     // Desktops that take their pointer settings from GNOME's schema.
     if (session.gnomeSchema && desktopIs(session.currentDesktop, {"GNOME", "Unity", "Budgie"}))
         return PointerBackendKind::Gnome;

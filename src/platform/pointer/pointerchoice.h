@@ -4,14 +4,17 @@
 
 #include <QString>
 
-enum class PointerBackendKind { None, Gnome, Kde, X11 };
+enum class PointerBackendKind { None, Gnome, Cinnamon, Mate, Kde, X11 };
 
 struct PointerSession {
-    QString override;       // QXMOUSE_POINTER: gnome, kde, x11 or none
+    QString override;       // QXMOUSE_POINTER: gnome, cinnamon, mate, kde, x11 or none
     QString currentDesktop; // XDG_CURRENT_DESKTOP, a colon-separated list
     bool gnomeSchema = false;
     bool x11Display = false;     // DISPLAY
     bool waylandDisplay = false; // WAYLAND_DISPLAY
+    // The mouse schemas of Cinnamon and MATE.
+    bool cinnamonSchema = false;
+    bool mateSchema = false;
 };
 
 // None comes with *why (if given): a translated sentence for the user.

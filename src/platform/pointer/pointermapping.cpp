@@ -56,6 +56,11 @@ int speedOfLibinput(double value)
     return static_cast<int>(std::lround(speed));
 }
 
+double mateMotionAcceleration(int speed)
+{
+    return 1 + (libinputSpeed(speed) + 1) * 4.5;
+}
+
 AccelProfile libinputProfile(int level)
 {
     return level == 0 ? AccelProfile::Flat : AccelProfile::Adaptive;

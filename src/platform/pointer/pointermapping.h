@@ -13,11 +13,19 @@ namespace pointermapping
 // is, as the apply hands it over; nullopt for a triple of no level.
 std::optional<int> levelOfAcceleration(int threshold1, int threshold2, int acceleration);
 
+// The speed of the factory profile: each desktop's own default speed.
+constexpr int FactorySpeed = 10;
+
 // libinput's speed (-1..1, 0 = the desktop's default) for speed 1..20:
 // 1 -> -1, 10 -> 0, 20 -> 1, linear on each side of 10. Clamped.
 double libinputSpeed(int speed);
 // The nearest speed 1..20 for a libinput speed (the inverse, for display).
 int speedOfLibinput(double value);
+
+// MATE's motion acceleration (its slider's 1..10) for speed 1..20. MATE's
+// settings daemon turns 1..10 into libinput's -1..1 linearly, so this is
+// the libinput speed carried over: 1 -> 1, 10 -> 5.5 (libinput's 0), 20 -> 10.
+double mateMotionAcceleration(int speed);
 
 // libinput acceleration profile of a level: level 0 is flat (no
 // acceleration), levels 1..3 adaptive.

@@ -75,44 +75,11 @@ ApplyOutcome WriteMemoryLocation(const TMouseProfileInfo &profile, int location,
     return {ApplyResult::Written, {}, 0};
 }
 
-namespace
-{
-
-// The manager's own steps, for callers without a session.
-class ManagerStorage : public ApplyStorage
-{
-public:
-    explicit ManagerStorage(TDM &dm) : m_dm(dm) {}
-    void saveProfileSet() override
-    {
-        m_dm.SaveBackToCurrentProfileInfo();
-        m_dm.SaveCurrentProfileInfoToRegistry();
-        m_dm.SaveCurrentProfileInfoToFile();
-        m_dm.SaveBackAllProfileInfoToFile();
-        m_dm.SaveBackAllProfileInfoToRegistry();
-        m_dm.SaveBackToProfileGroupSettingInfo();
-        m_dm.SaveProfileGroupSettingInfoToRegistry();
-    }
-    void saveCurrentProfile() override
-    {
-        m_dm.SaveBackToCurrentProfileInfo();
-        m_dm.SaveCurrentProfileInfoToRegistry();
-    }
-
-private:
-    TDM &m_dm;
-};
-
-} // namespace
-
 ApplyOutcome ApplySettings(TDM &dm, TuiHIDData &hid, ApplyHost &host, ApplyState &state,
-                           ApplyStorage *storage)
+                           ApplyStorage &storage)
 {
-    ManagerStorage managerStorage(dm);
-    if (!storage)
-        storage = &managerStorage;
     // 1. The profile set is saved whatever happens with the mouse.
-    storage->saveProfileSet();
+    storage.saveProfileSet();
     state.SettingsChanged = false;
 
     host.startPointerSettings(state.PointerSettingsCache);
@@ -152,7 +119,7 @@ ApplyOutcome ApplySettings(TDM &dm, TuiHIDData &hid, ApplyHost &host, ApplyState
     Integer cpiIndex = 0;
     DeviceLink::ReadCurrentCPIIndex(hid, cpiIndex);
     dm.FCurrentProfileInfo.ConfigInfo.CurrentCPIIndex = cpiIndex;
-    storage->saveCurrentProfile();
+    storage.saveCurrentProfile();
 
     const DeviceMemoryBlock rate = reportRateBlock(dm.FCurrentProfileInfo);
     if (const std::uint32_t code = DeviceLink::WriteDeviceMemory(hid, rate.bytes, rate.address))

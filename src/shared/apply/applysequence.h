@@ -46,7 +46,7 @@ public:
 };
 
 // How the sequence saves: the profile session saves the set in one
-// transaction under its lock. Without one, the manager's own save steps run.
+// transaction under its lock (ProfileSession::apply).
 class ApplyStorage
 {
 public:
@@ -78,7 +78,7 @@ inline constexpr int ApplyNotifyPauseMs = 100;
 
 // The full apply. The profile set is saved first whatever happens next.
 ApplyOutcome ApplySettings(TDM &dm, TuiHIDData &hid, ApplyHost &host, ApplyState &state,
-                           ApplyStorage *storage = nullptr);
+                           ApplyStorage &storage);
 
 // Writes one stored profile into memory location 0 or 1.
 ApplyOutcome WriteMemoryLocation(const TMouseProfileInfo &profile, int location, TuiHIDData &hid,

@@ -499,7 +499,7 @@ SessionResult ProfileSession::apply(TuiHIDData &hid, ApplyHost &host, ApplyState
                 m_registry.deleteValue(RegistryRoot::CurrentUser, keyPath(), rateChanged);
             step.release();
         });
-        const ApplyOutcome outcome = ApplySettings(*m_dm, hid, wrapped, state, &storage);
+        const ApplyOutcome outcome = ApplySettings(*m_dm, hid, wrapped, state, storage);
         // The level read from the mouse may have changed the current profile.
         step.markChanged();
         switch (outcome.result) {

@@ -7,6 +7,8 @@
 #include "platform/pointer/pointersettings.h"
 #include "platform/services/adapterfactories.h"
 
+#include "privateschemas.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -38,61 +40,28 @@ constexpr char Schema[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 </schemalist>
 )";
 
-// The schema folder must be set before GIO first looks for schemas, and
-// that happens once per process.
-class GSettingsEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-        QFile xml(
-            m_dir.filePath(QStringLiteral("org.gnome.desktop.peripherals.mouse.gschema.xml")));
-        ASSERT_TRUE(xml.open(QIODevice::WriteOnly));
-        xml.write(Schema);
-        xml.close();
-        const QString compiler =
-            QStandardPaths::findExecutable(QStringLiteral("glib-compile-schemas"));
-        ASSERT_FALSE(compiler.isEmpty()) << "glib-compile-schemas (libglib2.0-bin) is missing";
-        ASSERT_EQ(QProcess::execute(compiler, {m_dir.path()}), 0);
-        ::setenv("GSETTINGS_SCHEMA_DIR", QFile::encodeName(m_dir.path()).constData(), 1);
-        ::setenv("GSETTINGS_BACKEND", "memory", 1);
-    }
-
-private:
-    QTemporaryDir m_dir;
-};
-
-const auto *const environment = ::testing::AddGlobalTestEnvironment(new GSettingsEnvironment);
+const auto *const environment = ::testing::AddGlobalTestEnvironment(new qxtest::PrivateSchemas(
+    {{QStringLiteral("org.gnome.desktop.peripherals.mouse.gschema.xml"), Schema}}, "memory"));
 
 class GSettingsPointerTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        m_settings = g_settings_new("org.gnome.desktop.peripherals.mouse");
-        for (const char *key : {"speed", "accel-profile", "double-click"})
-            g_settings_reset(m_settings, key);
+        m_mouse.reset();
         QFile::remove(PointerPreviousValues::defaultFilePath());
     }
-    void TearDown() override { g_object_unref(m_settings); }
 
     std::unique_ptr<PointerSettingsAdapter> adapter()
     {
         return createGSettingsPointerSettings(
             PointerPreviousValues(PointerPreviousValues::defaultFilePath()));
     }
-    double speed() const { return g_settings_get_double(m_settings, "speed"); }
-    int doubleClick() const { return g_settings_get_int(m_settings, "double-click"); }
-    std::string profile() const
-    {
-        gchar *text = g_settings_get_string(m_settings, "accel-profile");
-        std::string value = text;
-        g_free(text);
-        return value;
-    }
+    double speed() const { return m_mouse.speed(); }
+    int doubleClick() const { return m_mouse.doubleClick(); }
+    std::string profile() const { return m_mouse.profile(); }
 
-    GSettings *m_settings = nullptr;
+    qxtest::MouseSettings m_mouse{"org.gnome.desktop.peripherals.mouse", "speed"};
 };
 
 TEST_F(GSettingsPointerTest, TheFourValuesReachGSettingsAndScrollLinesAreRefused)
@@ -144,8 +113,8 @@ TEST_F(GSettingsPointerTest, FactoryLevelLeavesGnomesDefaultProfileAlone)
 
 TEST_F(GSettingsPointerTest, RestoreBringsBackWhatTheUserHadBeforeTheFirstChange)
 {
-    g_settings_set_double(m_settings, "speed", -0.25);
-    g_settings_set_int(m_settings, "double-click", 600);
+    g_settings_set_double(m_mouse.get(), "speed", -0.25);
+    g_settings_set_int(m_mouse.get(), "double-click", 600);
     g_settings_sync();
     {
         const auto gnome = adapter();
@@ -169,11 +138,12 @@ TEST_F(GSettingsPointerTest, RestoreBringsBackWhatTheUserHadBeforeTheFirstChange
 
 TEST_F(GSettingsPointerTest, MissingSchemaGivesNoBackend)
 {
-    EXPECT_TRUE(gsettingsSchemaInstalled(gnomeMouseSchemaId()));
-    EXPECT_FALSE(gsettingsSchemaInstalled(QStringLiteral("org.example.nothing")));
-    EXPECT_EQ(createGSettingsPointerSettings(PointerPreviousValues(QString()),
-                                             QStringLiteral("org.example.nothing")),
-              nullptr);
+    EXPECT_TRUE(gsettingsPointerSchemaInstalled(GSettingsDesktop::Gnome));
+    // Only our GNOME schema is visible to this process.
+    EXPECT_FALSE(gsettingsPointerSchemaInstalled(GSettingsDesktop::Mate));
+    EXPECT_EQ(
+        createGSettingsPointerSettings(PointerPreviousValues(QString()), GSettingsDesktop::Mate),
+        nullptr);
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 // The KDE backend: configuration file edits that keep every other byte of
 // the user's files (fixtures in tests/data/pointer), and the live change
 // against a stand-in KWin on a private D-Bus session bus.
+#include "platform/pointer/fake/fakexinputdevices.h"
 #include "platform/pointer/kde/kconfigfile.h"
 #include "platform/pointer/kde/kdepointer.h"
+#include "platform/pointer/x11/libinputmice.h"
 
 #include "waituntil.h"
 
@@ -18,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 namespace
@@ -131,7 +134,7 @@ protected:
     {
         return createKdePointerSettings(
             PointerPreviousValues(PointerPreviousValues::defaultFilePath()),
-            {m_dir.path(), false, noBus()});
+            {m_dir.path(), false, noBus(), nullptr});
     }
     QString path(const char *name) const { return m_dir.filePath(QLatin1String(name)); }
     // A bus nobody listens on: the change signals go nowhere.
@@ -183,6 +186,57 @@ TEST_F(KdeFilesTest, FactoryValuesLeaveUnsetKeysToPlasma)
     EXPECT_EQ(shown[1].second, QStringLiteral("false"));
     EXPECT_TRUE(kde->restorePrevious(nullptr));
     EXPECT_EQ(readAll(path("kcminputrc")), QByteArray("[Mouse]\n"));
+}
+
+TEST_F(KdeFilesTest, PlasmaOnX11ChangesTheLibinputMiceAtOnceAndRestoresThem)
+{
+    writeFixtures();
+    const auto speed = [](float value) {
+        QByteArray bytes(4, '\0');
+        std::memcpy(bytes.data(), &value, 4);
+        return XInputProperty{"FLOAT", 32, bytes};
+    };
+    const XInputProperty adaptive{"INTEGER", 8, QByteArray("\1\0", 2)};
+    auto owned = std::make_unique<FakeXInputDevices>();
+    FakeXInputDevices *devices = owned.get();
+    devices->list = {
+        {{9, QStringLiteral("Vantor Mouse"), true, false},
+         {{libinputprops::AccelSpeed, speed(-0.2f)},
+          {libinputprops::AccelProfileEnabled, adaptive}},
+         false},
+        {{11, QStringLiteral("Touchpad"), true, true},
+         {{libinputprops::AccelSpeed, speed(0.3f)}, {libinputprops::AccelProfileEnabled, adaptive}},
+         false},
+    };
+    KdePointerOptions options{m_dir.path(), false, noBus(), nullptr};
+    options.x11Mice = std::make_shared<LibinputMice>(std::move(owned));
+    const auto kde = createKdePointerSettings(
+        PointerPreviousValues(PointerPreviousValues::defaultFilePath()), options);
+    EXPECT_TRUE(kde->unsupported().isEmpty()); // nothing waits for the next login
+
+    EXPECT_TRUE(kde->setMouseAcceleration(0, 0, 0));
+    EXPECT_TRUE(kde->setMouseSpeed(15));
+    EXPECT_EQ(devices->property(9, libinputprops::AccelSpeed), speed(0.5f));
+    EXPECT_EQ(devices->property(9, libinputprops::AccelProfileEnabled)->data,
+              QByteArray("\0\1", 2));
+    EXPECT_EQ(devices->property(11, libinputprops::AccelSpeed), speed(0.3f));
+    EXPECT_EQ(devices->property(11, libinputprops::AccelProfileEnabled), adaptive);
+    // The files take the same values, for the next login.
+    const LineDiff input = diffLines(fixture("kcminputrc"), readAll(path("kcminputrc")));
+    EXPECT_EQ(input.added, (QList<QByteArray>{"XLbInptPointerAcceleration = 0.500",
+                                              "XLbInptAccelProfileFlat=true"}));
+    const auto shown = kde->currentValues();
+    EXPECT_TRUE(shown.contains(
+        std::make_pair(QStringLiteral("xinput:Vantor Mouse:speed"), QStringLiteral("0.500"))));
+    EXPECT_TRUE(shown.contains(
+        std::make_pair(QStringLiteral("xinput:Vantor Mouse:flat"), QStringLiteral("true"))));
+
+    int restored = 0;
+    EXPECT_TRUE(kde->restorePrevious(&restored));
+    EXPECT_EQ(restored, 4); // two file keys, two device properties
+    EXPECT_EQ(devices->property(9, libinputprops::AccelSpeed), speed(-0.2f));
+    EXPECT_EQ(devices->property(9, libinputprops::AccelProfileEnabled), adaptive);
+    EXPECT_EQ(readAll(path("kcminputrc")), fixture("kcminputrc"));
 }
 
 // KWin's input devices as its D-Bus interface shows them.
@@ -299,7 +353,7 @@ TEST_F(KWinBusTest, MiceOfKWinChangeLiveAndAreRestored)
     writeFixtures();
     const auto kde =
         createKdePointerSettings(PointerPreviousValues(PointerPreviousValues::defaultFilePath()),
-                                 {m_dir.path(), true, m_address});
+                                 {m_dir.path(), true, m_address, nullptr});
     EXPECT_TRUE(kde->unsupported().isEmpty());
     bool ok[3] = {};
     onWorker([&] {

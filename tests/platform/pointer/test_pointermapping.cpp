@@ -35,6 +35,22 @@ TEST(PointerMapping, LibinputSpeedForEverySpeed)
     EXPECT_EQ(speedOfLibinput(0.0), 10);
 }
 
+TEST(PointerMapping, MateMotionAccelerationForEverySpeed)
+{
+    // speed: MATE's motion acceleration (x 1000, rounded); 5.5 is libinput's 0
+    const int expected[21] = {0,    1000, 1500, 2000, 2500, 3000, 3500, 4000, 4500, 5000, 5500,
+                              5950, 6400, 6850, 7300, 7750, 8200, 8650, 9100, 9550, 10000};
+    for (int speed = 1; speed <= 20; ++speed) {
+        SCOPED_TRACE(speed);
+        EXPECT_EQ(std::lround(mateMotionAcceleration(speed) * 1000), expected[speed]);
+        // MATE's daemon maps 1..10 onto libinput's -1..1 linearly.
+        EXPECT_NEAR((mateMotionAcceleration(speed) - 1) * 2 / 9 - 1, libinputSpeed(speed), 1e-12);
+    }
+    EXPECT_EQ(mateMotionAcceleration(FactorySpeed), 5.5);
+    EXPECT_EQ(mateMotionAcceleration(-4), 1.0);
+    EXPECT_EQ(mateMotionAcceleration(99), 10.0);
+}
+
 TEST(PointerMapping, LevelsAreFoundFromTheirTriplesOnly)
 {
     struct Case {
@@ -91,27 +107,42 @@ TEST(PointerChoice, SessionsAndOverrides)
         bool schema, x11, wayland;
         PointerBackendKind kind;
         const char *whyStart; // for None
+        bool cinnamonSchema, mateSchema;
     };
     using K = PointerBackendKind;
     const Case cases[] = {
-        {"", "GNOME", true, false, true, K::Gnome, ""},
-        {"", "ubuntu:GNOME", true, true, false, K::Gnome, ""},
-        {"", "GNOME", false, true, false, K::X11, ""}, // schema missing: plain X11
-        {"", "KDE", false, false, true, K::Kde, ""},
-        {"", "KDE", true, true, false, K::Kde, ""},
-        {"", "XFCE", true, true, false, K::X11, ""}, // schema alone says nothing
-        {"", "sway", true, false, true, K::None, "This Wayland desktop"},
-        {"", "", false, false, false, K::None, "No desktop session"},
-        {"x11", "GNOME", true, false, true, K::X11, ""},
-        {"KDE", "", false, false, false, K::Kde, ""},
-        {"gnome", "", false, false, false, K::Gnome, ""},
-        {"none", "GNOME", true, true, false, K::None, "Pointer settings are switched off"},
-        {"mutter", "GNOME", true, true, false, K::None, "Unknown pointer settings backend"},
+        {"", "GNOME", true, false, true, K::Gnome, "", false, false},
+        {"", "X-Cinnamon", true, true, false, K::Cinnamon, "", true, true},
+        {"", "X-Cinnamon", true, true, false, K::X11, "", false, true}, // no Cinnamon schema
+        {"", "MATE", true, true, false, K::Mate, "", true, true},
+        {"", "MATE", true, true, false, K::X11, "", true, false}, // no MATE schema
+        {"", "GNOME", true, true, false, K::Gnome, "", true, true},
+        {"cinnamon", "", false, false, false, K::Cinnamon, "", false, false},
+        {"Mate", "KDE", false, true, false, K::Mate, "", false, false},
+        {"", "ubuntu:GNOME", true, true, false, K::Gnome, "", false, false},
+        {"", "GNOME", false, true, false, K::X11, "", false, false}, // schema missing: plain X11
+        {"", "KDE", false, false, true, K::Kde, "", false, false},
+        {"", "KDE", true, true, false, K::Kde, "", false, false},
+        {"", "XFCE", true, true, false, K::X11, "", false, false}, // schema alone says nothing
+        {"", "sway", true, false, true, K::None, "This Wayland desktop", false, false},
+        {"", "", false, false, false, K::None, "No desktop session", false, false},
+        {"x11", "GNOME", true, false, true, K::X11, "", false, false},
+        {"KDE", "", false, false, false, K::Kde, "", false, false},
+        {"gnome", "", false, false, false, K::Gnome, "", false, false},
+        {"none", "GNOME", true, true, false, K::None, "Pointer settings are switched off", false,
+         false},
+        {"mutter", "GNOME", true, true, false, K::None, "Unknown pointer settings backend", false,
+         false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.override << '|' << c.desktop);
-        PointerSession session{QString::fromLatin1(c.override), QString::fromLatin1(c.desktop),
-                               c.schema, c.x11, c.wayland};
+        PointerSession session{QString::fromLatin1(c.override),
+                               QString::fromLatin1(c.desktop),
+                               c.schema,
+                               c.x11,
+                               c.wayland,
+                               c.cinnamonSchema,
+                               c.mateSchema};
         QString why;
         EXPECT_EQ(choosePointerBackend(session, &why), c.kind);
         if (c.kind == K::None)

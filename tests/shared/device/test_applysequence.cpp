@@ -2,6 +2,7 @@
 // transfers, the memory they leave, and what happens without a mouse, with a
 // profile that cannot be encoded and with a mouse pulled out part way.
 #include "defaultimage.h"
+#include "managerapplystorage.h"
 #include "platform/registry/fake/fakeregistrystore.h"
 #include "shared/apply/applysequence.h"
 #include "shared/device/link/tuihiddata.h"
@@ -87,6 +88,7 @@ protected:
         };
         dm = std::make_unique<TDM>(registry, env);
         hid = std::make_unique<TuiHIDData>(createInProcessSimBackend(mouse), QStringList());
+        storage = std::make_unique<ManagerApplyStorage>(*dm);
         state.PointerSettingsCache = pointerSettingsOf(dm->FCurrentProfileInfo);
     }
 
@@ -132,6 +134,7 @@ protected:
     std::unique_ptr<TDM> dm;
     std::shared_ptr<InProcessSimMouse> mouse = std::make_shared<InProcessSimMouse>();
     std::unique_ptr<TuiHIDData> hid;
+    std::unique_ptr<ManagerApplyStorage> storage;
     RecordingHost host;
     ApplyState state;
 };
@@ -141,7 +144,7 @@ const std::string DefaultMacroSlot = defaultimage::MacroSlotHex;
 
 TEST_F(ApplySequence, FactoryProfilesGoOutInTheDocumentedOrder)
 {
-    const ApplyOutcome outcome = ApplySettings(*dm, *hid, host, state);
+    const ApplyOutcome outcome = ApplySettings(*dm, *hid, host, state, *storage);
     ASSERT_TRUE(outcome.ok()) << outcome.detail.toStdString();
 
     const std::vector<std::string> got = commands();
@@ -212,7 +215,7 @@ TEST_F(ApplySequence, TheLevelLastPickedOnTheMouseIsStoredInTheRegistry)
         image[73] = 2; // level byte of location 0's settings block (at 72)
         return m.loadMemory(image);
     });
-    ASSERT_TRUE(ApplySettings(*dm, *hid, host, state).ok());
+    ASSERT_TRUE(ApplySettings(*dm, *hid, host, state, *storage).ok());
 
     // The current profile is stored profile 1; its value holds the level, not
     // only the copy in memory.
@@ -233,7 +236,7 @@ TEST_F(ApplySequence, APollingRateChangeEndsWithModeZeroOnce)
 {
     state.ReportRateChanged = true;
     state.DriverModeRecord[1] = 3;
-    ASSERT_TRUE(ApplySettings(*dm, *hid, host, state).ok());
+    ASSERT_TRUE(ApplySettings(*dm, *hid, host, state, *storage).ok());
     EXPECT_EQ(commands().back(), "01000300000000");
     EXPECT_EQ(host.progress, (std::vector<int>{200}));
     EXPECT_EQ(host.disabled, 1);
@@ -245,7 +248,7 @@ TEST_F(ApplySequence, APollingRateChangeEndsWithModeZeroOnce)
         m.clearLog();
         return 0;
     });
-    ASSERT_TRUE(ApplySettings(*dm, *hid, host, state).ok());
+    ASSERT_TRUE(ApplySettings(*dm, *hid, host, state, *storage).ok());
     EXPECT_EQ(commands().back(), "01010000000000");
     EXPECT_EQ(host.progress.back(), 100);
 }
@@ -253,7 +256,7 @@ TEST_F(ApplySequence, APollingRateChangeEndsWithModeZeroOnce)
 TEST_F(ApplySequence, WithoutAMouseEverythingIsSavedAndNothingSent)
 {
     mouse->unplug();
-    const ApplyOutcome outcome = ApplySettings(*dm, *hid, host, state);
+    const ApplyOutcome outcome = ApplySettings(*dm, *hid, host, state, *storage);
     EXPECT_EQ(outcome.result, ApplyResult::NoMouse);
     ASSERT_EQ(host.warnings.size(), 1u);
     EXPECT_EQ(host.warnings[0].toStdString(),
@@ -278,7 +281,7 @@ TEST_F(ApplySequence, AProfileThatCannotBeEncodedWritesNothing)
     second.ConfigInfo.CPIState[0].CPIX = 12800;
     dm->FProfileGroup[1]->writeRecord(second);
 
-    const ApplyOutcome outcome = ApplySettings(*dm, *hid, host, state);
+    const ApplyOutcome outcome = ApplySettings(*dm, *hid, host, state, *storage);
     EXPECT_EQ(outcome.result, ApplyResult::EncodingError);
     // The user learns which profile and which field stop the write.
     EXPECT_EQ(outcome.detail.toStdString(), "Profile 2 cannot be written into the mouse: DPI "
@@ -293,7 +296,7 @@ TEST_F(ApplySequence, AMousePulledOutPartWayEndsTheSequenceWithAnError)
         if (blocks == 2)
             mouse->unplug();
     };
-    const ApplyOutcome outcome = ApplySettings(*dm, *hid, host, state);
+    const ApplyOutcome outcome = ApplySettings(*dm, *hid, host, state, *storage);
     EXPECT_EQ(outcome.result, ApplyResult::DeviceError);
     EXPECT_NE(outcome.code, 0u);
     EXPECT_TRUE(host.notified.empty());
@@ -312,7 +315,7 @@ TEST_F(ApplySequence, AProfileWithoutMacrosWritesNoMacroSlot)
         dm->FProfileGroup[static_cast<std::size_t>(i)]->writeRecord(stored);
     }
     dm->SwitchToProfileGroup(0);
-    ASSERT_TRUE(ApplySettings(*dm, *hid, host, state).ok());
+    ASSERT_TRUE(ApplySettings(*dm, *hid, host, state, *storage).ok());
     for (const std::string &c : commands()) {
         const int address =
             std::stoi(c.substr(4, 2), nullptr, 16) * 256 + std::stoi(c.substr(2, 2), nullptr, 16);

@@ -9,18 +9,34 @@
 namespace
 {
 
-const QString SpeedKey = QStringLiteral("speed");
 const QString ProfileKey = QStringLiteral("accel-profile");
 const QString DoubleClickKey = QStringLiteral("double-click");
+
+struct Desktop {
+    const char *name;
+    const char *schemaId;
+    // GNOME and Cinnamon keep libinput's speed; MATE keeps the multiplier
+    // of its own slider (1..10, -1 for the system's default).
+    const char *speedKey;
+    bool mateMotion;
+};
+
+const Desktop &desktopOf(GSettingsDesktop desktop)
+{
+    static const Desktop desktops[] = {
+        {"gnome", "org.gnome.desktop.peripherals.mouse", "speed", false},
+        {"cinnamon", "org.cinnamon.desktop.peripherals.mouse", "speed", false},
+        {"mate", "org.mate.peripherals-mouse", "motion-acceleration", true},
+    };
+    return desktops[static_cast<int>(desktop)];
+}
 
 // One GSettings object per call: GSettings delivers its signals to the
 // thread that made it, and the worker threads of an apply come and go.
 class Settings
 {
 public:
-    explicit Settings(const QByteArray &schemaId) : m_settings(g_settings_new(schemaId.constData()))
-    {
-    }
+    explicit Settings(const char *schemaId) : m_settings(g_settings_new(schemaId)) {}
     ~Settings()
     {
         // Writes go to the backend (dconf) asynchronously: hand them over
@@ -39,17 +55,18 @@ private:
 class GSettingsPointerSettings : public NativePointerSettings
 {
 public:
-    GSettingsPointerSettings(PointerPreviousValues previous, const QString &schemaId)
-        : NativePointerSettings(std::move(previous)), m_schemaId(schemaId.toUtf8())
+    GSettingsPointerSettings(PointerPreviousValues previous, GSettingsDesktop desktop)
+        : NativePointerSettings(std::move(previous)), m_desktop(desktop),
+          m_speedKey(QString::fromLatin1(desktopOf(desktop).speedKey))
     {
     }
 
-    QString name() const override { return QStringLiteral("gnome"); }
+    QString name() const override { return QString::fromLatin1(desktopOf(m_desktop).name); }
 
     bool setAccelerationLevel(int level) override
     {
         std::lock_guard lock(m_mutex);
-        // The factory level keeps GNOME's own "default" profile as it is.
+        // The factory level keeps the desktop's own "default" profile as it is.
         if (level == 1 && readNative(ProfileKey) == QStringLiteral("default"))
             return true;
         const bool flat =
@@ -59,7 +76,14 @@ public:
 
     bool setMouseSpeed(int speed) override
     {
-        return change(SpeedKey, QString::number(pointermapping::libinputSpeed(speed)));
+        if (!desktopOf(m_desktop).mateMotion)
+            return change(m_speedKey, QString::number(pointermapping::libinputSpeed(speed)));
+        std::lock_guard lock(m_mutex);
+        // MATE's unset -1 is the system's default speed: the factory speed
+        // keeps it.
+        if (speed == pointermapping::FactorySpeed && readNative(m_speedKey) == QStringLiteral("-1"))
+            return true;
+        return change(m_speedKey, QString::number(pointermapping::mateMotionAcceleration(speed)));
     }
 
     bool setWheelScrollLines(int) override { return false; }
@@ -68,18 +92,29 @@ public:
 
     QStringList unsupported() const override
     {
+        switch (m_desktop) {
+        case GSettingsDesktop::Gnome:
+            break;
+        case GSettingsDesktop::Cinnamon:
+            return {QCoreApplication::translate(
+                "PointerSettings", "Cinnamon has no setting for the wheel scroll lines")};
+        case GSettingsDesktop::Mate:
+            return {QCoreApplication::translate("PointerSettings",
+                                                "MATE has no setting for the wheel scroll lines")};
+        }
         return {QCoreApplication::translate("PointerSettings",
                                             "GNOME has no setting for the wheel scroll lines")};
     }
 
 protected:
-    QStringList nativeKeys() const override { return {SpeedKey, ProfileKey, DoubleClickKey}; }
+    QStringList nativeKeys() const override { return {m_speedKey, ProfileKey, DoubleClickKey}; }
 
     std::optional<QString> readNative(const QString &key) override
     {
-        Settings settings(m_schemaId);
-        if (key == SpeedKey)
-            return QString::number(g_settings_get_double(settings.get(), "speed"));
+        Settings settings(desktopOf(m_desktop).schemaId);
+        if (key == m_speedKey)
+            return QString::number(
+                g_settings_get_double(settings.get(), desktopOf(m_desktop).speedKey));
         if (key == DoubleClickKey)
             return QString::number(g_settings_get_int(settings.get(), "double-click"));
         if (key == ProfileKey) {
@@ -93,11 +128,12 @@ protected:
 
     bool writeNative(const QString &key, const QString &value) override
     {
-        Settings settings(m_schemaId);
+        Settings settings(desktopOf(m_desktop).schemaId);
         bool ok = false;
-        if (key == SpeedKey) {
+        if (key == m_speedKey) {
             const double speed = value.toDouble(&ok);
-            return ok && g_settings_set_double(settings.get(), "speed", speed);
+            return ok &&
+                   g_settings_set_double(settings.get(), desktopOf(m_desktop).speedKey, speed);
         }
         if (key == DoubleClickKey) {
             const int ms = value.toInt(&ok);
@@ -110,26 +146,27 @@ protected:
     }
 
 private:
-    QByteArray m_schemaId;
+    GSettingsDesktop m_desktop;
+    QString m_speedKey;
 };
 
 } // namespace
 
-QString gnomeMouseSchemaId()
+QString gsettingsMouseSchemaId(GSettingsDesktop desktop)
 {
-    return QStringLiteral("org.gnome.desktop.peripherals.mouse");
+    return QString::fromLatin1(desktopOf(desktop).schemaId);
 }
 
-bool gsettingsSchemaInstalled(const QString &schemaId)
+bool gsettingsPointerSchemaInstalled(GSettingsDesktop desktop)
 {
     GSettingsSchemaSource *source = g_settings_schema_source_get_default();
     if (!source)
         return false;
-    GSettingsSchema *schema =
-        g_settings_schema_source_lookup(source, schemaId.toUtf8().constData(), TRUE);
+    const Desktop &d = desktopOf(desktop);
+    GSettingsSchema *schema = g_settings_schema_source_lookup(source, d.schemaId, TRUE);
     if (!schema)
         return false;
-    const bool hasKeys = g_settings_schema_has_key(schema, "speed") &&
+    const bool hasKeys = g_settings_schema_has_key(schema, d.speedKey) &&
                          g_settings_schema_has_key(schema, "accel-profile") &&
                          g_settings_schema_has_key(schema, "double-click");
     g_settings_schema_unref(schema);
@@ -137,9 +174,9 @@ bool gsettingsSchemaInstalled(const QString &schemaId)
 }
 
 std::unique_ptr<PointerSettingsAdapter>
-createGSettingsPointerSettings(PointerPreviousValues previous, const QString &schemaId)
+createGSettingsPointerSettings(PointerPreviousValues previous, GSettingsDesktop desktop)
 {
-    if (!gsettingsSchemaInstalled(schemaId))
+    if (!gsettingsPointerSchemaInstalled(desktop))
         return nullptr;
-    return std::make_unique<GSettingsPointerSettings>(std::move(previous), schemaId);
+    return std::make_unique<GSettingsPointerSettings>(std::move(previous), desktop);
 }

@@ -1,18 +1,25 @@
-// GNOME's pointer settings through GIO's GSettings, schema
-// org.gnome.desktop.peripherals.mouse: "speed" (-1..1), "accel-profile"
-// and "double-click" (ms). GNOME has no wheel scroll lines setting.
+// Pointer settings through GIO's GSettings, for the desktops that keep them
+// in a mouse schema of their own:
+//   GNOME    org.gnome.desktop.peripherals.mouse     speed (-1..1), accel-profile, double-click
+//   Cinnamon org.cinnamon.desktop.peripherals.mouse  the same keys as GNOME
+//   MATE     org.mate.peripherals-mouse              motion-acceleration (1..10, -1 unset),
+//                                                    accel-profile, double-click
+// None of them has a wheel scroll lines setting.
 #pragma once
 
 #include "platform/pointer/nativepointersettings.h"
 
 #include <memory>
 
-// True when the schema is installed (creating GSettings for a missing schema
-// would abort the program).
-bool gsettingsSchemaInstalled(const QString &schemaId);
+enum class GSettingsDesktop { Gnome, Cinnamon, Mate };
 
-QString gnomeMouseSchemaId();
+QString gsettingsMouseSchemaId(GSettingsDesktop desktop);
 
+// True when the desktop's mouse schema is installed with every key we use
+// (creating GSettings for a missing schema or key would abort the program).
+bool gsettingsPointerSchemaInstalled(GSettingsDesktop desktop);
+
+// Null when the schema is not installed.
 std::unique_ptr<PointerSettingsAdapter>
 createGSettingsPointerSettings(PointerPreviousValues previous,
-                               const QString &schemaId = gnomeMouseSchemaId());
+                               GSettingsDesktop desktop = GSettingsDesktop::Gnome);

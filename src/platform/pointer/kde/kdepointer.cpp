@@ -2,6 +2,7 @@
 
 #include "platform/pointer/kde/kconfigfile.h"
 #include "platform/pointer/pointermapping.h"
+#include "platform/pointer/x11/libinputmice.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -19,7 +20,8 @@ const QString ManagerInterface = QStringLiteral("org.kde.KWin.InputDeviceManager
 const QString DeviceInterface = QStringLiteral("org.kde.KWin.InputDevice");
 const QString PropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 
-// Native keys: "<file>:<group>:<key>" for file entries, "kwin:<device>:<property>".
+// Native keys: "<file>:<group>:<key>" for file entries, "kwin:<device>:<property>"
+// for KWin's devices, "xinput:<device name>:<property>" for X input devices.
 const QString SpeedKey = QStringLiteral("kcminputrc:Mouse:XLbInptPointerAcceleration");
 const QString FlatKey = QStringLiteral("kcminputrc:Mouse:XLbInptAccelProfileFlat");
 const QString LinesKey = QStringLiteral("kdeglobals:KDE:WheelScrollLines");
@@ -27,6 +29,29 @@ const QString DoubleClickKey = QStringLiteral("kdeglobals:KDE:DoubleClickInterva
 const QString KWinSpeed = QStringLiteral("pointerAcceleration");
 const QString KWinFlat = QStringLiteral("pointerAccelerationProfileFlat");
 const QString KWinAdaptive = QStringLiteral("pointerAccelerationProfileAdaptive");
+const QString XSpeed = QStringLiteral("speed");
+const QString XFlat = QStringLiteral("flat");
+
+struct NativeKey {
+    QString source; // file, "kwin" or "xinput"
+    QString device; // or group
+    QString property;
+};
+
+// Device names may hold ':'; sources and properties do not.
+std::optional<NativeKey> splitKey(const QString &key)
+{
+    const qsizetype first = key.indexOf(QLatin1Char(':'));
+    const qsizetype last = key.lastIndexOf(QLatin1Char(':'));
+    if (first <= 0 || last == first)
+        return std::nullopt;
+    return NativeKey{key.left(first), key.mid(first + 1, last - first - 1), key.mid(last + 1)};
+}
+
+QString boolText(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
 
 // KGlobalSettings: change type SettingsChanged, category SETTINGS_MOUSE.
 constexpr int SettingsChanged = 3;
@@ -71,11 +96,13 @@ public:
     {
         const bool flat =
             pointermapping::libinputProfile(level) == pointermapping::AccelProfile::Flat;
-        const QString value = flat ? QStringLiteral("true") : QStringLiteral("false");
+        const QString value = boolText(flat);
         std::lock_guard lock(m_mutex);
         bool ok = changeUnlessUnset(FlatKey, value, level == 1);
         for (const QString &device : pointerDevices())
             ok = change(kwinKey(device, KWinFlat), value) && ok;
+        for (const QString &mouse : x11Mice())
+            ok = change(xinputKey(mouse, XFlat), value) && ok;
         return ok;
     }
 
@@ -83,9 +110,11 @@ public:
     {
         const QString value = QString::number(pointermapping::libinputSpeed(speed), 'f', 3);
         std::lock_guard lock(m_mutex);
-        bool ok = changeUnlessUnset(SpeedKey, value, speed == 10);
+        bool ok = changeUnlessUnset(SpeedKey, value, speed == pointermapping::FactorySpeed);
         for (const QString &device : pointerDevices())
             ok = change(kwinKey(device, KWinSpeed), value) && ok;
+        for (const QString &mouse : x11Mice())
+            ok = change(xinputKey(mouse, XSpeed), value) && ok;
         return ok;
     }
 
@@ -98,7 +127,7 @@ public:
 
     QStringList unsupported() const override
     {
-        if (m_options.kwin)
+        if (m_options.kwin || m_options.x11Mice)
             return {};
         return {QCoreApplication::translate("PointerSettings",
                                             "On Plasma under X11 the pointer speed and "
@@ -109,48 +138,55 @@ protected:
     QStringList nativeKeys() const override
     {
         QStringList keys{SpeedKey, FlatKey, LinesKey, DoubleClickKey};
-        for (const QString &device : const_cast<KdePointerSettings *>(this)->pointerDevices())
+        auto *self = const_cast<KdePointerSettings *>(this);
+        for (const QString &device : self->pointerDevices())
             keys << kwinKey(device, KWinSpeed) << kwinKey(device, KWinFlat);
+        for (const QString &mouse : self->x11Mice())
+            keys << xinputKey(mouse, XSpeed) << xinputKey(mouse, XFlat);
         return keys;
     }
 
     std::optional<QString> readNative(const QString &key) override
     {
-        const QStringList parts = key.split(QLatin1Char(':'));
-        if (parts.size() != 3)
+        const std::optional<NativeKey> parts = splitKey(key);
+        if (!parts)
             return std::nullopt;
-        if (parts[0] == QLatin1String("kwin")) {
+        if (parts->source == QLatin1String("kwin")) {
             const std::optional<QVariant> value =
-                kwinProperty(bus(), devicePath(parts[1]), DeviceInterface, parts[2]);
+                kwinProperty(bus(), devicePath(parts->device), DeviceInterface, parts->property);
             if (!value)
                 return std::nullopt;
             if (value->typeId() == QMetaType::Bool)
-                return value->toBool() ? QStringLiteral("true") : QStringLiteral("false");
+                return boolText(value->toBool());
             return QString::number(value->toDouble(), 'f', 3);
         }
+        if (parts->source == QLatin1String("xinput"))
+            return readXInput(parts->device, parts->property);
         KConfigText text;
-        if (!readKConfigFile(filePath(parts[0]), &text))
+        if (!readKConfigFile(filePath(parts->source), &text))
             return std::nullopt;
         // An absent key reads as "" (Plasma's default), which restores as absent.
         return QString::fromUtf8(
-            text.value(parts[1].toUtf8(), parts[2].toUtf8()).value_or(QByteArray()));
+            text.value(parts->device.toUtf8(), parts->property.toUtf8()).value_or(QByteArray()));
     }
 
     bool writeNative(const QString &key, const QString &value) override
     {
-        const QStringList parts = key.split(QLatin1Char(':'));
-        if (parts.size() != 3)
+        const std::optional<NativeKey> parts = splitKey(key);
+        if (!parts)
             return false;
-        if (parts[0] == QLatin1String("kwin"))
-            return writeKWin(parts[1], parts[2], value);
-        const QByteArray group = parts[1].toUtf8();
-        const QByteArray entry = parts[2].toUtf8();
-        const bool written = editKConfigFile(filePath(parts[0]), [&](KConfigText &text) {
+        if (parts->source == QLatin1String("kwin"))
+            return writeKWin(parts->device, parts->property, value);
+        if (parts->source == QLatin1String("xinput"))
+            return writeXInput(parts->device, parts->property, value);
+        const QByteArray group = parts->device.toUtf8();
+        const QByteArray entry = parts->property.toUtf8();
+        const bool written = editKConfigFile(filePath(parts->source), [&](KConfigText &text) {
             return value.isEmpty() ? text.remove(group, entry)
                                    : text.set(group, entry, value.toUtf8());
         });
         if (written)
-            notifyChanged(parts[0], parts[1], entry);
+            notifyChanged(parts->source, parts->device, entry);
         return written;
     }
 
@@ -172,6 +208,42 @@ private:
     static QString kwinKey(const QString &device, const QString &property)
     {
         return QStringLiteral("kwin:%1:%2").arg(device, property);
+    }
+
+    static QString xinputKey(const QString &mouse, const QString &property)
+    {
+        return QStringLiteral("xinput:%1:%2").arg(mouse, property);
+    }
+
+    QStringList x11Mice() { return m_options.x11Mice ? m_options.x11Mice->names() : QStringList(); }
+
+    std::optional<QString> readXInput(const QString &mouse, const QString &property)
+    {
+        if (!m_options.x11Mice)
+            return std::nullopt;
+        if (property == XSpeed) {
+            const std::optional<double> speed = m_options.x11Mice->speed(mouse);
+            return speed ? std::optional(QString::number(*speed, 'f', 3)) : std::nullopt;
+        }
+        if (property == XFlat) {
+            const std::optional<bool> flat = m_options.x11Mice->flat(mouse);
+            return flat ? std::optional(boolText(*flat)) : std::nullopt;
+        }
+        return std::nullopt;
+    }
+
+    bool writeXInput(const QString &mouse, const QString &property, const QString &value)
+    {
+        if (!m_options.x11Mice)
+            return false;
+        if (property == XSpeed) {
+            bool ok = false;
+            const double speed = value.toDouble(&ok);
+            return ok && m_options.x11Mice->setSpeed(mouse, speed);
+        }
+        if (property == XFlat)
+            return m_options.x11Mice->setFlat(mouse, value == QLatin1String("true"));
+        return false;
     }
 
     static QString devicePath(const QString &device)
