@@ -1,5 +1,7 @@
 #include "monitor/frmrecord.h"
 
+#include "config/ui/skin.h"
+
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,13 +23,14 @@ TFrmRecord::TFrmRecord(QWidget *parent)
     setFixedSize(372, 100);
 
     m_dot = new QLabel(this);
+    m_dot->setObjectName(QStringLiteral("RecordDot"));
     m_dot->setFixedSize(15, 15);
     m_title = new QLabel(tr("Recording..."), this);
     QFont titleFont = m_title->font();
     titleFont.setBold(true);
     titleFont.setPointSize(14);
     m_title->setFont(titleFont);
-    m_title->setStyleSheet(QStringLiteral("color: #F0F0F0;"));
+    m_title->setObjectName(QStringLiteral("RecordTitle"));
 
     HudMemo1 = new QPlainTextEdit(this);
     HudMemo1->setReadOnly(true);
@@ -38,8 +41,7 @@ TFrmRecord::TFrmRecord(QWidget *parent)
     QFont memoFont = HudMemo1->font();
     memoFont.setPointSize(12);
     HudMemo1->setFont(memoFont);
-    HudMemo1->setStyleSheet(
-        QStringLiteral("background: transparent; color: #F0F0F0; border: none;"));
+    HudMemo1->setObjectName(QStringLiteral("RecordMemo"));
 
     auto *header = new QHBoxLayout;
     header->addWidget(m_dot);
@@ -53,9 +55,8 @@ TFrmRecord::TFrmRecord(QWidget *parent)
     m_blink.setInterval(200);
     connect(&m_blink, &QTimer::timeout, this, [this] {
         m_lit = !m_lit;
-        m_dot->setStyleSheet(m_lit ? QStringLiteral("background: #FC0808; border-radius: 7px;")
-                                   : QStringLiteral("background: rgba(96,96,96,0); "
-                                                    "border-radius: 7px;"));
+        m_dot->setProperty("state", m_lit ? QStringLiteral("lit") : QStringLiteral("off"));
+        Skin::repolish(m_dot);
     });
     m_blink.start();
 

@@ -1,4 +1,5 @@
 // qxmon: the tray monitor.
+#include "config/ui/skin.h"
 #include "monitor/monitorcontroller.h"
 #include "monitor/monitorwindow.h"
 #include "platform/ipc/instancelock.h"
@@ -94,7 +95,13 @@ int main(int argc, char **argv)
     services.microphone = std::move(platform.microphone);
     services.injector = platform.injector;
 
+    // The suite's skin, in the fonts of the language in use.
+    if (!Skin::apply(app))
+        std::fprintf(stderr, "qxmon: the skin is missing from this build\n");
     MonitorController controller(*session, language, config, std::move(services));
+    Skin::applyLanguageFont(app, language.Lang());
+    QObject::connect(&controller, &MonitorController::languageApplied, &app,
+                     [&app, &language] { Skin::applyLanguageFont(app, language.Lang()); });
     TQXMonMain window(controller, config);
     if (!controller.startMessaging())
         std::fprintf(stderr, "qxmon: %s\n", qPrintable(controller.errorString()));

@@ -1,5 +1,7 @@
 #include "monitor/monitorwindow.h"
 
+#include "config/ui/skin.h"
+
 #include "monitor/monitorcontroller.h"
 #include "platform/ipc/windowmessenger.h"
 #include "shared/common/programconfig.h"
@@ -11,34 +13,12 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
-#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
-#include <QStyle>
 #include <QSystemTrayIcon>
 #include <QThread>
 #include <QUrl>
 #include <QVBoxLayout>
-
-namespace
-{
-
-// The tray picture: a small mouse outline, drawn so the monitor needs no
-// image file to start.
-QIcon trayIcon()
-{
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(0xE0, 0x20, 0x20), 2));
-    painter.setBrush(QColor(0x20, 0x20, 0x20));
-    painter.drawRoundedRect(QRectF(8, 3, 16, 26), 8, 8);
-    painter.drawLine(QPointF(16, 4), QPointF(16, 13));
-    return QIcon(pixmap);
-}
-
-} // namespace
 
 TQXMonMain::TQXMonMain(MonitorController &controller, const ProgramConfig &config, QWidget *parent)
     : QWidget(parent, Qt::FramelessWindowHint | Qt::Tool), m_controller(controller)
@@ -91,30 +71,53 @@ void TQXMonMain::applyTexts()
     Label2->setText(tr("Hardware Core:1.00.00"));
     Label3->setText(tr("Software Core:1.00.00"));
     Label4->setText(tr("Software Update Website:"));
+    BtnGoWeb->setAccessibleName(tr("OPEN"));
+    BtnGoWeb->setToolTip(tr("OPEN"));
     BtnOK->setText(tr("OK"));
 }
 
 void TQXMonMain::buildAboutPage(const QString &website)
 {
-    auto *layout = new QVBoxLayout(this);
-    QFont bold = font();
-    bold.setBold(true);
-    Label1 = new QLabel(this);
-    Label1->setFont(bold);
-    Label2 = new QLabel(this);
-    Label3 = new QLabel(this);
-    Label4 = new QLabel(this);
-    Label4->setFont(bold);
+    setAttribute(Qt::WA_StyledBackground);
+    const auto labelWith = [this](const char *role) {
+        auto *label = new QLabel(this);
+        label->setProperty("role", QString::fromLatin1(role));
+        return label;
+    };
+    Label1 = labelWith("heading");
+    Label2 = labelWith("caption");
+    Label3 = labelWith("caption");
+    Label4 = labelWith("heading");
     // The maker's website is a setting: [About] Website in config.ini.
-    TextWeb = new QLabel(website, this);
+    TextWeb = labelWith("value");
+    TextWeb->setText(website);
+    TextWeb->setTextInteractionFlags(Qt::TextSelectableByMouse);
     BtnGoWeb = new QPushButton(this);
-    BtnGoWeb->setIcon(style()->standardIcon(QStyle::SP_ArrowRight));
+    BtnGoWeb->setProperty("role", QStringLiteral("picture"));
+    BtnGoWeb->setIcon(Skin::icon(QStringLiteral("go")));
+    BtnGoWeb->setIconSize(QSize(18, 18));
+    BtnGoWeb->setFixedSize(26, 26);
     BtnGoWeb->setEnabled(!website.isEmpty());
     connect(BtnGoWeb, &QPushButton::clicked, this,
             [website] { QDesktopServices::openUrl(QUrl::fromUserInput(website)); });
     BtnOK = new QPushButton(this);
+    BtnOK->setProperty("role", QStringLiteral("primary"));
+    BtnOK->setMinimumWidth(96);
     connect(BtnOK, &QPushButton::clicked, this, &QWidget::hide);
 
+    auto *logo = new QLabel(this);
+    logo->setPixmap(Skin::icon(QStringLiteral("logo")).pixmap(QSize(48, 48)));
+    auto *brand = labelWith("brand");
+    brand->setText(QStringLiteral("VANTOR"));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(28, 22, 28, 22);
+    layout->setSpacing(8);
+    auto *head = new QHBoxLayout;
+    head->addWidget(logo);
+    head->addWidget(brand, 1);
+    layout->addLayout(head);
+    layout->addSpacing(10);
     layout->addWidget(Label1);
     layout->addWidget(Label2);
     layout->addWidget(Label3);
@@ -141,7 +144,7 @@ void TQXMonMain::buildTray()
             << tr("No system tray is available: the monitor runs without its tray icon.");
         return;
     }
-    TrayIcon1 = new QSystemTrayIcon(trayIcon(), this);
+    TrayIcon1 = new QSystemTrayIcon(Skin::icon(QStringLiteral("logo")), this);
     TrayIcon1->setContextMenu(MyPopupMenu);
     connect(TrayIcon1, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
