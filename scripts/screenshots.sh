@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Screenshots of the configuration window as a user sees it: the simulated
 # mouse, the monitor and qxcfg in a private X server (Xvfb), every page in
-# English, Simplified and Traditional Chinese, the save question, and the
-# function menu with a submenu and the message dialog in each language.
+# English, Simplified and Traditional Chinese, the save question, the MAIN
+# page's function menu with its macro submenu open and both key capture
+# dialogs, and the function menu with a submenu and the message dialog of
+# the look test in each language.
 # Prints the folder of the PNGs. --check also verifies every image exists
 # with the window's size (the CI test).
 #
@@ -81,6 +83,31 @@ for i in 0 1 2; do
     click "$wid" $((59 + 82 + p * 172)) 92
     shoot "$wid" "${names[$i]}-${pages[$p]}"
   done
+  # The first assignment button opens the function menu at the pointer; its
+  # rows are 30 pixels high: row 11 "Macro" opens the macro submenu, rows 6
+  # and 7 open the single-key and combination dialogs (closed with Cancel).
+  click "$wid" $((59 + 82)) 92
+  bx=367; by=167
+  click "$wid" $bx $by
+  sleep 0.5
+  xdotool mousemove --window "$wid" $((bx + 40)) $((by + 10 * 30 + 15))
+  sleep 0.6
+  import -window root -crop 1100x800+0+0 "$out/${names[$i]}-menu-macros.png"
+  xdotool key Escape
+  click "$wid" 400 20
+  for row in 6 7; do
+    click "$wid" $bx $by
+    sleep 0.5
+    click "$wid" $((bx + 40)) $((by + (row - 1) * 30 + 15))
+    sleep 0.8
+    if [ "$row" -eq 6 ]; then kind=single-key; keys=F5; else kind=combo-key; keys=ctrl+shift+F5; fi
+    xdotool key "$keys"
+    sleep 0.4
+    import -window root -crop 1100x800+0+0 "$out/${names[$i]}-$kind.png"
+    # Cancel of the 478 x 292 dialog centred on the window.
+    click "$wid" $(((800 - 478) / 2 + 305)) $(((638 - 292) / 2 + 255))
+    sleep 0.4
+  done
   if [ "$i" -eq 0 ]; then
     # Any change makes closing ask; the question is shown over the window.
     click "$wid" $((59 + 82)) 92
@@ -116,6 +143,12 @@ if [ "$check" -eq 1 ]; then
       f="$out/$n-$p.png"
       size="$(identify -format '%wx%h' "$f" 2>/dev/null || echo missing)"
       if [ "$size" != "800x638" ]; then echo "screenshots: $f is $size, not 800x638" >&2; bad=1; fi
+    done
+  done
+  for n in "${names[@]}"; do
+    for kind in menu-macros single-key combo-key; do
+      f="$out/$n-$kind.png"
+      [ -s "$f" ] || { echo "screenshots: $f is missing" >&2; bad=1; }
     done
   done
   f="$out/en-save-question.png"

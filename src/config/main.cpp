@@ -128,6 +128,10 @@ int main(int argc, char **argv)
         return ShowDialog(title, text, QString(), parent);
     };
     services.open = openWithDesktop;
+    services.mainPage.hookLibrary = platform.hookLibrary;
+    services.mainPage.pointerSettings = platform.pointerSettings;
+    services.mainPage.pointerNotice =
+        noticeText(platformNotices, PlatformNotice::Topic::PointerSettings);
     services.hidFilter = config.hidFilter();
     services.programFolder = config.path().isEmpty() ? ProgramData::programFolder()
                                                      : QFileInfo(config.path()).absolutePath();

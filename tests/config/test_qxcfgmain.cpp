@@ -436,18 +436,45 @@ TEST_F(MainWindowTest, EveryControlHasAnAccessibleNameAndTabReachesThem)
     // Tab walks the tabs, the page, the bottom bar and the title bar in order.
     child<QPushButton>("BtnMain")->setFocus();
     QStringList order;
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < 40; ++i) {
         QWidget *focus = QApplication::focusWidget();
         if (!focus || order.contains(focus->objectName()))
             break;
         order << focus->objectName();
         QTest::keyClick(focus, Qt::Key_Tab);
     }
-    const QStringList expected = {
-        u"BtnMain"_qs,        u"BtnDpi"_qs,      u"BtnLight"_qs,  u"BtnInfo"_qs,
-        u"BtnProfile1"_qs,    u"BtnProfile2"_qs, u"BtnSave"_qs,   u"BtnLoad"_qs,
-        u"BtnRestor"_qs,      u"BtnOK"_qs,       u"BtnCancel"_qs, u"BtnApply"_qs,
-        u"PopBoxLanguage"_qs, u"BtnHelp"_qs,     u"BTNMIN"_qs,    u"BtnClose"_qs};
+    // In the group of polling-rate radios Tab reaches the chosen one.
+    const QString radio = u"Radio%1"_qs.arg(m_dm->FCurrentProfileInfo.ConfigInfo.ReportRate);
+    const QStringList expected = {u"BtnMain"_qs,
+                                  u"BtnDpi"_qs,
+                                  u"BtnLight"_qs,
+                                  u"BtnInfo"_qs,
+                                  u"BtnSet1"_qs,
+                                  u"BtnSet2"_qs,
+                                  u"BtnSet3"_qs,
+                                  u"BtnSet4"_qs,
+                                  u"BtnSet5"_qs,
+                                  u"BtnSet6"_qs,
+                                  u"BtnSet7"_qs,
+                                  u"BtnSet8"_qs,
+                                  u"Btnset9"_qs,
+                                  u"TrackPointSpeed"_qs,
+                                  u"TrackAccele"_qs,
+                                  u"TrackScrollSpeed"_qs,
+                                  u"TrackMouseDBClick"_qs,
+                                  radio,
+                                  u"BtnProfile1"_qs,
+                                  u"BtnProfile2"_qs,
+                                  u"BtnSave"_qs,
+                                  u"BtnLoad"_qs,
+                                  u"BtnRestor"_qs,
+                                  u"BtnOK"_qs,
+                                  u"BtnCancel"_qs,
+                                  u"BtnApply"_qs,
+                                  u"PopBoxLanguage"_qs,
+                                  u"BtnHelp"_qs,
+                                  u"BTNMIN"_qs,
+                                  u"BtnClose"_qs};
     EXPECT_EQ(order, expected);
 }
 

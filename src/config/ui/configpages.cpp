@@ -1,7 +1,7 @@
 #include "config/ui/configpages.h"
 
+#include "config/ui/mainpage.h"
 #include "config/ui/skin.h"
-#include "shared/records/catalogue.h"
 
 #include <QCoreApplication>
 #include <QFrame>
@@ -17,11 +17,6 @@ namespace
 
 constexpr int PageWidth = 682;
 constexpr int PageHeight = 327;
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("TQXCfgMain", text);
-}
 
 QLabel *label(const char *role, QWidget *parent)
 {
@@ -45,81 +40,15 @@ QFrame *panel(QWidget *parent)
     return p;
 }
 
-// Menu-command captions of the catalogue are the shown texts.
-QString functionCaption(const TBTNFUNCINFO &entry)
-{
-    const char *caption = catalogueCaption(entry.FunctionIndex);
-    return caption ? tr(caption) : QString();
-}
-
-QString levelText(int value)
-{
-    return value <= 0 ? tr("CLOSE") : QString::number(value);
-}
-
 } // namespace
 
-ConfigPages::ConfigPages(QObject *parent) : QObject(parent)
+ConfigPages::ConfigPages(const PageContext &context, QObject *parent) : QObject(parent)
 {
-    m_pages = {buildMainPage(), buildDpiPage(), buildLightPage(), buildInfoPage()};
+    m_main = new MainPage(context, this);
+    m_pages = {m_main->widget(), buildDpiPage(), buildLightPage(), buildInfoPage()};
     const char *names[] = {"PageMain", "PageDpi", "PageLight", "PageInfo"};
     for (int i = 0; i < 4; ++i)
         m_pages[std::size_t(i)]->setObjectName(QString::fromLatin1(names[i]));
-}
-
-QWidget *ConfigPages::buildMainPage()
-{
-    QFrame *page = pageFrame();
-    auto *layout = new QHBoxLayout(page);
-    layout->setContentsMargins(16, 14, 16, 14);
-    layout->setSpacing(16);
-
-    auto *picture = new QSvgWidget(Skin::imagePath(QStringLiteral("mouse")), page);
-    picture->setFixedSize(176, 240);
-    picture->setAccessibleName(tr("Mouse"));
-    layout->addWidget(picture, 0, Qt::AlignVCenter);
-
-    QFrame *buttons = panel(page);
-    auto *grid = new QGridLayout(buttons);
-    grid->setContentsMargins(12, 10, 12, 10);
-    grid->setVerticalSpacing(4);
-    TextButtons = label("heading", buttons);
-    grid->addWidget(TextButtons, 0, 0, 1, 2);
-    for (int k = 0; k < 9; ++k) {
-        m_buttonNames[std::size_t(k)] = label("caption", buttons);
-        m_buttonValues[std::size_t(k)] = label("value", buttons);
-        grid->addWidget(m_buttonNames[std::size_t(k)], k + 1, 0);
-        grid->addWidget(m_buttonValues[std::size_t(k)], k + 1, 1);
-    }
-    grid->setRowStretch(10, 1);
-    layout->addWidget(buttons, 3);
-
-    QFrame *pointer = panel(page);
-    auto *column = new QGridLayout(pointer);
-    column->setContentsMargins(12, 10, 12, 10);
-    column->setVerticalSpacing(6);
-    TextPointSpeed = label("heading", pointer);
-    TextScrollSpeed = label("heading", pointer);
-    TextAcceleration = label("heading", pointer);
-    TextDBSpeed = label("heading", pointer);
-    TextPollingRate = label("heading", pointer);
-    ValuePointSpeed = label("value", pointer);
-    ValueScrollSpeed = label("value", pointer);
-    ValueAcceleration = label("value", pointer);
-    ValueDBSpeed = label("value", pointer);
-    ValuePollingRate = label("value", pointer);
-    QLabel *titles[] = {TextPointSpeed, TextScrollSpeed, TextAcceleration, TextDBSpeed,
-                        TextPollingRate};
-    QLabel *values[] = {ValuePointSpeed, ValueScrollSpeed, ValueAcceleration, ValueDBSpeed,
-                        ValuePollingRate};
-    for (int i = 0; i < 5; ++i) {
-        titles[i]->setWordWrap(true);
-        column->addWidget(titles[i], i * 2, 0);
-        column->addWidget(values[i], i * 2 + 1, 0);
-    }
-    column->setRowStretch(10, 1);
-    layout->addWidget(pointer, 2);
-    return page;
 }
 
 QWidget *ConfigPages::buildDpiPage()
@@ -256,14 +185,7 @@ void ConfigPages::setWebsite(const QString &address)
 
 void ConfigPages::retranslate()
 {
-    TextButtons->setText(tr("Button"));
-    for (std::size_t k = 0; k < 9; ++k)
-        m_buttonNames[k]->setText(tr("Button") + QStringLiteral(" %1").arg(k + 1));
-    TextPointSpeed->setText(tr("Mouse Point Speed"));
-    TextScrollSpeed->setText(tr("Mouse Scroll Speed"));
-    TextAcceleration->setText(tr("Acceleration"));
-    TextDBSpeed->setText(tr("Mouse Double Click Speed"));
-    TextPollingRate->setText(tr("POLLING RATE"));
+    m_main->retranslate();
     for (std::size_t i = 0; i < 4; ++i) {
         m_levelTitles[i]->setText(QStringLiteral("DPI %1").arg(i + 1));
         TextCPIX[i]->setText(tr("X-AXIS"));
@@ -291,25 +213,12 @@ void ConfigPages::retranslate()
     TextWebsite->setText(m_website.isEmpty() ? tr("(not set)") : m_website);
     TextContactInfo->setText(tr("Contact Info"));
     TextContactMail->setText(tr("Support: see the website"));
-    // Values with words in them.
-    ValueAcceleration->setText(levelText(m_pointer[2]));
     refreshLed(m_led);
-    if (m_lastProfile)
-        refreshButtons(*m_lastProfile);
 }
 
-void ConfigPages::refreshButtons(const TMouseProfileInfo &profile)
+void ConfigPages::refreshButtons(const TMouseProfileInfo &)
 {
-    m_lastProfile = &profile;
-    const int count = std::min<int>(9, profile.ConfigInfo.ButtonCount);
-    for (int k = 0; k < 9; ++k) {
-        const bool shown = k < count;
-        m_buttonNames[std::size_t(k)]->setVisible(shown);
-        m_buttonValues[std::size_t(k)]->setVisible(shown);
-        if (shown)
-            m_buttonValues[std::size_t(k)]->setText(
-                functionCaption(profile.ConfigInfo.ButtonFuncInfo[k]));
-    }
+    m_main->refreshButtons();
 }
 
 void ConfigPages::refreshCpi(const TMouseProfileInfo &profile)
@@ -326,21 +235,14 @@ void ConfigPages::refreshCpi(const TMouseProfileInfo &profile)
     }
 }
 
-void ConfigPages::refreshMouseParam(const TMouseProfileInfo &profile)
+void ConfigPages::refreshMouseParam(const TMouseProfileInfo &)
 {
-    const TMOUSECONFIGINFO &config = profile.ConfigInfo;
-    m_pointer = {config.PointerSpeed, config.VWheelSpeed, config.PointerAcceleration};
-    m_doubleClick = config.DoubleClickSpeed;
-    ValuePointSpeed->setText(QString::number(config.PointerSpeed));
-    ValueScrollSpeed->setText(QString::number(config.VWheelSpeed));
-    ValueAcceleration->setText(levelText(config.PointerAcceleration));
-    ValueDBSpeed->setText(QStringLiteral("%1 ms").arg(config.DoubleClickSpeed));
+    m_main->refreshMouseParam();
 }
 
-void ConfigPages::refreshReport(const TMouseProfileInfo &profile)
+void ConfigPages::refreshReport(const TMouseProfileInfo &)
 {
-    m_reportRate = profile.ConfigInfo.ReportRate;
-    ValuePollingRate->setText(QStringLiteral("%1 Hz").arg(m_reportRate));
+    m_main->refreshReport();
 }
 
 void ConfigPages::refreshLed(const TLEDCONFIG &led)
@@ -362,5 +264,5 @@ void ConfigPages::refreshLed(const TLEDCONFIG &led)
 
 QList<QWidget *> ConfigPages::focusChain() const
 {
-    return {BSBTNOPENMANUAL, BSBTNOPENWEBSITE};
+    return m_main->focusChain() << BSBTNOPENMANUAL << BSBTNOPENWEBSITE;
 }

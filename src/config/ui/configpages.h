@@ -3,6 +3,7 @@
 // classes, which replace these read-outs one by one.
 #pragma once
 
+#include "config/ui/pagecontext.h"
 #include "shared/records/records.h"
 
 #include <QList>
@@ -10,6 +11,7 @@
 
 #include <array>
 
+class MainPage;
 class QLabel;
 class QPushButton;
 
@@ -20,7 +22,7 @@ class ConfigPages : public QObject
 public:
     // Creates the four page widgets (682 x 327 each) as children of nothing;
     // the caller puts them into its tab control.
-    explicit ConfigPages(QObject *parent = nullptr);
+    explicit ConfigPages(const PageContext &context, QObject *parent = nullptr);
 
     std::array<QWidget *, 4> pages() const { return m_pages; }
 
@@ -35,13 +37,13 @@ public:
     void refreshReport(const TMouseProfileInfo &profile);
     void refreshLed(const TLEDCONFIG &led);
 
+    MainPage *mainPage() const { return m_main; }
     QPushButton *openManualButton() const { return BSBTNOPENMANUAL; }
     QPushButton *openWebsiteButton() const { return BSBTNOPENWEBSITE; }
     // The page's focusable controls in tab order.
     QList<QWidget *> focusChain() const;
 
 private:
-    QWidget *buildMainPage();
     QWidget *buildDpiPage();
     QWidget *buildLightPage();
     QWidget *buildInfoPage();
@@ -49,19 +51,7 @@ private:
     std::array<QWidget *, 4> m_pages{};
 
     // MAIN
-    std::array<QLabel *, 9> m_buttonNames{};
-    std::array<QLabel *, 9> m_buttonValues{};
-    QLabel *TextButtons = nullptr;
-    QLabel *TextPointSpeed = nullptr;
-    QLabel *TextScrollSpeed = nullptr;
-    QLabel *TextAcceleration = nullptr;
-    QLabel *TextDBSpeed = nullptr;
-    QLabel *TextPollingRate = nullptr;
-    QLabel *ValuePointSpeed = nullptr;
-    QLabel *ValueScrollSpeed = nullptr;
-    QLabel *ValueAcceleration = nullptr;
-    QLabel *ValueDBSpeed = nullptr;
-    QLabel *ValuePollingRate = nullptr;
+    MainPage *m_main = nullptr;
     // DPI
     std::array<QLabel *, 4> m_levelTitles{};
     std::array<QLabel *, 4> TextCPIX{};
@@ -96,9 +86,4 @@ private:
     QPushButton *BSBTNOPENMANUAL = nullptr;
     QPushButton *BSBTNOPENWEBSITE = nullptr;
     QString m_website;
-    // Current values, kept for retranslation.
-    TMouseProfileInfo const *m_lastProfile = nullptr;
-    int m_reportRate = 0;
-    std::array<int, 3> m_pointer{}; // speed, scroll, acceleration
-    int m_doubleClick = 0;
 };

@@ -41,4 +41,13 @@ QPixmap warningPixmap(int size, qreal ratio)
     return pixmap;
 }
 
+bool systemWideCapture(bool hookLoaded)
+{
+    if (!hookLoaded)
+        return false;
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        return false;
+    return qEnvironmentVariable("XDG_SESSION_TYPE") != QLatin1String("wayland");
+}
+
 } // namespace DialogFrame

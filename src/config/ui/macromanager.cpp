@@ -162,13 +162,6 @@ protected:
     }
 };
 
-bool waylandSession()
-{
-    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
-        return true;
-    return qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland");
-}
-
 QLabel *heading(QWidget *parent)
 {
     auto *label = new QLabel(parent);
@@ -191,7 +184,7 @@ TFrmMacro::TFrmMacro(std::shared_ptr<HookLibraryHandle> hookLibrary, QWidget *pa
     setModal(true);
     setFixedSize(980, 620);
     setStyleSheet(QString::fromLatin1(MacroSkin));
-    m_systemWide = m_hook->DLLLoaded() && !waylandSession();
+    m_systemWide = DialogFrame::systemWideCapture(m_hook->DLLLoaded());
 
     buildControls();
     translateTexts();

@@ -5,6 +5,7 @@
 #include "config/models/languagechoices.h"
 #include "config/ui/configpages.h"
 #include "config/ui/cursors.h"
+#include "config/ui/mainpage.h"
 #include "config/ui/menuex.h"
 #include "config/ui/skin.h"
 #include "platform/hid/hidbackend.h"
@@ -158,12 +159,26 @@ void TQXCfgMain::buildTabs()
     TabControl = new QStackedWidget(this);
     TabControl->setObjectName(QStringLiteral("TabControl"));
     TabControl->setGeometry(PageLeft, PageTop, 682, 327);
-    m_pages = new ConfigPages(this);
+    m_pages = new ConfigPages(pageContext(), this);
     for (QWidget *page : m_pages->pages())
         TabControl->addWidget(page);
     connect(m_pages->openManualButton(), &QPushButton::clicked, this, &TQXCfgMain::BtnHelpClick);
     connect(m_pages->openWebsiteButton(), &QPushButton::clicked, this, &TQXCfgMain::openWebsite);
     m_pages->setWebsite(m_services.website);
+}
+
+PageContext TQXCfgMain::pageContext()
+{
+    PageContext context;
+    context.profiles = &m_profiles;
+    context.state = &m_state;
+    context.window = this;
+    context.showDialog = [this](const QString &title, const QString &text) {
+        return showDialog(title, text);
+    };
+    context.functionMenu = uiMenuEx1;
+    context.mainPage = m_services.mainPage;
+    return context;
 }
 
 void TQXCfgMain::buildBottomBar()
@@ -537,6 +552,7 @@ void TQXCfgMain::macroRecorded()
     const SessionResult result = m_profiles.takeRecordedMacro();
     if (result != SessionResult::Done)
         qCWarning(lcConfig).noquote() << m_profiles.textOf(result);
+    m_pages->mainPage()->macroRecorded();
 }
 
 void TQXCfgMain::switchProfile(qint64 wParam)

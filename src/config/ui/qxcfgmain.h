@@ -7,6 +7,7 @@
 
 #include "config/models/monitorlauncher.h"
 #include "config/models/windowstate.h"
+#include "config/ui/pagecontext.h"
 #include "shared/session/profilesession.h"
 
 #include <QPointer>
@@ -16,6 +17,8 @@
 #include <memory>
 
 class HidBackend;
+class HookLibraryHandle;
+class PointerSettingsAdapter;
 class HotplugSource;
 class QComboBox;
 class QLabel;
@@ -65,6 +68,8 @@ public:
         // config.ini's help-file list and website address.
         QStringList helpFiles;
         QString website;
+        // Hook library, pointer settings and dialogs of the MAIN page.
+        MainPageServices mainPage;
     };
 
     TQXCfgMain(ProfileSession &profiles, TuiLanguage &language, Services services,
@@ -102,6 +107,7 @@ public:
     // shown through the installed families it maps to.
     QString menuFontFamily() const { return m_menuFontFamily; }
     TuiMenuEx *functionMenu() const { return uiMenuEx1; }
+    ConfigPages *pages() const { return m_pages; }
     // "connected", "simulated" or "absent".
     QString connectionState() const { return m_connectionState; }
     MonitorStart::Outcome lastMonitorStart() const { return m_monitorStart; }
@@ -124,6 +130,7 @@ private:
     void FormShow();
     void buildTitleBar();
     void buildTabs();
+    PageContext pageContext();
     void buildBottomBar();
     void buildCommands();
     void buildTabOrder();

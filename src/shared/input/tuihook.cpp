@@ -394,6 +394,11 @@ void TuiHook::recordSingleKey(const TKBDLLHOOKSTRUCT &event, bool &blocked)
                                    keyDescription(event.vkCode, extended), blocked);
 }
 
+bool TuiHook::keyDown(std::uint32_t vkCode) const
+{
+    return m_keyState ? m_keyState(vkCode) : HookLibrary::keyState(vkCode);
+}
+
 void TuiHook::recordComboKey(const TKBDLLHOOKSTRUCT &event, bool &blocked)
 {
     // Modifiers pass through to the system and are read from its key state.
@@ -408,19 +413,19 @@ void TuiHook::recordComboKey(const TKBDLLHOOKSTRUCT &event, bool &blocked)
         combo = TCOMBOKEY{};
 
     // Text order Ctrl, Alt, Win, Shift whatever the bit values.
-    if (HookLibrary::keyState(VK_LCONTROL) || HookLibrary::keyState(VK_RCONTROL)) {
+    if (keyDown(VK_LCONTROL) || keyDown(VK_RCONTROL)) {
         combo.nModifier |= 2;
         FComboKeyString += QLatin1String("Ctrl+");
     }
-    if (HookLibrary::keyState(VK_LMENU) || HookLibrary::keyState(VK_RMENU)) {
+    if (keyDown(VK_LMENU) || keyDown(VK_RMENU)) {
         combo.nModifier |= 1;
         FComboKeyString += QLatin1String("Alt+");
     }
-    if (HookLibrary::keyState(VK_LWIN) || HookLibrary::keyState(VK_RWIN)) {
+    if (keyDown(VK_LWIN) || keyDown(VK_RWIN)) {
         combo.nModifier |= 8;
         FComboKeyString += QLatin1String("Win+");
     }
-    if (HookLibrary::keyState(VK_LSHIFT) || HookLibrary::keyState(VK_RSHIFT)) {
+    if (keyDown(VK_LSHIFT) || keyDown(VK_RSHIFT)) {
         combo.nModifier |= 4;
         FComboKeyString += QLatin1String("Shift+");
     }

@@ -18,6 +18,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <utility>
@@ -240,6 +241,14 @@ public:
     void AddMouseHookObject(std::unique_ptr<TMouseHookDetailObject> AObject);
     void RemoveAllMouseHookObject();
 
+    // Where the combination capture reads whether a modifier key is down:
+    // the desktop's key state through the hook library unless set. A window
+    // that feeds the callbacks its own key events sets its own.
+    void setKeyStateSource(std::function<bool(std::uint32_t vkCode)> source)
+    {
+        m_keyState = std::move(source);
+    }
+
     const TCOMBOKEY &ComboKeyInfo() const { return FComboKeyInfo; }
     const QString &ComboKeyString() const { return FComboKeyString; }
     const TMacroKeyList &MacroKeyList() const { return FMacroKeyList; }
@@ -312,7 +321,10 @@ private:
     void appendMacroKey(std::uint16_t type, std::uint16_t state, std::uint16_t value,
                         std::uint16_t extended);
 
+    bool keyDown(std::uint32_t vkCode) const;
+
     std::shared_ptr<HookLibraryHandle> m_library;
+    std::function<bool(std::uint32_t)> m_keyState;
     bool FDLLLoaded = false;
     TCOMBOKEY FComboKeyInfo;
     QString FComboKeyString;

@@ -143,3 +143,68 @@ AssignResult assignButtonFunction(TMouseProfileInfo &profile, int position, Inte
     profile.ConfigInfo.ButtonFuncInfo[position] = work;
     return AssignResult::Assigned;
 }
+
+int IndexOfMacroName(const TMACROKEYINFOLIST &list, const TMACROKEYINFO &macro)
+{
+    const std::u16string name = readWide(macro.szMacroName);
+    const int listed = std::min<int>(list.nMacroInfoCount, MacroListSlots);
+    for (int i = 0; i < listed; ++i) {
+        if (readWide(list.MacroInfos[i].szMacroName) == name)
+            return i;
+    }
+    return -1;
+}
+
+void SetButtonDisabled(TBTNFUNCINFO &entry)
+{
+    entry.MenuCommand = 0;
+    entry.FunctionIndex = RowDisable;
+    entry.FunctionType = RowFunctionType[RowDisable];
+    entry.DeviceFunction = FunctionCatalogue[RowDisable].DeviceFunction;
+    entry.HIDCodeInfo = {0, 0, 0};
+}
+
+void RelinkMacroButtons(TMouseProfileInfo &profile)
+{
+    const int count = std::clamp<int>(profile.ConfigInfo.ButtonCount, 0, ButtonEntryCount);
+    for (int i = 0; i < count; ++i) {
+        TBTNFUNCINFO &entry = profile.ConfigInfo.ButtonFuncInfo[i];
+        if (entry.FunctionIndex != FindCatalogueRow(MacroMenuCommand))
+            continue;
+        const int index = IndexOfMacroName(profile.MacroKeyInfoList, entry.MacroKeyInfo);
+        if (index < 0) {
+            SetButtonDisabled(entry);
+            continue;
+        }
+        entry.MacroKeyInfo = profile.MacroKeyInfoList.MacroInfos[index];
+        entry.MenuCommand = FirstMacroItemCommand + index;
+    }
+}
+
+AssignResult adoptMacroManagerList(TMouseProfileInfo &profile, int position,
+                                   const TMACROKEYINFOLIST &list, int currentMacro)
+{
+    if (position < 0 || position >= ButtonEntryCount)
+        return AssignResult::InvalidPosition;
+    profile.MacroKeyInfoList = list;
+    const TMACROKEYINFO &first = list.MacroInfos[0];
+    for (int i = 0; i < MacroLimitButtons; ++i) {
+        TBTNFUNCINFO &entry = profile.ConfigInfo.ButtonFuncInfo[i];
+        if (entry.FunctionIndex == RowMacroPlay) {
+            entry.MacroKeyInfo = first;
+            entry.FunctionType = FunctionTypeMacro;
+            entry.MacroKeyInfo.nMacroIndex = 0;
+        } else if (entry.FunctionIndex == RowMacro && entry.MacroKeyInfo.nMacroIndex == 0) {
+            entry.MacroKeyInfo = first;
+        }
+    }
+    AssignResult result = AssignResult::Assigned;
+    if (currentMacro < 0)
+        SetButtonDisabled(profile.ConfigInfo.ButtonFuncInfo[position]);
+    else
+        result = assignButtonFunction(profile, position, FirstMacroItemCommand + currentMacro);
+    // Also after a refusal: buttons of a deleted or renamed macro must not
+    // keep a macro the list no longer has.
+    RelinkMacroButtons(profile);
+    return result;
+}

@@ -37,3 +37,25 @@ AssignResult assignButtonFunction(TMouseProfileInfo &profile, int position, Inte
 // Over button entries 0..9 with FunctionTypeMacro: the number of distinct
 // nMacroIndex values.
 int CountAssignedMacros(const TMouseProfileInfo &profile);
+
+// The first of the list's macros (its first nMacroInfoCount entries) whose
+// name equals the macro's name exactly; -1 when none.
+int IndexOfMacroName(const TMACROKEYINFOLIST &list, const TMACROKEYINFO &macro);
+
+// Makes the entry "Disable": no function on the button.
+void SetButtonDisabled(TBTNFUNCINFO &entry);
+
+// After the profile's macro list changed: each "Macro" entry below
+// ButtonCount takes the list's macro of its name again, with that macro's
+// menu command, or becomes "Disable" when the list has no macro of that name.
+void RelinkMacroButtons(TMouseProfileInfo &profile);
+
+// The macro manager opened from the button at `position` returned OK with
+// `list` and `currentMacro` (-1: none selected). The list becomes the
+// profile's; the buttons that play the first macro take the new first macro;
+// the button gets the selected macro (or "Disable" when none is selected);
+// then every macro button is relinked. When the selected macro would be a
+// sixth distinct one the result is Refused5Macros and the button keeps its
+// function, while the list and the relinking still take effect.
+AssignResult adoptMacroManagerList(TMouseProfileInfo &profile, int position,
+                                   const TMACROKEYINFOLIST &list, int currentMacro);

@@ -419,3 +419,65 @@ TEST_F(Assignment, MacroCountBeyondTheListIsCapped)
 }
 
 } // namespace
+
+// After the list changed: "Macro" buttons follow their macro's name to its new
+// place or become "Disable"; only entries below ButtonCount are looked at.
+TEST_F(Assignment, RelinkFollowsNamesAndDisablesVanishedMacros)
+{
+    m_profile->ConfigInfo.ButtonCount = 7;
+    ASSERT_EQ(assign(0, 1102 + 1), AssignResult::Assigned); // Macro B
+    ASSERT_EQ(assign(1, 1102 + 2), AssignResult::Assigned); // Macro C
+    ASSERT_EQ(assign(8, 1102 + 2), AssignResult::Assigned); // beyond ButtonCount
+    ASSERT_EQ(assign(2, 906), AssignResult::Assigned);
+    const TBTNFUNCINFO other = entry(2);
+    const TBTNFUNCINFO beyond = entry(8);
+    // Macro B is deleted: C moves to position 1.
+    auto &list = m_profile->MacroKeyInfoList;
+    for (int k = 1; k < 7; ++k)
+        list.MacroInfos[k] = list.MacroInfos[k + 1];
+    list.nMacroInfoCount = 7;
+
+    RelinkMacroButtons(*m_profile);
+    EXPECT_EQ(entry(0).FunctionIndex, RowDisable);
+    EXPECT_EQ(entry(0).FunctionType, FunctionTypeHIDCode);
+    EXPECT_EQ(entry(0).DeviceFunction, DeviceMediaKey);
+    EXPECT_EQ(entry(0).MenuCommand, 0);
+    EXPECT_EQ(entry(0).HIDCodeInfo.nKeyValue1, 0);
+    EXPECT_EQ(entry(1).MenuCommand, 1102 + 1);
+    EXPECT_TRUE(sameBytes(entry(1).MacroKeyInfo, list.MacroInfos[1]));
+    EXPECT_TRUE(sameBytes(entry(2), other));
+    EXPECT_TRUE(sameBytes(entry(8), beyond));
+    EXPECT_EQ(IndexOfMacroName(list, entry(1).MacroKeyInfo), 1);
+}
+
+TEST_F(Assignment, MacroManagerListTakesEffectEvenWhenTheChoiceIsRefused)
+{
+    m_profile->ConfigInfo.ButtonCount = 10;
+    ASSERT_EQ(assign(3, 13), AssignResult::Assigned); // "Macro Play": macro 0
+    for (int k = 1; k <= 3; ++k)
+        ASSERT_EQ(assign(k + 3, 1102 + k), AssignResult::Assigned);
+    // The manager renamed macros 0 and 3 and made macro 7 current for button 0.
+    TMACROKEYINFOLIST list = m_profile->MacroKeyInfoList;
+    writeWide(list.MacroInfos[0].szMacroName, u"First");
+    writeWide(list.MacroInfos[3].szMacroName, u"Renamed");
+    EXPECT_EQ(adoptMacroManagerList(*m_profile, 0, list, 7), AssignResult::Assigned);
+    EXPECT_EQ(entry(0).MenuCommand, 1102 + 7);
+    EXPECT_EQ(entry(6).FunctionIndex, RowDisable); // its name is gone
+    EXPECT_EQ(readWide(entry(3).MacroKeyInfo.szMacroName), u"First");
+
+    // A sixth distinct macro: refused, the button keeps its function, the
+    // list and the relinking still apply.
+    ASSERT_EQ(assign(7, 1102 + 5), AssignResult::Assigned);
+    const TBTNFUNCINFO kept = entry(1);
+    writeWide(list.MacroInfos[1].szMacroName, u"Gone");
+    EXPECT_EQ(adoptMacroManagerList(*m_profile, 1, list, 6), AssignResult::Refused5Macros);
+    EXPECT_EQ(readWide(m_profile->MacroKeyInfoList.MacroInfos[1].szMacroName), u"Gone");
+    EXPECT_TRUE(sameBytes(entry(1), kept));
+    EXPECT_EQ(entry(4).FunctionIndex, RowDisable); // it held the old name of macro 1
+
+    // No macro selected: the button becomes "Disable".
+    EXPECT_EQ(adoptMacroManagerList(*m_profile, 2, TMACROKEYINFOLIST{}, -1),
+              AssignResult::Assigned);
+    EXPECT_EQ(entry(2).FunctionIndex, RowDisable);
+    EXPECT_EQ(entry(0).FunctionIndex, RowDisable);
+}

@@ -1,0 +1,259 @@
+// The single-key and combination dialogs: capture through the fake hook
+// library with exact time stamps, swallowing, the texts in both modifier
+// orders, results copied out whatever the button, and capture of the
+// dialog's own keys where the hook cannot see the desktop.
+#include "config/ui/keycapturedialogs.h"
+#include "platform/hooklib/fake/fakehook.h"
+#include "platform/hooklib/hooklibrary.h"
+#include "shared/lang/uitranslation.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace
+{
+
+constexpr std::uint32_t VK_A = 0x41, VK_S = 0x53, VK_F5 = 0x74, VK_LSHIFT = 0xA0,
+                        VK_LCONTROL = 0xA2, VK_RCONTROL = 0xA3, VK_LMENU = 0xA4;
+
+struct Key {
+    std::uint32_t vk;
+    bool down;
+    std::uint32_t time;
+    bool extended = false;
+};
+
+class KeyCaptureTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        UiTranslation::setCurrent(nullptr);
+        qunsetenv("XDG_SESSION_TYPE");
+        qputenv(HookLibrary::OverrideVariable, QX_UIHOOK_FAKE);
+        m_library = HookLibraryHandle::load(QString::fromLatin1(TuiHook::LibraryName));
+        ASSERT_TRUE(m_library->isLoaded());
+        m_send = reinterpret_cast<FakeHookSendKeyboardFunc>(
+            HookLibrary::resolve(FakeHookAbi::SendKeyboard));
+        m_setKeyState = reinterpret_cast<FakeHookSetKeyStateFunc>(
+            HookLibrary::resolve(FakeHookAbi::SetKeyState));
+        m_enabled = reinterpret_cast<FakeHookEnabledFunc>(
+            HookLibrary::resolve(FakeHookAbi::KeyboardEnabled));
+        reinterpret_cast<FakeHookResetFunc>(HookLibrary::resolve(FakeHookAbi::Reset))();
+    }
+    void TearDown() override
+    {
+        m_library.reset();
+        qunsetenv(HookLibrary::OverrideVariable);
+    }
+
+    // What the hook did with each key: FakeHookPassed or FakeHookBlocked.
+    std::vector<int> send(const std::vector<Key> &keys)
+    {
+        std::vector<int> results;
+        for (const Key &k : keys) {
+            KBDLLHOOKSTRUCT e{};
+            e.vkCode = k.vk;
+            e.flags = (k.down ? 0u : LLKHF_UP) | (k.extended ? LLKHF_EXTENDED : 0u);
+            e.time = k.time;
+            results.push_back(m_send(0, k.down ? WM_KEYDOWN : WM_KEYUP, &e));
+        }
+        return results;
+    }
+
+    // Runs show(dialog) modally; while it is up, act(dialog) and then a
+    // click on OK or Cancel.
+    template <typename Dialog> void whileOpen(std::function<void(Dialog &)> act, bool ok)
+    {
+        QTimer::singleShot(0, [act, ok] {
+            auto *dialog = qobject_cast<Dialog *>(QApplication::activeModalWidget());
+            if (!dialog) {
+                ADD_FAILURE() << "no capture dialog";
+                return;
+            }
+            act(*dialog);
+            QTest::mouseClick(ok ? dialog->BTNOK() : dialog->BTNCANCEL(), Qt::LeftButton);
+        });
+    }
+
+    std::shared_ptr<HookLibraryHandle> m_library;
+    FakeHookSendKeyboardFunc m_send = nullptr;
+    FakeHookSetKeyStateFunc m_setKeyState = nullptr;
+    FakeHookEnabledFunc m_enabled = nullptr;
+};
+
+} // namespace
+
+TEST_F(KeyCaptureTest, SingleKeyTakesEveryKeyAndBlocksNone)
+{
+    struct Case {
+        const char *name;
+        TSINGLEKEYINFO start;
+        QString shownAtStart;
+        std::vector<Key> keys;
+        QString shown;
+        TSINGLEKEYINFO key;
+    };
+    const Case cases[] = {
+        {"key 0 shows nothing", {0, 0}, QString(), {}, QString(), {0, 0}},
+        {"stored key", {VK_F5, 0}, u"F5"_qs, {}, u"F5"_qs, {VK_F5, 0}},
+        {"shift then A",
+         {0, 0},
+         QString(),
+         {{VK_LSHIFT, true, 10}, {VK_LSHIFT, false, 20}, {VK_A, true, 30}, {VK_A, false, 40}},
+         u"A"_qs,
+         {VK_A, 0}},
+        {"shift released last",
+         {0, 0},
+         QString(),
+         {{VK_LSHIFT, true, 10}, {VK_A, true, 20}, {VK_A, false, 30}, {VK_LSHIFT, false, 40}},
+         u"L SHIFT"_qs,
+         {VK_LSHIFT, 0}},
+        {"extended key",
+         {0, 0},
+         QString(),
+         {{VK_RCONTROL, true, 10, true}},
+         u"R CTRL"_qs,
+         {VK_RCONTROL, 1}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TSINGLEKEYINFO key = c.start;
+        whileOpen<TFrmSingleKey>(
+            [&](TFrmSingleKey &dialog) {
+                EXPECT_EQ(dialog.size(), QSize(478, 292));
+                EXPECT_TRUE(dialog.systemWideCapture());
+                EXPECT_FALSE(dialog.LabelLocal()->isVisibleTo(&dialog));
+                EXPECT_EQ(dialog.TextSingle()->text(), c.shownAtStart);
+                EXPECT_EQ(m_enabled(), 1);
+                for (int result : send(c.keys))
+                    EXPECT_EQ(result, FakeHookPassed);
+                EXPECT_EQ(dialog.TextSingle()->text(), c.shown);
+            },
+            true);
+        EXPECT_EQ(ShowSingleKeyDialog(key, m_library), 1);
+        EXPECT_EQ(key.nKeyValue1, c.key.nKeyValue1);
+        EXPECT_EQ(key.nKey1Extended, c.key.nKey1Extended);
+        // Capture ends with the dialog.
+        EXPECT_EQ(m_enabled(), 0);
+    }
+
+    // Cancel still copies the key out; the result says not to use it.
+    TSINGLEKEYINFO key{VK_F5, 0};
+    whileOpen<TFrmSingleKey>([&](TFrmSingleKey &) { send({{VK_S, true, 5}}); }, false);
+    EXPECT_EQ(ShowSingleKeyDialog(key, m_library), 2);
+    EXPECT_EQ(key.nKeyValue1, VK_S);
+}
+
+TEST_F(KeyCaptureTest, CombinationSwallowsKeysAndKeepsBothModifierOrders)
+{
+    // Ctrl and Shift held, F5 pressed: swallowed; the modifiers pass.
+    TCOMBOKEYINFO combo{};
+    whileOpen<TFrmCombo>(
+        [&](TFrmCombo &dialog) {
+            EXPECT_EQ(dialog.size(), QSize(478, 292));
+            EXPECT_TRUE(dialog.TextCombo()->text().isEmpty());
+            EXPECT_EQ(send({{VK_LCONTROL, true, 100}, {VK_LSHIFT, true, 110}}),
+                      (std::vector<int>{FakeHookPassed, FakeHookPassed}));
+            EXPECT_EQ(send({{VK_F5, true, 200}, {VK_F5, false, 260}}),
+                      (std::vector<int>{FakeHookBlocked, FakeHookPassed}));
+            EXPECT_EQ(dialog.TextCombo()->text(), u"Ctrl+Shift+F5"_qs);
+        },
+        true);
+    EXPECT_EQ(ShowComboKeyDialog(combo, m_library), 1);
+    EXPECT_EQ(combo.nModifier, 6);
+    EXPECT_EQ(combo.nKeyValue1, VK_F5);
+    EXPECT_EQ(combo.nKeyValue2, 0);
+    EXPECT_EQ(m_enabled(), 0);
+
+    // Reopened, the stored combination reads Alt, Ctrl, Shift, WIN.
+    whileOpen<TFrmCombo>(
+        [&](TFrmCombo &dialog) { EXPECT_EQ(dialog.TextCombo()->text(), u"Ctrl+Shift+F5"_qs); },
+        true);
+    EXPECT_EQ(ShowComboKeyDialog(combo, m_library), 1);
+
+    // Alt+Ctrl+A is captured as Ctrl+Alt+A and reopens as Alt+Ctrl+A.
+    m_setKeyState(VK_LSHIFT, 0);
+    m_setKeyState(VK_LCONTROL, 1);
+    m_setKeyState(VK_LMENU, 1);
+    whileOpen<TFrmCombo>(
+        [&](TFrmCombo &dialog) {
+            send({{VK_A, true, 5000}});
+            EXPECT_EQ(dialog.TextCombo()->text(), u"Ctrl+Alt+A"_qs);
+        },
+        true);
+    EXPECT_EQ(ShowComboKeyDialog(combo, m_library), 1);
+    EXPECT_EQ(combo.nModifier, 3);
+    whileOpen<TFrmCombo>(
+        [&](TFrmCombo &dialog) { EXPECT_EQ(dialog.TextCombo()->text(), u"Alt+Ctrl+A"_qs); }, true);
+    EXPECT_EQ(ShowComboKeyDialog(combo, m_library), 1);
+
+    // Two keys within 100 ms make one combination; Cancel still copies it out.
+    m_setKeyState(VK_LCONTROL, 0);
+    m_setKeyState(VK_LMENU, 0);
+    whileOpen<TFrmCombo>(
+        [&](TFrmCombo &dialog) {
+            send({{VK_A, true, 9000}, {VK_S, true, 9050}});
+            EXPECT_EQ(dialog.TextCombo()->text(), u"A+S"_qs);
+        },
+        false);
+    EXPECT_EQ(ShowComboKeyDialog(combo, m_library), 2);
+    EXPECT_EQ(combo.nKeyValue1, VK_A);
+    EXPECT_EQ(combo.nKeyValue2, VK_S);
+    EXPECT_EQ(combo.nModifier, 0);
+}
+
+// Without a hook that sees the desktop the dialogs say so and take the keys
+// typed into themselves, by the same rules.
+TEST_F(KeyCaptureTest, WithoutSystemWideCaptureTheDialogsOwnKeysAreCaptured)
+{
+    for (const bool wayland : {true, false}) {
+        SCOPED_TRACE(wayland ? "Wayland session" : "no hook library");
+        std::shared_ptr<HookLibraryHandle> library;
+        if (wayland) {
+            qputenv("XDG_SESSION_TYPE", "wayland");
+            library = m_library;
+        } else {
+            m_library.reset(); // the last reference: the library goes away
+            ASSERT_FALSE(HookLibrary::isLoaded());
+            qputenv(HookLibrary::OverrideVariable, "/nonexistent/libuiHook.so");
+            library = HookLibraryHandle::load(QString::fromLatin1(TuiHook::LibraryName));
+        }
+
+        TFrmSingleKey single(library);
+        single.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&single));
+        EXPECT_FALSE(single.systemWideCapture());
+        EXPECT_TRUE(single.LabelLocal()->isVisible());
+        EXPECT_FALSE(single.LabelLocal()->text().isEmpty());
+        EXPECT_EQ(single.hookMessage().isEmpty(), wayland);
+        QTest::keyClick(&single, Qt::Key_F5);
+        EXPECT_EQ(single.TextSingle()->text(), u"F5"_qs);
+        EXPECT_EQ(single.key().nKeyValue1, VK_F5);
+        single.done(TFrmSingleKey::ResultOK);
+
+        TFrmCombo combo(library);
+        combo.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&combo));
+        EXPECT_TRUE(combo.LabelLocal()->isVisible());
+        QTest::keyClick(&combo, Qt::Key_A, Qt::ControlModifier | Qt::AltModifier);
+        EXPECT_EQ(combo.TextCombo()->text(), u"Ctrl+Alt+A"_qs);
+        EXPECT_EQ(combo.combo().nModifier, 3);
+        EXPECT_EQ(combo.combo().nKeyValue1, VK_A);
+        // The OK button has the focus; a swallowed Return does not press it.
+        QTest::keyClick(&combo, Qt::Key_Return);
+        EXPECT_TRUE(combo.isVisible());
+        combo.done(TFrmCombo::ResultCancel);
+        qunsetenv("XDG_SESSION_TYPE");
+        qputenv(HookLibrary::OverrideVariable, QX_UIHOOK_FAKE);
+    }
+}
