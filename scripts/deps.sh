@@ -16,17 +16,12 @@ packages=(
   # tests
   libgtest-dev libgmock-dev xvfb xauth pulseaudio pulseaudio-utils dbus-daemon
   libglib2.0-bin
-<<<<<<< HEAD
+  # screenshots of the windows; fonts so Chinese shows real glyphs
+  xdotool imagemagick fonts-dejavu-core fonts-noto-cjk
   # the real HID path in a virtual machine (UHID under QEMU; udev for the rule)
   qemu-system-x86 linux-image-cloud-amd64 busybox-static udev
   # installation: manual pages, desktop data checks, the Debian package
   scdoc desktop-file-utils appstream libxml2-utils dpkg-dev lintian
-=======
-  # screenshots of the windows; fonts so Chinese shows real glyphs
-  xdotool imagemagick fonts-dejavu-core fonts-noto-cjk
-  # the real HID path in a virtual machine (UHID under QEMU)
-  qemu-system-x86 linux-image-cloud-amd64 busybox-static
->>>>>>> main
 )
 
 missing=()
