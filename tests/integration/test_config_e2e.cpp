@@ -4,6 +4,9 @@
 // sends only what a switch sends.
 #include "simdaemon.h"
 
+#include "config/ui/configpages.h"
+#include "config/ui/mainpage.h"
+#include "config/ui/menuex.h"
 #include "config/ui/qxcfgmain.h"
 #include "platform/hid/hidbackend.h"
 #include "platform/hotplug/hotplugsource.h"
@@ -117,6 +120,18 @@ TEST_F(ConfigWindowAgainstSim, ApplyFromTheWindowWritesWhatQxctlApplyWrites)
     qxtest::SimDaemon windowMouse(Bin, m_dir.filePath(QStringLiteral("window.sock")));
     ASSERT_TRUE(windowMouse.start());
     openWindow(windowMouse);
+
+    // Button 4 becomes the middle button through its function menu.
+    m_window->ShowPage(0);
+    QPushButton *button4 = m_window->pages()->mainPage()->assignmentButton(3);
+    QTest::mouseClick(button4, Qt::LeftButton);
+    TuiMenuEx *menu = m_window->functionMenu();
+    ASSERT_TRUE(menu->isOpen());
+    TuiMenuItemEx *middle = menu->Items()->FindByID(3);
+    ASSERT_NE(middle, nullptr);
+    menu->closeMenu();
+    menu->executeItem(middle);
+    EXPECT_EQ(button4->text(), QStringLiteral("Middle Button"));
 
     // DPI level 2's X to 1650 (its Y unlinked stays), the colour FF6B01.
     m_window->ShowPage(1);
