@@ -70,11 +70,11 @@ QString helpText()
          QT_TRANSLATE_NOOP("qxctl", "put back the pointer settings the suite replaced")},
     };
     static const Line optionLines[] = {
-        {"--device SPEC", QT_TRANSLATE_NOOP("qxctl", "hid (default), sim or sim:SOCKET")},
+        {"--device BACKEND", QT_TRANSLATE_NOOP("qxctl", "hid (default), sim or sim:SOCKET")},
         {"-h, --help", QT_TRANSLATE_NOOP("qxctl", "this text")},
         {"--version", QT_TRANSLATE_NOOP("qxctl", "the version")},
     };
-    QString text = tr("Usage: qxctl [--device SPEC] COMMAND [ARGUMENTS]") + QStringLiteral("\n\n");
+    QString text = tr("Usage: qxctl [--device BACKEND] COMMAND [ARGUMENTS]") + QStringLiteral("\n\n");
     auto addLines = [&](const char *heading, const auto &lines) {
         text += tr(heading) + QLatin1Char('\n');
         for (const Line &line : lines) {

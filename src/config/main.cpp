@@ -55,7 +55,7 @@ int main(int argc, char **argv)
     const QCommandLineOption deviceOption(
         QStringLiteral("device"),
         QCoreApplication::translate("qxcfg", "Mouse backend: hid (default), sim or sim:SOCKET."),
-        QStringLiteral("spec"));
+        QStringLiteral("backend"));
     parser.addOption(deviceOption);
     parser.process(app);
 

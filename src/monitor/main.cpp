@@ -29,7 +29,7 @@ int main(int argc, char **argv)
     const QCommandLineOption deviceOption(
         QStringLiteral("device"),
         QCoreApplication::translate("qxmon", "Mouse backend: hid (default), sim or sim:SOCKET."),
-        QStringLiteral("spec"));
+        QStringLiteral("backend"));
     parser.addOption(deviceOption);
     parser.process(app);
 

@@ -127,13 +127,13 @@ public:
     virtual std::unique_ptr<HidDevice> open(const QString &path, HidResult *error) = 0;
 };
 
-// What a backend spec names: "hid" (or empty) = hidraw, "sim" = simulator on
+// What a device choice names: "hid" (or empty) = hidraw, "sim" = simulator on
 // its default socket (socketPath empty), "sim:<socket>" = simulator on that
-// socket. The device-arrival source is chosen from the same spec.
+// socket. The device-arrival source is chosen from the same choice.
 struct HidBackendChoice {
     enum class Kind { Hidraw, Sim };
     Kind kind = Kind::Hidraw;
     QString socketPath; // Sim only; empty = the default socket
 };
-// False with *error set (translated) for a spec that names no backend.
+// False with *error set (translated) for a device choice that names no backend.
 bool parseHidBackendSpec(const QString &spec, HidBackendChoice *choice, QString *error);

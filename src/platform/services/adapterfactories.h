@@ -23,16 +23,16 @@ class RegistryStore;
 std::unique_ptr<RegistryStore> openPlatformRegistry(QString *error, QString *warning = nullptr);
 
 // Backend choice, made in one place (see parseHidBackendSpec). Null with
-// *error set (translated) for an unknown spec or a backend that cannot start.
+// *error set (translated) for an unknown device choice or a backend that cannot start.
 std::unique_ptr<HidBackend> createHidBackend(const QString &spec, QString *error);
 
-// The spec a program uses: its --device option when given (non-empty), else
+// The device choice a program uses: its --device option when given (non-empty), else
 // environmentValue (QXMOUSE_DEVICE) when not empty, else "hid".
 QString hidBackendSpec(const QString &deviceOption, const QString &environmentValue);
 
-// The source that belongs to a HID backend spec (see parseHidBackendSpec):
+// The source that belongs to a HID device choice (see parseHidBackendSpec):
 // "hid" = udev, "sim" / "sim:<socket>" = the simulated mouse's plug and
-// unplug. Null with *error set (translated) for a spec that names no backend.
+// unplug. Null with *error set (translated) for a device choice that names no backend.
 // Not started yet.
 std::unique_ptr<HotplugSource> createHotplugSource(const QString &backendSpec, QString *error);
 

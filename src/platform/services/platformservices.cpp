@@ -56,7 +56,7 @@ PlatformServices createPlatformServices(const PlatformOptions &options,
     }
     if (options.hotplug) {
         services.hotplugSource = createHotplugSource(services.deviceSpec, &error);
-        // A spec that names no backend is said once, for the HID backend.
+        // A device choice that names no backend is said once, for the HID backend.
         if (!services.hotplugSource && (services.hidBackend || !options.hid))
             note(notices, Topic::Hotplug, error);
     }

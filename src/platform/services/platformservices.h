@@ -25,7 +25,7 @@ struct PlatformOptions {
     QString device;
     bool registry = true; // opening it creates the settings database
     bool hid = true;
-    bool hotplug = false; // with the HID backend's spec
+    bool hotplug = false; // with the HID backend's device choice
     bool hookLibrary = false;
     bool microphone = false;
     bool injector = false;
@@ -44,12 +44,12 @@ struct PlatformServices {
     // registryError then says why; the programs cannot work without it.
     std::unique_ptr<RegistryStore> registry;
     QString registryError;
-    // The backend spec in use ("hid", "sim", "sim:<socket>").
+    // The device choice in use ("hid", "sim", "sim:<socket>").
     QString deviceSpec;
-    // Null when not asked for or for a spec that names no backend (see the
+    // Null when not asked for or for a device choice that names no backend (see the
     // Hid notice).
     std::shared_ptr<HidBackend> hidBackend;
-    // Null when not asked for or when the spec names none.
+    // Null when not asked for or when the device choice names none.
     std::unique_ptr<HotplugSource> hotplugSource;
     // The program's share of the hook library, also when its load failed
     // (the hook component says so once it is created). Null when not asked for.

@@ -36,7 +36,7 @@ TEST(HidBackendChoice, SpecSelectsBackendOrExplainsWhyNot)
 
 TEST(HidBackendChoice, OptionBeatsEnvironmentBeatsDefault)
 {
-    // The spec the program's platform services settle on.
+    // The device choice the program's platform services settle on.
     const auto specFor = [](const QString &deviceOption) {
         PlatformOptions options;
         options.device = deviceOption;

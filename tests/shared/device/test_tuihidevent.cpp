@@ -1,6 +1,6 @@
 // The device-arrival component: the one start arrival and the one start
 // change, the source's events as the three signals, a source that cannot
-// start, a throwing handler, and the source chosen from the backend spec.
+// start, a throwing handler, and the source chosen from the device choice.
 #include "platform/hotplug/fake/fakehotplugsource.h"
 #include "platform/hotplug/hotplugsource.h"
 #include "platform/hotplug/sim/simhotplugsource.h"
