@@ -1,5 +1,5 @@
 // The configuration window against a qxmouse-sim daemon: the edits of the
-// DPI and LIGHT pages and "Apply" leave the mouse exactly as `qxctl apply`
+// MAIN, DPI and LIGHT pages and "Apply" leave the mouse exactly as `qxctl apply`
 // leaves another simulated mouse for the same profiles, and a profile button
 // sends only what a switch sends.
 #include "simdaemon.h"
@@ -132,6 +132,15 @@ TEST_F(ConfigWindowAgainstSim, ApplyFromTheWindowWritesWhatQxctlApplyWrites)
     menu->closeMenu();
     menu->executeItem(middle);
     EXPECT_EQ(button4->text(), QStringLiteral("Middle Button"));
+    // Button 5 becomes "Copy" (Ctrl+C) from the "Basic" submenu.
+    QPushButton *button5 = m_window->pages()->mainPage()->assignmentButton(4);
+    QTest::mouseClick(button5, Qt::LeftButton);
+    ASSERT_TRUE(menu->isOpen());
+    TuiMenuItemEx *copy = menu->Items()->FindByID(802);
+    ASSERT_NE(copy, nullptr);
+    menu->closeMenu();
+    menu->executeItem(copy);
+    EXPECT_EQ(button5->text(), QStringLiteral("Copy"));
 
     // DPI level 2's X to 1650 (its Y unlinked stays), the colour FF6B01.
     m_window->ShowPage(1);
@@ -177,4 +186,22 @@ TEST_F(ConfigWindowAgainstSim, ApplyFromTheWindowWritesWhatQxctlApplyWrites)
         << windowDump[0].toStdString();
     EXPECT_TRUE(windowDump[1].contains(QStringLiteral("2376 04000114140128280150")))
         << windowDump[1].toStdString();
+    // The button table of location 0: ten entries in the mouse's order, where
+    // positions 4 and 5 are exchanged: button 4 the middle button (code 3),
+    // button 5's "Copy" at position 5 (code 15, HID Ctrl 01, C 06), left Alt
+    // at position 4; the last entry is the profile switch. Location 1 keeps
+    // the factory's left Ctrl and left Shift there.
+    const QString table0 = QStringLiteral("144 0a"
+                                          "01000000020000000300000003000000"
+                                          "1000e2000f010600110015000800000013800000"
+                                          "0d000000") +
+                           QString(48, u'0');
+    const QString table1 = QStringLiteral("2448 0a"
+                                          "010000000200000003000000"
+                                          "1000e0001000e2001000e100"
+                                          "110015000800000013800000"
+                                          "0d000000") +
+                           QString(48, u'0');
+    EXPECT_TRUE(windowDump[0].split(u'\n').contains(table0)) << windowDump[0].toStdString();
+    EXPECT_TRUE(windowDump[1].split(u'\n').contains(table1)) << windowDump[1].toStdString();
 }
