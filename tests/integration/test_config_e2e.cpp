@@ -71,6 +71,22 @@ protected:
         m_platform = PlatformServices();
     }
 
+    // Clicks assignment button k (0-based) and picks the menu item with that
+    // identifier, as the user does; the button's caption afterwards.
+    QString chooseFromMenu(int k, quint32 id)
+    {
+        QPushButton *button = m_window->pages()->mainPage()->assignmentButton(k);
+        TuiMenuEx *menu = m_window->functionMenu();
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_TRUE(menu->isOpen()) << k;
+        TuiMenuItemEx *item = menu->Items()->FindByID(id);
+        EXPECT_NE(item, nullptr) << id;
+        menu->closeMenu();
+        if (item)
+            menu->executeItem(item);
+        return button->text();
+    }
+
     template <typename T = QPushButton> T *child(const char *name)
     {
         T *w = m_window->findChild<T *>(QString::fromLatin1(name));
@@ -121,26 +137,11 @@ TEST_F(ConfigWindowAgainstSim, ApplyFromTheWindowWritesWhatQxctlApplyWrites)
     ASSERT_TRUE(windowMouse.start());
     openWindow(windowMouse);
 
-    // Button 4 becomes the middle button through its function menu.
+    // Through the buttons' function menu: button 4 becomes the middle
+    // button, button 5 "Copy" (Ctrl+C) from the "Basic" submenu.
     m_window->ShowPage(0);
-    QPushButton *button4 = m_window->pages()->mainPage()->assignmentButton(3);
-    QTest::mouseClick(button4, Qt::LeftButton);
-    TuiMenuEx *menu = m_window->functionMenu();
-    ASSERT_TRUE(menu->isOpen());
-    TuiMenuItemEx *middle = menu->Items()->FindByID(3);
-    ASSERT_NE(middle, nullptr);
-    menu->closeMenu();
-    menu->executeItem(middle);
-    EXPECT_EQ(button4->text(), QStringLiteral("Middle Button"));
-    // Button 5 becomes "Copy" (Ctrl+C) from the "Basic" submenu.
-    QPushButton *button5 = m_window->pages()->mainPage()->assignmentButton(4);
-    QTest::mouseClick(button5, Qt::LeftButton);
-    ASSERT_TRUE(menu->isOpen());
-    TuiMenuItemEx *copy = menu->Items()->FindByID(802);
-    ASSERT_NE(copy, nullptr);
-    menu->closeMenu();
-    menu->executeItem(copy);
-    EXPECT_EQ(button5->text(), QStringLiteral("Copy"));
+    EXPECT_EQ(chooseFromMenu(3, 3), QStringLiteral("Middle Button"));
+    EXPECT_EQ(chooseFromMenu(4, 802), QStringLiteral("Copy"));
 
     // DPI level 2's X to 1650 (its Y unlinked stays), the colour FF6B01.
     m_window->ShowPage(1);
