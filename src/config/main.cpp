@@ -139,6 +139,8 @@ int main(int argc, char **argv)
     services.monitorFolder = ProgramData::programFolder();
     services.helpFiles = config.helpFileLines();
     services.website = config.website();
+    services.supportEmail = config.supportEmail();
+    services.supportPhone = config.supportPhone();
 
     Skin::applyLanguageFont(app, language.GetLanguageShortIDByIndex(
                                      profiles->dm().FAllProfileSettingInfo.CurrentLanguage));

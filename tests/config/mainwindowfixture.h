@@ -132,6 +132,8 @@ protected:
         };
         services.programFolder = m_dir.path();
         services.website = u"https://vantor.example"_qs;
+        services.supportEmail = m_supportEmail;
+        services.supportPhone = m_supportPhone;
         services.helpFiles = m_helpFiles;
         services.mainPage.pointerSettings = m_pointer;
         auto files = std::make_unique<FakeFileDialogs>();
@@ -189,6 +191,8 @@ protected:
     QList<QPair<QString, QString>> m_dialogs;
     QStringList m_opened;
     QStringList m_helpFiles;
+    QString m_supportEmail;
+    QString m_supportPhone;
     QList<QColor> m_pickedFrom;
     QColor m_pickAnswer;
     int m_answer = 1;

@@ -282,6 +282,40 @@ TEST_F(MainWindowTest, HelpOpensTheManualOfTheLanguageOrEnglish)
     EXPECT_EQ(m_opened, QStringList{u"https://vantor.example"_qs});
 }
 
+TEST_F(MainWindowTest, InfoPageShowsOnlyTheSupportContactsThatAreSet)
+{
+    struct Case {
+        QString email;
+        QString phone;
+        const char *mail; // shown text, nullptr when hidden
+        const char *tel;  // likewise
+        bool heading;
+    };
+    const Case cases[] = {
+        {{}, {}, nullptr, nullptr, false},
+        {u"help@vantor.example"_qs, {}, "E-mail: help@vantor.example", nullptr, true},
+        {{}, u"+1 555 0199"_qs, nullptr, "Tel: +1 555 0199", true},
+        {u"a@b.example"_qs, u"0800 1"_qs, "E-mail: a@b.example", "Tel: 0800 1", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.email.toStdString() + " / " + c.phone.toStdString());
+        m_supportEmail = c.email;
+        m_supportPhone = c.phone;
+        makeWindow();
+        m_window->ShowPage(3);
+        const auto shown = [this](const char *name) -> std::string {
+            const QLabel *label = child<QLabel>(name);
+            return label && !label->isHidden() ? label->text().toStdString() : std::string("-");
+        };
+        EXPECT_EQ(shown("TextContactMail"), c.mail ? c.mail : "-");
+        EXPECT_EQ(shown("TextContactPhone"), c.tel ? c.tel : "-");
+        EXPECT_EQ(shown("TextContactInfo") != "-", c.heading);
+    }
+    // In Simplified Chinese the e-mail line keeps the address.
+    m_window->setLanguageBoxIndex(1);
+    EXPECT_EQ(child<QLabel>("TextContactMail")->text(), u"电子邮件：a@b.example"_qs);
+}
+
 TEST_F(MainWindowTest, RefreshAllRunsTheSixCommandsInOrder)
 {
     makeWindow();

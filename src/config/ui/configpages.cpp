@@ -36,6 +36,11 @@ void ConfigPages::setWebsite(const QString &address)
     m_info->setWebsite(address);
 }
 
+void ConfigPages::setContact(const QString &email, const QString &phone)
+{
+    m_info->setContact(email, phone);
+}
+
 QPushButton *ConfigPages::openManualButton() const
 {
     return m_info->openManualButton();

@@ -30,6 +30,7 @@ public:
     // The texts the code owns, through the current translation.
     void retranslate();
     void setWebsite(const QString &address);
+    void setContact(const QString &email, const QString &phone);
 
     // The refresh commands, one per part of the profile.
     void refreshButtons(const TMouseProfileInfo &profile);

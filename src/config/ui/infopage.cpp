@@ -76,7 +76,12 @@ InfoPage::InfoPage(QWidget *parent) : QFrame(parent)
     TextWebsite->setWordWrap(true);
     TextContactInfo = label("heading", right);
     TextContactMail = label("", right);
+    TextContactMail->setObjectName(QStringLiteral("TextContactMail"));
     TextContactPhone = label("", right);
+    TextContactPhone->setObjectName(QStringLiteral("TextContactPhone"));
+    TextContactInfo->setObjectName(QStringLiteral("TextContactInfo"));
+    for (QLabel *contact : {TextContactMail, TextContactPhone})
+        contact->setTextInteractionFlags(Qt::TextSelectableByMouse);
     r->addWidget(TextHelpInfo, 0, 0, 1, 3);
     r->addWidget(TextHelp, 1, 0);
     r->addWidget(BSBTNOPENMANUAL, 1, 1);
@@ -96,6 +101,13 @@ InfoPage::InfoPage(QWidget *parent) : QFrame(parent)
 void InfoPage::setWebsite(const QString &address)
 {
     m_website = address;
+    retranslate();
+}
+
+void InfoPage::setContact(const QString &email, const QString &phone)
+{
+    m_email = email;
+    m_phone = phone;
     retranslate();
 }
 
@@ -119,8 +131,11 @@ void InfoPage::retranslate()
     BSBTNOPENWEBSITE->setEnabled(!m_website.isEmpty());
     TextWebsite->setText(m_website.isEmpty() ? tr("(not set)") : m_website);
     TextContactInfo->setText(tr("Contact Info"));
-    TextContactMail->setText(tr("E-mail: support@vantor.example"));
-    TextContactPhone->setText(tr("Tel: +1 555 0100"));
+    TextContactMail->setText(tr("E-mail: %1").arg(m_email));
+    TextContactPhone->setText(tr("Tel: %1").arg(m_phone));
+    TextContactMail->setVisible(!m_email.isEmpty());
+    TextContactPhone->setVisible(!m_phone.isEmpty());
+    TextContactInfo->setVisible(!m_email.isEmpty() || !m_phone.isEmpty());
 }
 
 QList<QWidget *> InfoPage::focusChain() const

@@ -16,8 +16,10 @@ public:
     explicit InfoPage(QWidget *parent = nullptr);
 
     void retranslate();
-    // The address the website button opens (from config.ini).
+    // The address the website button opens, and the support contacts (from
+    // config.ini); an empty contact is not shown.
     void setWebsite(const QString &address);
+    void setContact(const QString &email, const QString &phone);
 
     QPushButton *openManualButton() const { return BSBTNOPENMANUAL; }
     QPushButton *openWebsiteButton() const { return BSBTNOPENWEBSITE; }
@@ -42,4 +44,6 @@ private:
     QPushButton *BSBTNOPENMANUAL = nullptr;
     QPushButton *BSBTNOPENWEBSITE = nullptr;
     QString m_website;
+    QString m_email;
+    QString m_phone;
 };

@@ -169,6 +169,7 @@ void TQXCfgMain::buildTabs()
     connect(m_pages->openManualButton(), &QPushButton::clicked, this, &TQXCfgMain::BtnHelpClick);
     connect(m_pages->openWebsiteButton(), &QPushButton::clicked, this, &TQXCfgMain::openWebsite);
     m_pages->setWebsite(m_services.website);
+    m_pages->setContact(m_services.supportEmail, m_services.supportPhone);
 }
 
 PageContext TQXCfgMain::pageContext()

@@ -67,9 +67,11 @@ public:
         // Where the monitor program lies (this program's own folder, which is
         // not config.ini's once installed); empty: programFolder.
         QString monitorFolder;
-        // config.ini's help-file list and website address.
+        // config.ini's help-file list, website address and support contacts.
         QStringList helpFiles;
         QString website;
+        QString supportEmail;
+        QString supportPhone;
         // Hook library, pointer settings (also given to the desktop on
         // Apply) and dialogs of the MAIN page.
         MainPageServices mainPage;

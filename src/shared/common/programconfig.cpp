@@ -77,6 +77,16 @@ QString ProgramConfig::website() const
     return m_ini.readString(QStringLiteral("About"), QStringLiteral("Website"));
 }
 
+QString ProgramConfig::supportEmail() const
+{
+    return m_ini.readString(QStringLiteral("About"), QStringLiteral("SupportEmail"));
+}
+
+QString ProgramConfig::supportPhone() const
+{
+    return m_ini.readString(QStringLiteral("About"), QStringLiteral("SupportPhone"));
+}
+
 QStringList ProgramConfig::driverDeviceList() const
 {
     return m_ini.readNumberedList(QStringLiteral("devicelist"), QStringLiteral("id"),

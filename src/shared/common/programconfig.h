@@ -46,6 +46,10 @@ public:
     QString helpFile(const QString &languageShortId) const;
     // [About] Website: the maker's support website; empty when not set.
     QString website() const;
+    // [About] SupportEmail and SupportPhone: how users reach the maker's
+    // support; empty when not set.
+    QString supportEmail() const;
+    QString supportPhone() const;
 
     // The dormant driver channel's sections: [devicelist] and
     // [usbdevicelist] id1.., and the values of [DEVICE].

@@ -190,11 +190,16 @@ TEST(ProgramConfigTest, ReadsOptionsHelpFilesAndWebsite)
         EXPECT_EQ(config.helpFileLines(), c.helpLines);
         EXPECT_EQ(config.website(), c.website);
     }
+    const ProgramConfig contact(QByteArray("[About]\nSupportEmail = help@vantor.example\n"
+                                           "SupportPhone=\"+1 555 0199\"\n"));
+    EXPECT_EQ(contact.supportEmail(), s("help@vantor.example"));
+    EXPECT_EQ(contact.supportPhone(), s("+1 555 0199"));
     // No file at all: the same defaults.
     const ProgramConfig none;
     EXPECT_EQ(none.noLogo(), 0);
     EXPECT_TRUE(none.helpFileLines().isEmpty());
     EXPECT_TRUE(none.website().isEmpty());
+    EXPECT_TRUE(none.supportEmail().isEmpty() && none.supportPhone().isEmpty());
 }
 
 TEST(ProgramConfigTest, HelpFilesAreFoundBesideConfigIni)
