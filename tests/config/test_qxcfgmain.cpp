@@ -37,7 +37,6 @@ TEST_F(MainWindowTest, FramelessFixedSizeCaptionAndCreationState)
     EXPECT_EQ(m_window->currentPage(), 0);
     EXPECT_FALSE(m_window->state().apply.SettingsChanged);
     EXPECT_FALSE(m_window->state().apply.ReportRateChanged);
-    EXPECT_EQ(m_window->state().TestAreaCentreCount, 1);
     EXPECT_EQ(m_window->state().FCurrentMacro, 0);
     EXPECT_FALSE(m_window->state().FProfilePath.isEmpty());
     // Caches come from the current profile.

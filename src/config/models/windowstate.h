@@ -10,7 +10,6 @@
 struct ConfigWindowState {
     ApplyState apply;      // SettingsChanged, ReportRateChanged, mode record, pointer cache
     TLEDCONFIG LedCache{}; // working copy of the current profile's LEDConfig
-    int TestAreaCentreCount = 0;
     int FPlaceButtonTag = 0;
     int FCurrentMacro = -1;
     QString FMacroPath;

@@ -50,6 +50,7 @@ QLabel *label(const char *role, QWidget *parent)
 
 // The double-click test: a picture larger than its 50 x 50 box that turns
 // once when the desktop sees a double click at the current double-click time.
+// Every paint centres it, so no first-paint bookkeeping is needed.
 class MouseTestArea : public QWidget
 {
 public:

@@ -309,7 +309,6 @@ void TQXCfgMain::buildTabOrder()
 void TQXCfgMain::FormCreate()
 {
     m_state.FCurrentMacro = 0;
-    m_state.TestAreaCentreCount = 1;
     BtnMainConfig[0]->setChecked(true);
     ShowPage(0);
     m_state.loadCaches(m_profiles.currentProfile());
