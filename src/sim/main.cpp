@@ -1,8 +1,8 @@
 // qxmouse-sim: the simulated mouse daemon and its command line.
 //
 //   qxmouse-sim serve [--socket PATH] [--state FILE] [--latency-us N]
-//   qxmouse-sim press N | dump | log | clear-log | state | unplug | plug | stop
-//               [--socket PATH]
+//   qxmouse-sim press N | unplug-after N | dump | log | clear-log | state |
+//               unplug | plug | stop [--socket PATH]
 //
 // Exit codes: 0 done, 1 usage (or a command the mouse refused), 2 the daemon
 // is not reachable.
@@ -48,8 +48,8 @@ int usage(const QString &problem = QString())
         printLine(stderr, QStringLiteral("qxmouse-sim: ") + problem);
     printLine(stderr,
               tr("Usage: qxmouse-sim serve [--socket PATH] [--state FILE] [--latency-us N]\n"
-                 "       qxmouse-sim press N | dump | log | clear-log | state | unplug | plug | "
-                 "stop [--socket PATH]"));
+                 "       qxmouse-sim press N | unplug-after N | dump | log | clear-log | state |\n"
+                 "                   unplug | plug | stop [--socket PATH]"));
     return ExitUsage;
 }
 
@@ -220,10 +220,15 @@ int main(int argc, char **argv)
         return serve(*args);
 
     static const std::map<QString, Command> Commands = {
-        {QStringLiteral("press"), Command::Press}, {QStringLiteral("dump"), Command::Dump},
-        {QStringLiteral("log"), Command::Log},     {QStringLiteral("clear-log"), Command::ClearLog},
-        {QStringLiteral("state"), Command::State}, {QStringLiteral("unplug"), Command::Unplug},
-        {QStringLiteral("plug"), Command::Plug},   {QStringLiteral("stop"), Command::Stop},
+        {QStringLiteral("press"), Command::Press},
+        {QStringLiteral("dump"), Command::Dump},
+        {QStringLiteral("log"), Command::Log},
+        {QStringLiteral("clear-log"), Command::ClearLog},
+        {QStringLiteral("state"), Command::State},
+        {QStringLiteral("unplug"), Command::Unplug},
+        {QStringLiteral("plug"), Command::Plug},
+        {QStringLiteral("stop"), Command::Stop},
+        {QStringLiteral("unplug-after"), Command::UnplugAfter},
     };
     const auto found = Commands.find(args->command);
     if (found == Commands.end())
@@ -239,6 +244,12 @@ int main(int argc, char **argv)
         if (!ok || button < 0 || button >= 10)
             return usage(tr("press takes one button number from 0 to 9."));
         argument = static_cast<std::uint8_t>(button);
+    } else if (found->second == Command::UnplugAfter) {
+        bool ok = false;
+        const int count = args->positional.size() == 1 ? args->positional[0].toInt(&ok) : -1;
+        if (!ok || count < 1 || count > 255)
+            return usage(tr("unplug-after takes one number of set reports from 1 to 255."));
+        argument = static_cast<std::uint8_t>(count);
     } else if (!args->positional.isEmpty()) {
         return usage(tr("%1 takes no further arguments.").arg(args->command));
     }

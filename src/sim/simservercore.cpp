@@ -231,6 +231,9 @@ void SimServerCore::advance(Clock::time_point now)
         m_queue.pop_front();
         process(pending);
         answered = true;
+        if (m_unplugAfter > 0 && std::holds_alternative<SetFeature>(pending.request) &&
+            --m_unplugAfter == 0)
+            setPlugged(false); // also fails what is still queued
         if (!m_queue.empty())
             m_headDue = now + m_latency;
     }
@@ -371,12 +374,19 @@ void SimServerCore::command(Client &client, const CommandRequest &request)
         text += std::string("plugged=") + (m_plugged ? "1" : "0") + '\n';
         text += "latency_us=" + std::to_string(m_latency.count()) + '\n';
         text += "pending_transfers=" + std::to_string(m_queue.size()) + '\n';
+        text += "unplug_after=" + std::to_string(m_unplugAfter) + '\n';
         sendText(client, text);
         return done(client, DoneStatus::Ok);
     }
     case Command::Unplug:
     case Command::Plug:
+        m_unplugAfter = 0;
         setPlugged(request.command == Command::Plug);
+        return done(client, DoneStatus::Ok);
+    case Command::UnplugAfter:
+        if (!m_plugged)
+            return done(client, DoneStatus::Refused, "unplugged");
+        m_unplugAfter = request.argument;
         return done(client, DoneStatus::Ok);
     case Command::Stop:
         break; // handled by the caller

@@ -105,6 +105,7 @@ private:
     std::deque<Pending> m_queue;
     Clock::time_point m_headDue{};
     bool m_plugged = true;
+    int m_unplugAfter = 0; // set reports still answered before a removal; 0 = none armed
     std::optional<ClientId> m_stopRequester;
     std::vector<std::string> m_diagnostics;
 };

@@ -3,8 +3,10 @@
 // the monitor's messages that arrive while an apply runs.
 #include "mainwindowfixture.h"
 
+#include "config/ui/menuex.h"
 #include "platform/ipc/windowmessenger.h"
 #include "shared/apply/tuithread.h"
+#include "shared/macros/uimacroclass.h"
 #include "shared/profiles/profiledefaults.h"
 #include "waituntil.h"
 
@@ -262,6 +264,40 @@ TEST_F(BottomBarTest, SaveAsAndLoadFileThroughTheFileDialogs)
     EXPECT_EQ(m_window->state().apply.PointerSettingsCache.PointerSpeed, 17);
     TDM reloaded(m_registry);
     EXPECT_EQ(reloaded.FCurrentProfileInfo.ConfigInfo.PointerSpeed, 17);
+}
+
+TEST_F(BottomBarTest, RestoreAndLoadFileRebuildTheMacroSubmenu)
+{
+    // The current profile keeps two macros in its list; a restored one only
+    // the factory's "User Recorded".
+    TMACROKEYINFOLIST &list = m_dm->FCurrentProfileInfo.MacroKeyInfoList;
+    list.nMacroInfoCount = 2;
+    for (int i = 0; i < 2; ++i) {
+        list.MacroInfos[i].nMacroIndex = Word(i);
+        TuiMacroClass::SetMacroName(list.MacroInfos[i], i == 0 ? u"Reload"_qs : u"Spray"_qs);
+    }
+    m_dm->SaveBackToCurrentProfileInfo();
+    makeWindow();
+    const auto submenu = [this] {
+        QStringList captions;
+        TuiMenuItemEx *macro = m_window->functionMenu()->Items()->FindByID(11);
+        for (int i = 0; macro && i < macro->SubItems()->Count(); ++i)
+            captions << macro->SubItems()->Items(i)->Caption();
+        return captions.join(u'|').toStdString();
+    };
+    const std::string withMacros = "Macro Manager|Macro #1 <Reload>|Macro #2 <Spray>";
+    ASSERT_EQ(submenu(), withMacros);
+    const QString saved = m_dir.filePath(u"macros.pfd"_qs);
+    m_files->saveAnswer = saved;
+    click("BtnSave");
+
+    m_answer = 1;
+    click("BtnRestor");
+    EXPECT_EQ(submenu(), "Macro Manager|Macro #1 <User Recorded>");
+    m_files->openAnswer = saved;
+    click("BtnLoad");
+    EXPECT_EQ(m_dialogs.size(), 1); // only Restore's question
+    EXPECT_EQ(submenu(), withMacros);
 }
 
 TEST_F(BottomBarTest, ProfileButtonsSwitchWithoutAskingAndTellTheMouse)

@@ -60,8 +60,14 @@ if [ "${#plugins[@]}" = 1 ] && [[ "${plugins[0]}" == lib*/vantor-mouse/libuiHook
 else
   fail "one hook plugin, in lib*/vantor-mouse (found: ${plugins[*]:-none})"
 fi
+mapfile -t modules < <(cd "$root" && find . -name 'libqxpulse.so' | sed 's|^\./||')
+if [ "${#modules[@]}" = 1 ] && [[ "${modules[0]}" == lib*/vantor-mouse/libqxpulse.so ]]; then
+  pass "the audio module lies in the private library folder ${modules[0]%/*}"
+else
+  fail "one audio module, in lib*/vantor-mouse (found: ${modules[*]:-none})"
+fi
 # Installed programs carry no run path (the build tree's is removed on install).
-for elf in "${programs[@]/#/$root/bin/}" "${plugins[@]/#/$root/}"; do
+for elf in "${programs[@]/#/$root/bin/}" "${plugins[@]/#/$root/}" "${modules[@]/#/$root/}"; do
   [ -f "$elf" ] || continue
   if readelf -d "$elf" | grep -Eq '\((RPATH|RUNPATH)\)'; then
     readelf -d "$elf" | grep -E 'RPATH|RUNPATH' >"$work/rpath.txt"
@@ -133,6 +139,7 @@ for _ in \$(seq 300); do
   sleep 0.1
 done
 grep -o '/[^ ]*libuiHook.so' /proc/\$mon/maps 2>/dev/null | sort -u >"\$out/plugin.txt"
+grep -o '/[^ ]*libqxpulse.so' /proc/\$mon/maps 2>/dev/null | sort -u >"\$out/audio.txt"
 kill \$mon 2>/dev/null; wait \$mon 2>/dev/null
 
 # The configuration window starts the monitor of its own install.
@@ -147,6 +154,8 @@ if [ -x '$root/bin/qxcfg' ]; then
     sleep 0.1
   done
   started="\$(monitors)"
+  # By now the window has made its services; it never asks for the microphone.
+  grep -o '/[^ ]*lib\(qx\)\?pulse[^ ]*' /proc/\$cfg/maps 2>/dev/null | sort -u >"\$out/qxcfg-audio.txt"
   [ -n "\$started" ] && echo "\$started" >"\$out/started-monitor"
   kill \$cfg \$started 2>/dev/null; wait \$cfg 2>/dev/null
 fi
@@ -189,9 +198,21 @@ else
   fail "installed qxmon loaded the installed hook plugin (maps: ${plugin:-none})" "$out/qxmon.txt"
 fi
 
+audio="$(cat "$out/audio.txt" 2>/dev/null)"
+if [ "$audio" = "$root/${modules[0]:-?}" ]; then
+  pass "installed qxmon loaded the installed audio module"
+else
+  fail "installed qxmon loaded the installed audio module (maps: ${audio:-none})" "$out/qxmon.txt"
+fi
+
 if [ -x "$root/bin/qxcfg" ]; then
   if [ -s "$out/started-monitor" ]; then pass "installed qxcfg started the installed qxmon"; else
     fail "installed qxcfg started the installed qxmon" "$out/qxcfg.txt"; fi
+  if [ -s "$out/started-monitor" ] && [ ! -s "$out/qxcfg-audio.txt" ]; then
+    pass "installed qxcfg runs without the audio libraries"
+  else
+    fail "installed qxcfg runs without the audio libraries" "$out/qxcfg-audio.txt"
+  fi
 fi
 
 finish

@@ -33,7 +33,8 @@ if [ -f "$deb" ]; then pass "scripts/package.sh built $(basename "$deb")"; else
 # ---- control data ----------------------------------------------------------------------
 dpkg-deb --field "$deb" Package Version Architecture Depends >"$work/control.txt"
 depends="$(sed -n 's/^Depends: //p' "$work/control.txt")"
-for dependency in libc6 libqt6core6 libqt6widgets6 libudev1 qt6-qpa-plugins; do
+# libpulse0 comes from the audio module alone: the package must still depend on it.
+for dependency in libc6 libqt6core6 libqt6widgets6 libudev1 libpulse0 qt6-qpa-plugins; do
   if printf '%s\n' "$depends" | tr ',' '\n' | grep -q "^ *$dependency\\b"; then
     pass "it depends on $dependency"
   else
@@ -61,6 +62,7 @@ else
 fi
 arch="$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-multiarch)"
 for path in usr/bin/{qxcfg,qxmon,qxctl,qxmouse-sim} "usr/lib/$arch/vantor-mouse/libuiHook.so" \
+  "usr/lib/$arch/vantor-mouse/libqxpulse.so" \
   usr/share/vantor-mouse/{config.ini,ui.local,manuals/manual-en.html} \
   usr/lib/udev/rules.d/60-vantor-mouse.rules etc/xdg/autostart/qxmon.desktop \
   usr/share/applications/qxcfg.desktop usr/share/man/man1/qxctl.1.gz \

@@ -7,9 +7,10 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace
 {
@@ -200,30 +201,32 @@ TEST_F(ApplyAgainstSim, WithoutAMouseApplyExitsTwoAndSavesTheProfiles)
 
 TEST_F(ApplyAgainstSim, PullingTheMouseOutDuringApplyEndsItWithAnError)
 {
-    // Slow transfers leave room to pull the mouse out part way.
-    startDaemon(20000);
-    QProcess apply;
-    apply.start(Bin + QStringLiteral("/qxctl"), {QStringLiteral("apply")});
-    ASSERT_TRUE(apply.waitForStarted());
-    // Wait until the button table of location 0 has gone out.
-    bool seen = false;
-    for (int i = 0; i < 600 && !seen; ++i) {
-        for (const QString &line : logLines())
-            seen = seen || line.startsWith(QStringLiteral("set 040290004100fafa"));
-        if (!seen)
-            QThread::msleep(20);
-    }
-    ASSERT_TRUE(seen);
-    ASSERT_EQ(sim({QStringLiteral("unplug")}).code, 0);
-    ASSERT_TRUE(apply.waitForFinished(60000)) << "apply hung after the mouse was pulled out";
-    EXPECT_EQ(apply.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(apply.exitCode(), 4) << apply.readAllStandardError().toStdString();
-    // Nothing was sent after the failure: no phase 1, no mode command.
-    ASSERT_EQ(sim({QStringLiteral("plug")}).code, 0);
-    for (const QString &line : logLines()) {
-        EXPECT_FALSE(line.startsWith(QStringLiteral("set 02060100"))) << line.toStdString();
-        EXPECT_FALSE(line.startsWith(QStringLiteral("set 0201"))) << line.toStdString();
-    }
+    startDaemon();
+    const auto sets = [this] {
+        QStringList lines = logLines();
+        lines.removeIf(
+            [](const QString &line) { return !line.startsWith(QStringLiteral("set ")); });
+        return lines;
+    };
+    // Where location 0's button table comes among the reports of an apply.
+    const auto isTable = [](const QString &line) {
+        return line.startsWith(QStringLiteral("set 040290004100fafa"));
+    };
+    ASSERT_EQ(qxctl({QStringLiteral("apply")}).code, 0);
+    const QStringList full = sets();
+    const qsizetype table = std::find_if(full.begin(), full.end(), isTable) - full.begin();
+    ASSERT_LT(table, full.size());
+
+    // The mouse is pulled out right after it has taken that table.
+    ASSERT_EQ(sim({QStringLiteral("clear-log")}).code, 0);
+    ASSERT_EQ(sim({QStringLiteral("unplug-after"), QString::number(table + 1)}).code, 0);
+    const Outcome apply = qxctl({QStringLiteral("apply")});
+    EXPECT_EQ(apply.code, 4) << apply.err.toStdString();
+    // Nothing reached the mouse after the table: no phase 1, no mode command.
+    const QStringList sent = sets();
+    ASSERT_EQ(sent.size(), table + 1) << sent.join(u'\n').toStdString();
+    EXPECT_TRUE(isTable(sent.last()));
+    EXPECT_TRUE(sim({QStringLiteral("state")}).out.contains(QStringLiteral("plugged=0")));
 }
 
 } // namespace

@@ -231,6 +231,39 @@ TEST_F(SimServerCoreTest, UnplugFailsTransfersInFlightAndLaterOnesAndNotifiesSub
     EXPECT_EQ(model.updatePhase(), 1);
 }
 
+TEST_F(SimServerCoreTest, ATimedRemovalAnswersThatManySetReportsAndFailsTheNext)
+{
+    const Id control = greeted();
+    const Id mouse = device();
+    // Plugging in again disarms a removal that was armed.
+    EXPECT_EQ(run(control, Command::UnplugAfter, 1).second.status, DoneStatus::Ok);
+    EXPECT_EQ(run(control, Command::Plug).second.status, DoneStatus::Ok);
+    EXPECT_NE(run(control, Command::State).first.find("unplug_after=0\n"), std::string::npos);
+
+    EXPECT_EQ(run(control, Command::UnplugAfter, 2).second.status, DoneStatus::Ok);
+    EXPECT_NE(run(control, Command::State).first.find("unplug_after=2\n"), std::string::npos);
+    // A get report does not count.
+    send(mouse, GetFeature{1, 2, 16});
+    now += 1ms;
+    core.advance(now);
+    EXPECT_TRUE(std::holds_alternative<FeatureData>(take(mouse).at(0)));
+    for (std::uint32_t sequence : {2u, 3u}) {
+        send(mouse, SetFeature{sequence, PhaseReport});
+        now += 1ms;
+        core.advance(now);
+        const auto replies = take(mouse);
+        ASSERT_FALSE(replies.empty());
+        EXPECT_EQ(std::get<Result>(replies[0]).code, 0u) << sequence;
+        EXPECT_EQ(replies.size() == 2 && std::holds_alternative<Gone>(replies[1]), sequence == 3)
+            << sequence;
+    }
+    send(mouse, SetFeature{4, PhaseReport});
+    EXPECT_EQ(std::get<Result>(take(mouse).at(0)).code, static_cast<std::uint32_t>(ENODEV));
+    EXPECT_NE(run(control, Command::State).first.find("plugged=0\n"), std::string::npos);
+    const auto [text, refused] = run(control, Command::UnplugAfter, 1);
+    EXPECT_EQ(refused.status, DoneStatus::Refused);
+}
+
 TEST_F(SimServerCoreTest, InputReportsReachEveryOpenVendorDeviceAndNoOther)
 {
     const Id control = greeted();

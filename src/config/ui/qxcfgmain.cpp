@@ -616,6 +616,8 @@ void TQXCfgMain::BtnProfileClick(int group)
     if (result != SessionResult::SwitchedWithoutMouse)
         succeeded(result);
     m_state.loadCaches(m_profiles.currentProfile());
+    // The function menu's macro submenu lists the new profile's macros.
+    m_pages->mainPage()->RefreshMacroMenu();
     RefreshAll();
 }
 
@@ -823,6 +825,8 @@ void TQXCfgMain::Timer2Timer()
 void TQXCfgMain::currentProfileReplaced()
 {
     m_state.loadCaches(m_profiles.currentProfile());
+    // The function menu's macro submenu lists the new profile's macros.
+    m_pages->mainPage()->RefreshMacroMenu();
     RefreshAll();
 }
 

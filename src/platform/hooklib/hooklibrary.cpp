@@ -1,12 +1,9 @@
 #include "platform/hooklib/hooklibrary.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include "platform/plugin/pluginfiles.h"
 
 #include <dlfcn.h>
 
-#include <filesystem>
 #include <mutex>
 
 namespace HookLibrary
@@ -42,15 +39,6 @@ template <typename F> F lookup(void *handle, const char *name)
     return reinterpret_cast<F>(::dlsym(handle, name));
 }
 
-QString executableDir()
-{
-    std::error_code ec;
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec)
-        return {};
-    return QString::fromStdString(exe.parent_path().string());
-}
-
 void clearEntryPoints(State &s)
 {
     s.handle = nullptr;
@@ -68,14 +56,10 @@ void clearEntryPoints(State &s)
 
 QString platformFileName(const QString &name)
 {
-#ifdef _WIN32
-    return name;
-#else
     QString base = name;
     if (base.endsWith(QLatin1String(".dll"), Qt::CaseInsensitive))
         base.chop(4);
-    return QLatin1String("lib") + base + QLatin1String(".so");
-#endif
+    return Plugin::fileName(base);
 }
 
 QStringList searchPaths(const QString &name)
@@ -83,17 +67,7 @@ QStringList searchPaths(const QString &name)
     const QByteArray override = qgetenv(OverrideVariable);
     if (!override.isEmpty())
         return {QString::fromLocal8Bit(override)};
-    const QString file = platformFileName(name);
-    QStringList paths;
-    const QString dir = executableDir();
-    if (!dir.isEmpty()) {
-        paths << dir + QLatin1Char('/') + file;
-        // <prefix>/bin -> <prefix>/lib/<arch>/vantor-mouse (as installed)
-        paths << QDir::cleanPath(dir + QLatin1Char('/') + QLatin1String(QX_PLUGIN_FROM_BIN) +
-                                 QLatin1Char('/') + file);
-    }
-    paths << file;
-    return paths;
+    return Plugin::searchPaths(platformFileName(name));
 }
 
 LoadResult LoadHookLibrary(const QString &name)
@@ -105,31 +79,17 @@ LoadResult LoadHookLibrary(const QString &name)
         return LoadResult::Loaded;
     }
 
-    void *handle = nullptr;
-    QString loadedFrom;
-    QString errors;
+    // Default places that do not exist are skipped quietly; an override is
+    // tried as given. NODELETE (see Plugin::open): objects the plugin hands
+    // to the event loop may be deleted after the last reference is dropped.
     const bool overridden = !qgetenv(OverrideVariable).isEmpty();
-    for (const QString &candidate : searchPaths(name)) {
-        // Default places that do not exist are skipped quietly; the bare name
-        // goes to the system's own search, an override is tried as given.
-        const bool bare = !candidate.contains(QLatin1Char('/'));
-        if (!bare && !overridden && !QFileInfo::exists(candidate))
-            continue;
-        // NODELETE: objects the plugin hands to the event loop may be
-        // deleted after the last reference is dropped; the code must stay.
-        handle = ::dlopen(QFile::encodeName(candidate).constData(),
-                          RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-        if (handle) {
-            loadedFrom = bare ? candidate : QFileInfo(candidate).absoluteFilePath();
-            break;
-        }
-        if (const char *why = ::dlerror())
-            errors += QString::fromLocal8Bit(why) + QLatin1Char('\n');
-    }
-    if (!handle) {
-        s.error = errors.trimmed();
+    const Plugin::Opened opened = Plugin::open(searchPaths(name), !overridden);
+    if (!opened.handle) {
+        s.error = opened.error;
         return LoadResult::LibraryMissing;
     }
+    void *const handle = opened.handle;
+    const QString &loadedFrom = opened.path;
 
     s.handle = handle;
     s.path = loadedFrom;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -36,12 +37,20 @@ QString hidBackendSpec(const QString &deviceOption, const QString &environmentVa
 // Not started yet.
 std::unique_ptr<HotplugSource> createHotplugSource(const QString &backendSpec, QString *error);
 
-// The one place where the backend of this system is chosen. Null when this
-// system has no microphone control at all; *why (if given) then holds a
-// translated explanation to show the user once. A backend is returned even
-// when no audio server runs yet, because one may start later: its calls
-// then simply fail.
+// The one place where the backend of this system is chosen. On Linux it is
+// the microphone module (loadMicrophoneModule from Plugin::searchPaths), so
+// programs that never ask for the microphone never load the audio libraries.
+// Null when this system has no microphone control or the module cannot be
+// loaded; *why (if given) then holds a translated explanation to show the
+// user once. A backend is returned even when no audio server runs yet,
+// because one may start later: its calls then simply fail.
 std::unique_ptr<MicrophoneControl> createMicrophoneControl(QString *why);
+
+// The backend of the first of candidates (module files) that loads. Null
+// with *why set (translated, naming the module and the loader's reason)
+// when none loads or the one that did does not fit this program.
+std::unique_ptr<MicrophoneControl> loadMicrophoneModule(const QStringList &candidates,
+                                                        QString *why);
 
 // The one place where the backend of this session is chosen; never null.
 // Where the session cannot synthesise input (Wayland without X, no display

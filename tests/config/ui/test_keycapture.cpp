@@ -2,6 +2,8 @@
 // library with exact time stamps, swallowing, the texts in both modifier
 // orders, results copied out whatever the button, and capture of the
 // dialog's own keys where the hook cannot see the desktop.
+#include "fakehookkeys.h"
+
 #include "config/ui/keycapturedialogs.h"
 #include "platform/hooklib/fake/fakehook.h"
 #include "platform/hooklib/hooklibrary.h"
@@ -17,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace
@@ -24,13 +27,6 @@ namespace
 
 constexpr std::uint32_t VK_A = 0x41, VK_S = 0x53, VK_F5 = 0x74, VK_LSHIFT = 0xA0,
                         VK_LCONTROL = 0xA2, VK_RCONTROL = 0xA3, VK_LMENU = 0xA4;
-
-struct Key {
-    std::uint32_t vk;
-    bool down;
-    std::uint32_t time;
-    bool extended = false;
-};
 
 class KeyCaptureTest : public ::testing::Test
 {
@@ -42,32 +38,14 @@ protected:
         qputenv(HookLibrary::OverrideVariable, QX_UIHOOK_FAKE);
         m_library = HookLibraryHandle::load(QString::fromLatin1(TuiHook::LibraryName));
         ASSERT_TRUE(m_library->isLoaded());
-        m_send = reinterpret_cast<FakeHookSendKeyboardFunc>(
-            HookLibrary::resolve(FakeHookAbi::SendKeyboard));
-        m_setKeyState = reinterpret_cast<FakeHookSetKeyStateFunc>(
-            HookLibrary::resolve(FakeHookAbi::SetKeyState));
-        m_enabled = reinterpret_cast<FakeHookEnabledFunc>(
-            HookLibrary::resolve(FakeHookAbi::KeyboardEnabled));
-        reinterpret_cast<FakeHookResetFunc>(HookLibrary::resolve(FakeHookAbi::Reset))();
+        m_keyboard.emplace();
+        ASSERT_TRUE(m_keyboard->isValid());
+        m_keyboard->reset();
     }
     void TearDown() override
     {
         m_library.reset();
         qunsetenv(HookLibrary::OverrideVariable);
-    }
-
-    // What the hook did with each key: FakeHookPassed or FakeHookBlocked.
-    std::vector<int> send(const std::vector<Key> &keys)
-    {
-        std::vector<int> results;
-        for (const Key &k : keys) {
-            KBDLLHOOKSTRUCT e{};
-            e.vkCode = k.vk;
-            e.flags = (k.down ? 0u : LLKHF_UP) | (k.extended ? LLKHF_EXTENDED : 0u);
-            e.time = k.time;
-            results.push_back(m_send(0, k.down ? WM_KEYDOWN : WM_KEYUP, &e));
-        }
-        return results;
     }
 
     // Runs show(dialog) modally; while it is up, act(dialog) and then a
@@ -86,9 +64,7 @@ protected:
     }
 
     std::shared_ptr<HookLibraryHandle> m_library;
-    FakeHookSendKeyboardFunc m_send = nullptr;
-    FakeHookSetKeyStateFunc m_setKeyState = nullptr;
-    FakeHookEnabledFunc m_enabled = nullptr;
+    std::optional<qxtest::FakeHookKeyboard> m_keyboard;
 };
 
 } // namespace
@@ -99,7 +75,7 @@ TEST_F(KeyCaptureTest, SingleKeyTakesEveryKeyAndBlocksNone)
         const char *name;
         TSINGLEKEYINFO start;
         QString shownAtStart;
-        std::vector<Key> keys;
+        std::vector<qxtest::TimedKey> keys;
         QString shown;
         TSINGLEKEYINFO key;
     };
@@ -134,8 +110,8 @@ TEST_F(KeyCaptureTest, SingleKeyTakesEveryKeyAndBlocksNone)
                 EXPECT_TRUE(dialog.systemWideCapture());
                 EXPECT_FALSE(dialog.LabelLocal()->isVisibleTo(&dialog));
                 EXPECT_EQ(dialog.TextSingle()->text(), c.shownAtStart);
-                EXPECT_EQ(m_enabled(), 1);
-                for (int result : send(c.keys))
+                EXPECT_TRUE(m_keyboard->keyboardHookEnabled());
+                for (int result : m_keyboard->sendKeys(c.keys))
                     EXPECT_EQ(result, FakeHookPassed);
                 EXPECT_EQ(dialog.TextSingle()->text(), c.shown);
             },
@@ -144,12 +120,16 @@ TEST_F(KeyCaptureTest, SingleKeyTakesEveryKeyAndBlocksNone)
         EXPECT_EQ(key.nKeyValue1, c.key.nKeyValue1);
         EXPECT_EQ(key.nKey1Extended, c.key.nKey1Extended);
         // Capture ends with the dialog.
-        EXPECT_EQ(m_enabled(), 0);
+        EXPECT_FALSE(m_keyboard->keyboardHookEnabled());
     }
 
     // Cancel still copies the key out; the result says not to use it.
     TSINGLEKEYINFO key{VK_F5, 0};
-    whileOpen<TFrmSingleKey>([&](TFrmSingleKey &) { send({{VK_S, true, 5}}); }, false);
+    whileOpen<TFrmSingleKey>(
+        [&](TFrmSingleKey &) {
+            m_keyboard->sendKeys({{VK_S, true, 5}});
+        },
+        false);
     EXPECT_EQ(ShowSingleKeyDialog(key, m_library), 2);
     EXPECT_EQ(key.nKeyValue1, VK_S);
 }
@@ -162,9 +142,9 @@ TEST_F(KeyCaptureTest, CombinationSwallowsKeysAndKeepsBothModifierOrders)
         [&](TFrmCombo &dialog) {
             EXPECT_EQ(dialog.size(), QSize(478, 292));
             EXPECT_TRUE(dialog.TextCombo()->text().isEmpty());
-            EXPECT_EQ(send({{VK_LCONTROL, true, 100}, {VK_LSHIFT, true, 110}}),
+            EXPECT_EQ(m_keyboard->sendKeys({{VK_LCONTROL, true, 100}, {VK_LSHIFT, true, 110}}),
                       (std::vector<int>{FakeHookPassed, FakeHookPassed}));
-            EXPECT_EQ(send({{VK_F5, true, 200}, {VK_F5, false, 260}}),
+            EXPECT_EQ(m_keyboard->sendKeys({{VK_F5, true, 200}, {VK_F5, false, 260}}),
                       (std::vector<int>{FakeHookBlocked, FakeHookPassed}));
             EXPECT_EQ(dialog.TextCombo()->text(), u"Ctrl+Shift+F5"_qs);
         },
@@ -173,7 +153,7 @@ TEST_F(KeyCaptureTest, CombinationSwallowsKeysAndKeepsBothModifierOrders)
     EXPECT_EQ(combo.nModifier, 6);
     EXPECT_EQ(combo.nKeyValue1, VK_F5);
     EXPECT_EQ(combo.nKeyValue2, 0);
-    EXPECT_EQ(m_enabled(), 0);
+    EXPECT_FALSE(m_keyboard->keyboardHookEnabled());
 
     // Reopened, the stored combination reads Alt, Ctrl, Shift, WIN.
     whileOpen<TFrmCombo>(
@@ -182,12 +162,12 @@ TEST_F(KeyCaptureTest, CombinationSwallowsKeysAndKeepsBothModifierOrders)
     EXPECT_EQ(ShowComboKeyDialog(combo, m_library), 1);
 
     // Alt+Ctrl+A is captured as Ctrl+Alt+A and reopens as Alt+Ctrl+A.
-    m_setKeyState(VK_LSHIFT, 0);
-    m_setKeyState(VK_LCONTROL, 1);
-    m_setKeyState(VK_LMENU, 1);
+    m_keyboard->setKeyState(VK_LSHIFT, false);
+    m_keyboard->setKeyState(VK_LCONTROL, true);
+    m_keyboard->setKeyState(VK_LMENU, true);
     whileOpen<TFrmCombo>(
         [&](TFrmCombo &dialog) {
-            send({{VK_A, true, 5000}});
+            m_keyboard->sendKeys({{VK_A, true, 5000}});
             EXPECT_EQ(dialog.TextCombo()->text(), u"Ctrl+Alt+A"_qs);
         },
         true);
@@ -198,11 +178,11 @@ TEST_F(KeyCaptureTest, CombinationSwallowsKeysAndKeepsBothModifierOrders)
     EXPECT_EQ(ShowComboKeyDialog(combo, m_library), 1);
 
     // Two keys within 100 ms make one combination; Cancel still copies it out.
-    m_setKeyState(VK_LCONTROL, 0);
-    m_setKeyState(VK_LMENU, 0);
+    m_keyboard->setKeyState(VK_LCONTROL, false);
+    m_keyboard->setKeyState(VK_LMENU, false);
     whileOpen<TFrmCombo>(
         [&](TFrmCombo &dialog) {
-            send({{VK_A, true, 9000}, {VK_S, true, 9050}});
+            m_keyboard->sendKeys({{VK_A, true, 9000}, {VK_S, true, 9050}});
             EXPECT_EQ(dialog.TextCombo()->text(), u"A+S"_qs);
         },
         false);

@@ -1,5 +1,7 @@
 // The macro manager and the naming dialog, with recording driven through the
 // fake hook library with exact time stamps.
+#include "fakehookkeys.h"
+
 #include "config/ui/createmacrodialog.h"
 #include "config/ui/macromanager.h"
 #include "config/ui/messagedialog.h"
@@ -29,6 +31,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,11 +41,7 @@ namespace
 constexpr std::uint32_t VK_A = 0x41;
 constexpr std::uint32_t VK_B = 0x42;
 
-struct Key {
-    std::uint32_t vk;
-    bool down;
-    std::uint32_t time;
-};
+using qxtest::TimedKey;
 
 // One action as the test compares it: type, state, first and second byte.
 struct Act {
@@ -132,10 +131,9 @@ protected:
         qputenv(HookLibrary::OverrideVariable, QX_UIHOOK_FAKE);
         m_window = std::make_unique<TFrmMacro>(hookLibrary());
         ASSERT_TRUE(m_window->hook().DLLLoaded());
-        m_send = reinterpret_cast<FakeHookSendKeyboardFunc>(
-            HookLibrary::resolve(FakeHookAbi::SendKeyboard));
-        reinterpret_cast<FakeHookResetFunc>(HookLibrary::resolve(FakeHookAbi::Reset))();
-        ASSERT_NE(m_send, nullptr);
+        m_keyboard.emplace();
+        ASSERT_TRUE(m_keyboard->isValid());
+        m_keyboard->reset();
     }
     void TearDown() override
     {
@@ -159,16 +157,6 @@ protected:
         QTest::mouseClick(child<QAbstractButton>(name), Qt::LeftButton);
     }
 
-    void send(const std::vector<Key> &keys)
-    {
-        for (const Key &k : keys) {
-            KBDLLHOOKSTRUCT e{};
-            e.vkCode = k.vk;
-            e.flags = k.down ? 0u : LLKHF_UP;
-            e.time = k.time;
-            m_send(0, k.down ? WM_KEYDOWN : WM_KEYUP, &e);
-        }
-    }
     std::vector<std::string> previewTexts() const
     {
         std::vector<std::string> out;
@@ -179,7 +167,7 @@ protected:
     TMACROKEYINFO current() const { return *m_window->model().macros().GetCurrentMacroKeyItem(); }
 
     std::unique_ptr<TFrmMacro> m_window;
-    FakeHookSendKeyboardFunc m_send = nullptr;
+    std::optional<qxtest::FakeHookKeyboard> m_keyboard;
 };
 
 struct RecordingCase {
@@ -187,7 +175,7 @@ struct RecordingCase {
     bool autoDelay;
     bool customDelay;
     int customValue;
-    std::vector<Key> keys;
+    std::vector<TimedKey> keys;
     std::vector<std::string> preview;
     std::vector<Act> actions;
     int autoAddDelay;
@@ -259,7 +247,7 @@ TEST_F(MacroManagerTest, RecordingsBecomeActions)
         EXPECT_FALSE(child<QPushButton>("BTNOK")->isEnabled());
         EXPECT_FALSE(child<QListView>("ListBoxMacroList")->isEnabled());
         EXPECT_TRUE(child<QPushButton>("BtnMacroStop")->isEnabled());
-        send(c.keys);
+        m_keyboard->sendKeys(c.keys);
         EXPECT_EQ(previewTexts(), c.preview);
         EXPECT_EQ(child<QLabel>("lableTotalActions")->text(), QString::number(c.preview.size()));
         click("BtnMacroStop");
@@ -279,12 +267,12 @@ TEST_F(MacroManagerTest, RecordingStopsAt127RowsAndActions)
 {
     m_window->load(listOf({{}}), 0, QString());
     click("BtnMacroStart");
-    std::vector<Key> keys;
+    std::vector<TimedKey> keys;
     for (std::uint32_t i = 0; i < 60; ++i) {
         keys.push_back({VK_A + i % 2, true, 1000 + i * 100});
         keys.push_back({VK_A + i % 2, false, 1050 + i * 100});
     }
-    send(keys);
+    m_keyboard->sendKeys(keys);
     EXPECT_EQ(m_window->model().actionModel()->rowCount(), 127);
     EXPECT_TRUE(m_window->model().reachedMax());
     EXPECT_FALSE(child<QWidget>("LayoutActionsFull")->isHidden());
@@ -306,7 +294,7 @@ TEST_F(MacroManagerTest, RecordAfterInsertsAfterTheSelectedActionAndKeepsTheHead
     child<QTableView>("ListBoxMacroKey")->selectRow(3);
     click("BSBTNInsertAction");
     ASSERT_TRUE(m_window->model().recording());
-    send({{VK_A, true, 1000}, {VK_A, false, 1040}});
+    m_keyboard->sendKeys({{VK_A, true, 1000}, {VK_A, false, 1040}});
     EXPECT_EQ(previewTexts(),
               (std::vector<std::string>{"B", "20", "B", "30", "A", "40", "A", "B", "B"}));
     click("BtnMacroStop");
@@ -564,18 +552,19 @@ TEST_P(MacroManagerLook, ManagerRecordingAndNamingDialog)
     m_window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
     click("BtnMacroStart");
-    send({{VK_A, true, 1000}, {VK_A, false, 1120}, {VK_B, true, 1300}, {VK_B, false, 1350}});
+    m_keyboard->sendKeys(
+        {{VK_A, true, 1000}, {VK_A, false, 1120}, {VK_B, true, 1300}, {VK_B, false, 1350}});
     click("BtnMacroStop");
     QCoreApplication::processEvents();
     save(m_window.get(), "macromanager");
 
     click("BtnMacroStart");
-    std::vector<Key> keys;
+    std::vector<TimedKey> keys;
     for (std::uint32_t i = 0; i < 70; ++i) {
         keys.push_back({VK_A, true, 2000 + i * 100});
         keys.push_back({VK_A, false, 2050 + i * 100});
     }
-    send(keys);
+    m_keyboard->sendKeys(keys);
     QCoreApplication::processEvents();
     EXPECT_TRUE(child<QWidget>("LayoutActionsFull")->isVisible());
     save(m_window.get(), "macromanager-recording");

@@ -1,9 +1,12 @@
 // The microphone control when no audio server answers: every call fails
-// (nothing is muted, nothing hangs) and the caller carries on.
+// (nothing is muted, nothing hangs) and the caller carries on. The module
+// that holds the backend: found beside the program, and a clear reason when
+// it cannot serve.
 #include "platform/audio/microphonecontrol.h"
 #include "platform/audio/pulse/pulsemicrophone.h"
 #include "platform/services/adapterfactories.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -45,6 +48,7 @@ TEST_F(NoServerTest, NoServerAtTheAddressMeansNoMicrophone)
     pointAt(dir.filePath(QStringLiteral("nonexistent")));
     const auto mic = createMicrophoneControl(nullptr);
     ASSERT_TRUE(mic);
+    EXPECT_EQ(mic->name(), QStringLiteral("pulse"));
     expectNoMicrophone(*mic);
     // No server was started on our behalf.
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("nonexistent"))));
@@ -69,6 +73,58 @@ TEST_F(NoServerTest, AServerThatNeverAnswersIsGivenUpOnAtTheDeadline)
     const auto mic = createPulseMicrophoneControl(std::chrono::milliseconds(200));
     expectNoMicrophone(*mic);
     ::close(fd);
+}
+
+TEST(MicrophoneModule, IsTakenFromTheFirstPlaceThatHoldsIt)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QString why = QStringLiteral("untouched");
+    const auto mic = loadMicrophoneModule({dir.filePath(QStringLiteral("libqxpulse.so")),
+                                           QStringLiteral(QX_BIN_DIR "/libqxpulse.so")},
+                                          &why);
+    ASSERT_TRUE(mic) << why.toStdString();
+    EXPECT_EQ(mic->name(), QStringLiteral("pulse"));
+    EXPECT_EQ(why, QStringLiteral("untouched"));
+}
+
+TEST(MicrophoneModule, AModuleThatCannotServeIsReportedWithWhereAndWhy)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString missing = dir.filePath(QStringLiteral("missing/libqxpulse.so"));
+    const QString notALibrary = dir.filePath(QStringLiteral("libqxpulse.so"));
+    QFile text(notALibrary);
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not a shared object\n");
+    text.close();
+    struct Case {
+        const char *what;
+        QStringList candidates;
+        QStringList reasonNames; // every one must be in the reason
+    };
+    const Case cases[] = {
+        {"no file anywhere",
+         {missing, QStringLiteral("libqxpulse-absent.so")},
+         {QStringLiteral("libqxpulse.so"), missing, QStringLiteral("libqxpulse-absent.so")}},
+        {"a file that is no library",
+         {notALibrary},
+         {notALibrary, QStringLiteral("cannot be loaded")}},
+        // Loads, but has no entry point of ours.
+        {"a library of something else",
+         {QStringLiteral("libm.so.6")},
+         {QStringLiteral("libm.so.6"), QStringLiteral("another version")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QString why;
+        EXPECT_EQ(loadMicrophoneModule(c.candidates, &why), nullptr);
+        EXPECT_TRUE(why.startsWith(QStringLiteral("Microphone mute is not available")))
+            << why.toStdString();
+        for (const QString &name : c.reasonNames)
+            EXPECT_TRUE(why.contains(name)) << name.toStdString() << " / " << why.toStdString();
+        EXPECT_FALSE(why.contains(QLatin1Char('\n')));
+    }
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 // The hook component's jobs, driven by timed events through the fake hook
 // library.
+#include "fakehookkeys.h"
+
 #include "platform/hooklib/fake/fakehook.h"
 #include "platform/hooklib/hooklibrary.h"
 #include "shared/input/tuihook.h"
@@ -9,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,14 +34,7 @@ constexpr std::uint32_t VK_RCONTROL = 0xA3;
 constexpr std::uint32_t VK_LMENU = 0xA4;
 constexpr std::uint32_t VK_LWIN = 0x5B;
 
-// One keyboard event of a table.
-struct Key {
-    std::uint32_t vk;
-    bool down;
-    std::uint32_t time;
-    bool extended = false;
-    std::uint32_t scan = 0;
-};
+using qxtest::TimedKey;
 
 // One mouse event of a table.
 struct Mouse {
@@ -113,14 +109,11 @@ protected:
     {
         m_hooks.push_back(makeHook(host));
         TuiHook &hook = *m_hooks.back();
-        if (hook.DLLLoaded() && !m_sendKeyboard) {
-            m_sendKeyboard = fake<FakeHookSendKeyboardFunc>(FakeHookAbi::SendKeyboard);
+        if (hook.DLLLoaded() && !m_keyboard) {
+            m_keyboard.emplace();
             m_sendMouse = fake<FakeHookSendMouseFunc>(FakeHookAbi::SendMouse);
-            m_setKeyState = fake<FakeHookSetKeyStateFunc>(FakeHookAbi::SetKeyState);
             m_callLog = fake<FakeHookCallLogFunc>(FakeHookAbi::CallLog);
-            m_reset = fake<FakeHookResetFunc>(FakeHookAbi::Reset);
-            m_keyboardEnabled = fake<FakeHookEnabledFunc>(FakeHookAbi::KeyboardEnabled);
-            m_reset();
+            m_keyboard->reset();
         }
         return hook;
     }
@@ -130,25 +123,6 @@ protected:
         auto f = reinterpret_cast<F>(HookLibrary::resolve(name));
         EXPECT_NE(f, nullptr) << name;
         return f;
-    }
-
-    // The library's verdict on one event (FakeHookResult).
-    std::int32_t sendKey(const Key &k, std::int32_t code = 0)
-    {
-        KBDLLHOOKSTRUCT e{};
-        e.vkCode = k.vk;
-        e.scanCode = k.scan;
-        e.flags = (k.extended ? LLKHF_EXTENDED : 0u) | (k.down ? 0u : LLKHF_UP);
-        e.time = k.time;
-        return m_sendKeyboard(code, k.down ? WM_KEYDOWN : WM_KEYUP, &e);
-    }
-
-    std::vector<std::int32_t> sendAll(const std::vector<Key> &keys)
-    {
-        std::vector<std::int32_t> verdicts;
-        for (const Key &k : keys)
-            verdicts.push_back(sendKey(k));
-        return verdicts;
     }
 
     std::int32_t sendMouse(const Mouse &m)
@@ -162,12 +136,9 @@ protected:
     }
 
     std::vector<std::unique_ptr<TuiHook>> m_hooks;
-    FakeHookSendKeyboardFunc m_sendKeyboard = nullptr;
+    std::optional<qxtest::FakeHookKeyboard> m_keyboard;
     FakeHookSendMouseFunc m_sendMouse = nullptr;
-    FakeHookSetKeyStateFunc m_setKeyState = nullptr;
     FakeHookCallLogFunc m_callLog = nullptr;
-    FakeHookResetFunc m_reset = nullptr;
-    FakeHookEnabledFunc m_keyboardEnabled = nullptr;
 };
 
 // ---------------------------------------------------------------- single key
@@ -202,13 +173,13 @@ TEST_F(HookFixture, SingleKeyReportsDownAndUpOfEveryKeyAndLetsTheHandlerDecide)
     hook.RecordKeyboardSingleKey();
 
     // Shift+A with Shift released last; an extended and a plain Delete; Esc.
-    const auto verdicts = sendAll({{VK_LSHIFT, true, 100, false, 0x2A},
-                                   {VK_A, true, 150, false, 0x1E},
-                                   {VK_A, false, 200, false, 0x1E},
-                                   {VK_LSHIFT, false, 260, false, 0x2A},
-                                   {VK_DELETE, true, 300, true, 0x53},
-                                   {VK_DELETE, true, 400, false, 0x53},
-                                   {VK_ESCAPE, true, 500, false, 0x01}});
+    const auto verdicts = m_keyboard->sendKeys({{VK_LSHIFT, true, 100, false, 0x2A},
+                                                {VK_A, true, 150, false, 0x1E},
+                                                {VK_A, false, 200, false, 0x1E},
+                                                {VK_LSHIFT, false, 260, false, 0x2A},
+                                                {VK_DELETE, true, 300, true, 0x53},
+                                                {VK_DELETE, true, 400, false, 0x53},
+                                                {VK_ESCAPE, true, 500, false, 0x01}});
     const std::vector<SingleKeyEvent> expected = {
         {VK_LSHIFT, 0x2A, 1, 0, QStringLiteral("L SHIFT")},
         {VK_A, 0x1E, 1, 0, QStringLiteral("A")},
@@ -222,14 +193,14 @@ TEST_F(HookFixture, SingleKeyReportsDownAndUpOfEveryKeyAndLetsTheHandlerDecide)
     EXPECT_EQ(verdicts, (std::vector<std::int32_t>{0, 0, 0, 0, 0, 0, 1}));
 
     hook.StopRecordKeyboardSingleKey();
-    EXPECT_EQ(sendKey({VK_A, true, 600}), FakeHookNoHook);
+    EXPECT_EQ(m_keyboard->sendKey({VK_A, true, 600}), FakeHookNoHook);
 }
 
 TEST_F(HookFixture, SingleKeyWithoutHandlerPassesEverything)
 {
     TuiHook &hook = newHook();
     hook.RecordKeyboardSingleKey();
-    EXPECT_EQ(sendKey({VK_A, true, 100}), FakeHookPassed);
+    EXPECT_EQ(m_keyboard->sendKey({VK_A, true, 100}), FakeHookPassed);
 }
 
 // ---------------------------------------------------------------- combination
@@ -252,7 +223,7 @@ void PrintTo(const ComboEvent &e, std::ostream *os)
 
 struct ComboCase {
     const char *name;
-    std::vector<Key> keys;
+    std::vector<TimedKey> keys;
     std::vector<ComboEvent> expected;
 };
 
@@ -277,12 +248,12 @@ TEST_P(ComboTest, CapturesModifiersAndKeys)
         });
     hook.RecordKeyboardComboKey();
 
-    for (const Key &k : c.keys) {
+    for (const TimedKey &k : c.keys) {
         const bool modifier = k.vk == VK_LSHIFT || k.vk == VK_RSHIFT || k.vk == VK_LCONTROL ||
                               k.vk == VK_RCONTROL || k.vk == VK_LMENU || k.vk == VK_LWIN;
         // Only the key-down of a key other than a modifier is swallowed.
         const std::int32_t expected = k.down && !modifier ? FakeHookBlocked : FakeHookPassed;
-        EXPECT_EQ(sendKey(k), expected) << "vk " << k.vk << " at " << k.time;
+        EXPECT_EQ(m_keyboard->sendKey(k), expected) << "vk " << k.vk << " at " << k.time;
     }
     EXPECT_EQ(seen, c.expected);
     if (!seen.empty()) {
@@ -341,7 +312,7 @@ TEST_F(HookFixture, ComboWithoutHandlerPassesKeys)
 {
     TuiHook &hook = newHook();
     hook.RecordKeyboardComboKey();
-    EXPECT_EQ(sendKey({VK_A, true, 1000}), FakeHookPassed);
+    EXPECT_EQ(m_keyboard->sendKey({VK_A, true, 1000}), FakeHookPassed);
     EXPECT_EQ(hook.ComboKeyInfo().nKeyValue1, 0);
 }
 
@@ -388,12 +359,12 @@ protected:
 TEST_F(MacroExFixture, HeldKeyGivesDownDelayUpAndSwallowsTheRepeats)
 {
     TuiHook &hook = start();
-    std::vector<Key> keys = {{VK_A, true, 1000}};
+    std::vector<TimedKey> keys = {{VK_A, true, 1000}};
     for (std::uint32_t t = 1500; t < 2000; t += 33)
         keys.push_back({VK_A, true, t});
     keys.push_back({VK_A, false, 2000});
 
-    const auto verdicts = sendAll(keys);
+    const auto verdicts = m_keyboard->sendKeys(keys);
     EXPECT_EQ(verdicts, std::vector<std::int32_t>(keys.size(), FakeHookBlocked));
     EXPECT_EQ(entries(hook.MacroKeyList()),
               (std::vector<Entry>{keyDown(VK_A), delay(1000), keyUp(VK_A)}));
@@ -411,7 +382,7 @@ TEST_F(MacroExFixture, HeldKeyGivesDownDelayUpAndSwallowsTheRepeats)
 
 struct MacroExCase {
     const char *name;
-    std::vector<Key> keys;
+    std::vector<TimedKey> keys;
     std::vector<Entry> expected;
 };
 
@@ -427,7 +398,7 @@ class MacroExTable : public MacroExFixture, public ::testing::WithParamInterface
 TEST_P(MacroExTable, RecordsKeysAndDelays)
 {
     TuiHook &hook = start();
-    sendAll(GetParam().keys);
+    m_keyboard->sendKeys(GetParam().keys);
     EXPECT_EQ(entries(hook.MacroKeyList()), GetParam().expected);
 }
 
@@ -469,17 +440,17 @@ TEST_F(MacroExFixture, StopsTakingKeysPast500Entries)
     std::uint32_t t = 1000;
     bool down = true;
     for (int i = 0; i < 250; ++i, t += 10, down = !down)
-        ASSERT_EQ(sendKey({VK_A, down, t}), FakeHookBlocked);
+        ASSERT_EQ(m_keyboard->sendKey({VK_A, down, t}), FakeHookBlocked);
     ASSERT_EQ(hook.MacroKeyList().count(), 499);
     // Same time stamps: no delays. 500 entries is not above the limit.
-    ASSERT_EQ(sendKey({VK_B, true, t - 10}), FakeHookBlocked);
+    ASSERT_EQ(m_keyboard->sendKey({VK_B, true, t - 10}), FakeHookBlocked);
     ASSERT_EQ(hook.MacroKeyList().count(), 500);
-    EXPECT_EQ(sendKey({VK_B, false, t - 10}), FakeHookBlocked);
+    EXPECT_EQ(m_keyboard->sendKey({VK_B, false, t - 10}), FakeHookBlocked);
     EXPECT_EQ(hook.MacroKeyList().count(), 501);
     // Beyond it keys reach the applications again and nothing is added.
     const std::size_t eventsBefore = events.size();
-    EXPECT_EQ(sendKey({VK_S, true, t + 10}), FakeHookPassed);
-    EXPECT_EQ(sendKey({VK_S, false, t + 20}), FakeHookPassed);
+    EXPECT_EQ(m_keyboard->sendKey({VK_S, true, t + 10}), FakeHookPassed);
+    EXPECT_EQ(m_keyboard->sendKey({VK_S, false, t + 20}), FakeHookPassed);
     EXPECT_EQ(hook.MacroKeyList().count(), 501);
     EXPECT_EQ(events.size(), eventsBefore);
 }
@@ -490,16 +461,16 @@ TEST_F(MacroExFixture, StopDeliversTheListAndANewRecordingStartsClean)
     std::vector<std::vector<Entry>> delivered;
     QObject::connect(&hook, &TuiHook::OnStopRecordKeyboardMacroKey,
                      [&](const TMacroKeyList &list) { delivered.push_back(entries(list)); });
-    sendKey({VK_A, true, 1000});
+    m_keyboard->sendKey({VK_A, true, 1000});
     hook.StopRecordKeyboardMacroKeyEx();
     ASSERT_EQ(delivered.size(), 1u);
     EXPECT_EQ(delivered[0], std::vector<Entry>{keyDown(VK_A)});
     EXPECT_EQ(hook.MacroKeyList().count(), 0);
-    EXPECT_EQ(sendKey({VK_A, false, 1100}), FakeHookNoHook);
+    EXPECT_EQ(m_keyboard->sendKey({VK_A, false, 1100}), FakeHookNoHook);
 
     // The key still held from before counts as new: no delay, a key-down.
     hook.RecordKeyboardMacroKeyEx();
-    sendKey({VK_A, true, 5000});
+    m_keyboard->sendKey({VK_A, true, 5000});
     EXPECT_EQ(entries(hook.MacroKeyList()), std::vector<Entry>{keyDown(VK_A)});
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[1].totalTime, 0u);
@@ -509,7 +480,7 @@ TEST_F(HookFixture, MacroExWithoutHandlerPassesKeys)
 {
     TuiHook &hook = newHook();
     hook.RecordKeyboardMacroKeyEx();
-    EXPECT_EQ(sendKey({VK_A, true, 1000}), FakeHookPassed);
+    EXPECT_EQ(m_keyboard->sendKey({VK_A, true, 1000}), FakeHookPassed);
     EXPECT_EQ(hook.MacroKeyList().count(), 0);
 }
 
@@ -541,12 +512,12 @@ TEST_F(HookFixture, PlainMacroRecordsDelaysBetween10And2000ms)
                      });
     hook.RecordKeyboardMacroKey();
 
-    const auto verdicts = sendAll({{VK_A, true, 1000},
-                                   {VK_A, false, 1010},   // 10 ms: too short
-                                   {VK_B, true, 1021},    // 11 ms
-                                   {VK_B, false, 3020},   // 1999 ms
-                                   {VK_A, true, 5020},    // 2000 ms: too long
-                                   {VK_A, false, 5085}}); // 65 ms, the code of "A"
+    const auto verdicts = m_keyboard->sendKeys({{VK_A, true, 1000},
+                                                {VK_A, false, 1010},   // 10 ms: too short
+                                                {VK_B, true, 1021},    // 11 ms
+                                                {VK_B, false, 3020},   // 1999 ms
+                                                {VK_A, true, 5020},    // 2000 ms: too long
+                                                {VK_A, false, 5085}}); // 65 ms, the code of "A"
     EXPECT_EQ(verdicts, std::vector<std::int32_t>(6, FakeHookBlocked));
     EXPECT_EQ(entries(hook.MacroKeyList()),
               (std::vector<Entry>{keyDown(VK_A), keyUp(VK_A), delay(11), keyDown(VK_B), delay(1999),
@@ -560,7 +531,7 @@ TEST_F(HookFixture, PlainMacroRecordsDelaysBetween10And2000ms)
     // A new recording soon after gets no delay before its first key.
     hook.StopRecordKeyboardMacroKey();
     hook.RecordKeyboardMacroKey();
-    sendKey({VK_D, true, 5200});
+    m_keyboard->sendKey({VK_D, true, 5200});
     EXPECT_EQ(entries(hook.MacroKeyList()), std::vector<Entry>{keyDown(VK_D)});
 }
 
@@ -725,18 +696,19 @@ TEST_F(HookFixture, KeyboardWatchingAppliesTheFirstMatchingRule)
                      [&](quint32 key, int, int, bool &, quint32) { matched.push_back(key); });
     hook.StartHookKeyboard();
 
-    EXPECT_EQ(sendKey({VK_A, true, 1, false, 0x1E}), FakeHookBlocked);
-    EXPECT_EQ(sendKey({VK_S, true, 2, false, 0x1F}), FakeHookPassed);
-    EXPECT_EQ(sendKey({VK_HOME, true, 3, true, 0x47}), FakeHookBlocked);
-    EXPECT_EQ(sendKey({VK_HOME, true, 4, false, 0x47}), FakeHookPassed); // keypad 7
-    EXPECT_EQ(sendKey({VK_B, true, 5, false, 0x30}), FakeHookPassed);
-    EXPECT_EQ(sendKey({VK_A, true, 6, false, 0x1E}, 3), FakeHookPassed); // not HC_ACTION
+    EXPECT_EQ(m_keyboard->sendKey({VK_A, true, 1, false, 0x1E}), FakeHookBlocked);
+    EXPECT_EQ(m_keyboard->sendKey({VK_S, true, 2, false, 0x1F}), FakeHookPassed);
+    EXPECT_EQ(m_keyboard->sendKey({VK_HOME, true, 3, true, 0x47}), FakeHookBlocked);
+    EXPECT_EQ(m_keyboard->sendKey({VK_HOME, true, 4, false, 0x47}), FakeHookPassed); // keypad 7
+    EXPECT_EQ(m_keyboard->sendKey({VK_B, true, 5, false, 0x30}), FakeHookPassed);
+    EXPECT_EQ(m_keyboard->sendKey({VK_A, true, 6, false, 0x1E}, 3),
+              FakeHookPassed); // not HC_ACTION
     EXPECT_EQ(all, (std::vector<quint32>{VK_A, VK_S, VK_HOME, VK_HOME, VK_B}));
     EXPECT_EQ(matched, (std::vector<quint32>{VK_A, VK_S, VK_HOME}));
 
     hook.RemoveAllKeyboardHookObject();
     EXPECT_EQ(hook.KeyboardHookObjectList().count(), 0);
-    EXPECT_EQ(sendKey({VK_A, true, 7, false, 0x1E}), FakeHookPassed);
+    EXPECT_EQ(m_keyboard->sendKey({VK_A, true, 7, false, 0x1E}), FakeHookPassed);
 }
 
 // -------------------------------------------------------------- mouse watching
@@ -810,7 +782,7 @@ TEST_F(HookFixture, EveryStartFirstDisablesAndStopsOnlyDisable)
     TuiHook &hook = newHook();
     hook.RecordKeyboardComboKey();
     EXPECT_STREQ(m_callLog(), "DisableKeyboardHook;EnableKeyboardHook;");
-    m_reset();
+    m_keyboard->reset();
     hook.StopRecordKeyboardComboKey();
     hook.StartHookMouse();
     hook.StopHookMouse();
@@ -833,22 +805,22 @@ TEST_F(HookFixture, ComponentsShareOneLibraryAndALaterJobReplacesAnEarlierOne)
                      [&](quint32, quint32, int, int, const QString &, bool &) { ++secondEvents; });
     first.RecordKeyboardSingleKey();
     second.RecordKeyboardSingleKey();
-    sendKey({VK_A, true, 1000});
+    m_keyboard->sendKey({VK_A, true, 1000});
     EXPECT_EQ(firstEvents, 0);
     EXPECT_EQ(secondEvents, 1);
 
     // The first going away leaves the second's job and the library alone.
     m_hooks.erase(m_hooks.begin());
     EXPECT_TRUE(HookLibrary::isLoaded());
-    sendKey({VK_A, false, 1100});
+    m_keyboard->sendKey({VK_A, false, 1100});
     EXPECT_EQ(secondEvents, 2);
 
     // A component going away withdraws its own running job.
     m_hooks.push_back(makeHook());
     m_hooks.back()->RecordKeyboardMacroKeyEx();
     m_hooks.erase(m_hooks.begin() + 1);
-    EXPECT_EQ(m_keyboardEnabled(), 0);
-    EXPECT_EQ(sendKey({VK_A, true, 1200}), FakeHookNoHook);
+    EXPECT_FALSE(m_keyboard->keyboardHookEnabled());
+    EXPECT_EQ(m_keyboard->sendKey({VK_A, true, 1200}), FakeHookNoHook);
 }
 
 struct Shown {

@@ -261,10 +261,12 @@ std::optional<Request> decodeRequest(std::span<const std::uint8_t> body)
         std::uint8_t argument = 0;
         if (!in.u8(command) || !in.u8(argument) ||
             command < static_cast<std::uint8_t>(Command::Press) ||
-            command > static_cast<std::uint8_t>(Command::Stop))
+            command > static_cast<std::uint8_t>(Command::UnplugAfter))
             return std::nullopt;
-        // Only a press names something; every other command carries 0.
-        if (command != static_cast<std::uint8_t>(Command::Press) && argument != 0)
+        // A press names a button, a timed removal a count of at least one;
+        // every other command carries 0.
+        const auto kind = static_cast<Command>(command);
+        if (kind == Command::UnplugAfter ? argument == 0 : kind != Command::Press && argument != 0)
             return std::nullopt;
         return done<Request>(in, CommandRequest{static_cast<Command>(command), argument});
     }

@@ -55,6 +55,7 @@ enum class Command : std::uint8_t {
     Unplug = 6,
     Plug = 7,
     Stop = 8,
+    UnplugAfter = 9, // argument: set reports 1..255 still answered
 };
 
 enum class DoneStatus : std::uint8_t {

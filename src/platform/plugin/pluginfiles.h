@@ -1,0 +1,33 @@
+// The suite's run-time plugins: the hook library and the modules of backends
+// that pull in heavy system libraries only some programs need (the microphone
+// module). They lie next to the programs in the build tree and in the
+// suite's private library folder once installed.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace Plugin
+{
+
+// "qxpulse" -> "libqxpulse.so" ("qxpulse.dll" on Windows).
+QString fileName(const QString &baseName);
+
+// Where a plugin file is looked for, in order: next to the executable, the
+// suite's library folder as installed (relative to the executable's folder),
+// and finally the bare file name for the system's own search.
+QStringList searchPaths(const QString &fileName);
+
+struct Opened {
+    void *handle = nullptr; // null when no candidate loaded
+    QString path;           // the candidate that loaded (absolute unless bare)
+    QString error;          // the loader's messages when none did
+};
+
+// Opens the first candidate that loads. With skipMissing, candidates with a
+// folder that do not exist are passed over quietly (a bare name always goes
+// to the system's search). The code stays mapped for the life of the
+// process: objects a plugin made may outlive the handle.
+Opened open(const QStringList &candidates, bool skipMissing);
+
+} // namespace Plugin
