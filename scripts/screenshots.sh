@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Screenshots of the configuration window as a user sees it: the simulated
 # mouse, the monitor and qxcfg in a private X server (Xvfb), every page in
-# English, Simplified and Traditional Chinese, the save question, the MAIN
-# page's function menu with its macro submenu open and both key capture
-# dialogs, and the function menu with a submenu and the message dialog of
-# the look test in each language.
+# English, Simplified and Traditional Chinese, the save question, the macro
+# manager opened from the function menu (its naming dialog, a recording that
+# reached the row limit, the recorded macros with faulty ones marked), the
+# MAIN page's function menu with the recorded macros in its submenu, both key
+# capture dialogs, the Apply progress bar, and the function menu with a
+# submenu and the message dialog of the look test in each language. Keys are
+# typed with xdotool and recorded through the X11 hook plugin.
 # Prints the folder of the PNGs. --check also verifies every image exists
 # with the window's size (the CI test).
 #
@@ -60,6 +63,12 @@ pids+=($!)
 for _ in $(seq 100); do [ -S "$sock" ] && break; sleep 0.1; done
 "$bin/qxmon" >"$work/qxmon.log" 2>&1 &
 pids+=($!)
+# The window talks to a second simulated mouse whose transfers take 25 ms,
+# so that an apply lasts long enough to be seen while it runs.
+slow="$work/slow.sock"
+"$bin/qxmouse-sim" serve --socket "$slow" --latency-us 25000 >"$work/slow-sim.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [ -S "$slow" ] && break; sleep 0.1; done
 
 # Every page shows a profile the user has changed, not the factory one.
 q() { "$bin/qxctl" "$@" >/dev/null; }
@@ -76,6 +85,8 @@ q set scroll 5
 q set accel 2
 q set dblclick 350
 q set rate 500
+# Every language starts from this profile, whatever the last one recorded.
+q export "$work/start.pfd"
 
 pages=(main dpi light info)
 languages=(0409 0804 0404)
@@ -87,28 +98,99 @@ shoot() { # window-id file
 click() { # window-id x y, relative to the window
   xdotool mousemove --window "$1" "$2" "$3" click 1
 }
+sized_window() { # pid WxH: the program's shown window of that size
+  for _ in $(seq 50); do
+    for w in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null || true); do
+      if xdotool getwindowgeometry "$w" | grep -q "Geometry: $2\$"; then
+        echo "$w"
+        return 0
+      fi
+    done
+    sleep 0.1
+  done
+  echo "screenshots: no $2 window appeared" >&2
+  return 1
+}
 
 for i in 0 1 2; do
+  n="${names[$i]}"
+  q import "$work/start.pfd"
   "$bin/qxctl" lang "${languages[$i]}" >/dev/null
-  "$bin/qxcfg" >"$work/qxcfg-${names[$i]}.log" 2>&1 &
+  QXMOUSE_DEVICE="sim:$slow" "$bin/qxcfg" >"$work/qxcfg-$n.log" 2>&1 &
   cfg=$!
   pids+=($cfg)
   wid="$(xdotool search --sync --name '^QX_CONFIG_EX$' | head -n1)"
   sleep 0.8
   for p in 0 1 2 3; do
     click "$wid" $((59 + 82 + p * 172)) 92
-    shoot "$wid" "${names[$i]}-${pages[$p]}"
+    shoot "$wid" "$n-${pages[$p]}"
   done
   # The first assignment button opens the function menu at the pointer; its
-  # rows are 30 pixels high: row 11 "Macro" opens the macro submenu, rows 6
-  # and 7 open the single-key and combination dialogs (closed with Cancel).
+  # rows are 30 pixels high: row 11 "Macro" opens the macro submenu, whose
+  # first row is "Macro Manager"; rows 6 and 7 open the single-key and
+  # combination dialogs (closed with Cancel).
   click "$wid" $((59 + 82)) 92
   bx=367; by=167
   click "$wid" $bx $by
   sleep 0.5
   xdotool mousemove --window "$wid" $((bx + 40)) $((by + 10 * 30 + 15))
   sleep 0.6
-  import -window root -crop 1100x800+0+0 "$out/${names[$i]}-menu-macros.png"
+  click "$wid" $((bx + 290)) $((by + 10 * 30 + 15))
+  mgr="$(sized_window "$cfg" 980x620)"
+  # Positions inside the manager, the same in every language: "New",
+  # "Start", "Stop", "OK", the option "Record delays between action" and the
+  # first macro row.
+  new_macro() { # name: "New", the naming dialog, its name typed
+    click "$mgr" 68 555
+    sized_window "$cfg" 478x292 >/dev/null
+    xdotool type --delay 20 "$1"
+  }
+  start() { click "$mgr" 350 555; sleep 0.3; }
+  stop() { click "$mgr" 558 555; sleep 0.2; }
+  new_macro "Combo 1"
+  sleep 0.3
+  import -window root -crop 1100x800+0+0 "$out/$n-create-macro.png"
+  xdotool key Return
+  sleep 0.3
+  click "$mgr" 780 97
+  start
+  xdotool key --delay 60 v a n t o r
+  sleep 0.3
+  stop
+  # A recording stops taking rows at 127: 45 keys typed at once give 180.
+  new_macro "Combo 2"
+  xdotool key Return
+  sleep 0.3
+  click "$mgr" 780 97
+  start
+  xdotool type --delay 12 "thequickbrownfoxjumpsoverthelazydog0123456789"
+  sleep 0.5
+  import -window "$mgr" "$out/$n-macro-recording.png"
+  stop
+  # Faulty macros: a key still held when "Stop" is pressed (released well
+  # before the key would repeat).
+  for held in "Combo 3:b" "Combo 4:ctrl"; do
+    new_macro "${held%%:*}"
+    xdotool key Return
+    sleep 0.3
+    start
+    xdotool key a keydown "${held#*:}"
+    stop
+    xdotool keyup "${held#*:}"
+  done
+  # The first macro row, then one down: "Combo 1".
+  click "$mgr" 40 147
+  xdotool key Down
+  sleep 0.4
+  import -window "$mgr" "$out/$n-macro-manager.png"
+  # "OK" gives the first button the current macro, "Combo 1".
+  click "$mgr" 843 589
+  sleep 0.5
+  click "$wid" $bx $by
+  sleep 0.5
+  xdotool mousemove --window "$wid" $((bx + 40)) $((by + 10 * 30 + 15))
+  sleep 0.6
+  import -window root -crop 1100x800+0+0 "$out/$n-menu-macros.png"
   xdotool key Escape
   click "$wid" 400 20
   for row in 6 7; do
@@ -119,11 +201,18 @@ for i in 0 1 2; do
     if [ "$row" -eq 6 ]; then kind=single-key; keys=F5; else kind=combo-key; keys=ctrl+shift+F5; fi
     xdotool key "$keys"
     sleep 0.4
-    import -window root -crop 1100x800+0+0 "$out/${names[$i]}-$kind.png"
+    import -window root -crop 1100x800+0+0 "$out/$n-$kind.png"
     # Cancel of the 478 x 292 dialog centred on the window.
     click "$wid" $(((800 - 478) / 2 + 305)) $(((638 - 292) / 2 + 255))
     sleep 0.4
   done
+  # "Apply" writes both profiles, each transfer 25 ms: the apply and its bar
+  # run for about two seconds, and the picture is taken well inside that;
+  # the window is used again only after the apply has certainly ended.
+  click "$wid" 688 522
+  sleep 0.5
+  import -window "$wid" "$out/$n-apply.png"
+  sleep 3
   if [ "$i" -eq 0 ]; then
     # Any change makes closing ask; the question is shown over the window.
     click "$wid" $((59 + 82)) 92
@@ -162,10 +251,20 @@ if [ "$check" -eq 1 ]; then
     done
   done
   for n in "${names[@]}"; do
-    for kind in menu-macros single-key combo-key; do
+    for kind in create-macro menu-macros single-key combo-key; do
       f="$out/$n-$kind.png"
       [ -s "$f" ] || { echo "screenshots: $f is missing" >&2; bad=1; }
     done
+  done
+  for n in "${names[@]}"; do
+    for kind in macro-manager macro-recording; do
+      f="$out/$n-$kind.png"
+      size="$(identify -format '%wx%h' "$f" 2>/dev/null || echo missing)"
+      if [ "$size" != "980x620" ]; then echo "screenshots: $f is $size, not 980x620" >&2; bad=1; fi
+    done
+    f="$out/$n-apply.png"
+    size="$(identify -format '%wx%h' "$f" 2>/dev/null || echo missing)"
+    if [ "$size" != "800x638" ]; then echo "screenshots: $f is $size, not 800x638" >&2; bad=1; fi
   done
   f="$out/en-save-question.png"
   [ -s "$f" ] || { echo "screenshots: $f is missing" >&2; bad=1; }

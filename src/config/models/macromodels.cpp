@@ -237,6 +237,9 @@ QVariant MacroActionModel::data(const QModelIndex &index, int role) const
     const bool delay = row.kind == RowKind::Delay;
     if (role == Qt::EditRole && index.column() == TimeColumn && delay)
         return row.text.toInt();
+    // Arrows and delays sit under their centred column heads.
+    if (role == Qt::TextAlignmentRole && index.column() != KeyColumn)
+        return int(Qt::AlignCenter);
     if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)
         return {};
     switch (index.column()) {
