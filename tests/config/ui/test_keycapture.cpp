@@ -3,6 +3,7 @@
 // orders, results copied out whatever the button, and capture of the
 // dialog's own keys where the hook cannot see the desktop.
 #include "fakehookkeys.h"
+#include "whenmodal.h"
 
 #include "config/ui/keycapturedialogs.h"
 #include "platform/hooklib/fake/fakehook.h"
@@ -14,7 +15,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -52,14 +52,9 @@ protected:
     // click on OK or Cancel.
     template <typename Dialog> void whileOpen(std::function<void(Dialog &)> act, bool ok)
     {
-        QTimer::singleShot(0, [act, ok] {
-            auto *dialog = qobject_cast<Dialog *>(QApplication::activeModalWidget());
-            if (!dialog) {
-                ADD_FAILURE() << "no capture dialog";
-                return;
-            }
-            act(*dialog);
-            QTest::mouseClick(ok ? dialog->BTNOK() : dialog->BTNCANCEL(), Qt::LeftButton);
+        qxtest::whenModal<Dialog>([act, ok](Dialog &dialog) {
+            act(dialog);
+            QTest::mouseClick(ok ? dialog.BTNOK() : dialog.BTNCANCEL(), Qt::LeftButton);
         });
     }
 

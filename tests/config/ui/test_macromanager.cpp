@@ -1,6 +1,7 @@
 // The macro manager and the naming dialog, with recording driven through the
 // fake hook library with exact time stamps.
 #include "fakehookkeys.h"
+#include "whenmodal.h"
 
 #include "config/ui/createmacrodialog.h"
 #include "config/ui/macromanager.h"
@@ -23,7 +24,6 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -108,16 +108,11 @@ struct Answer {
 
 void answerNext(Answer *answer, bool ok)
 {
-    QTimer::singleShot(0, [answer, ok] {
-        auto *dialog = qobject_cast<TFrmDialog *>(QApplication::activeModalWidget());
-        if (!dialog) {
-            ADD_FAILURE() << "no message dialog";
-            return;
-        }
+    qxtest::whenModal<TFrmDialog>([answer, ok](TFrmDialog &dialog) {
         answer->seen = true;
-        answer->title = dialog->LabelTitle()->text();
-        answer->text = dialog->LabelText()->text();
-        QTest::mouseClick(ok ? dialog->BTNOK() : dialog->BTNCANCEL(), Qt::LeftButton);
+        answer->title = dialog.LabelTitle()->text();
+        answer->text = dialog.LabelText()->text();
+        QTest::mouseClick(ok ? dialog.BTNOK() : dialog.BTNCANCEL(), Qt::LeftButton);
     });
 }
 
@@ -393,13 +388,11 @@ TEST_F(MacroManagerTest, NewMacroThroughTheNamingDialog)
 {
     QTemporaryDir dir;
     m_window->load(listOf({{}, {}}), 0, dir.path());
-    QTimer::singleShot(0, [] {
-        auto *dialog = qobject_cast<TFrmCreat *>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
+    qxtest::whenModal<TFrmCreat>([](TFrmCreat &dialog) {
         // The name box holds the focus from the start.
-        ASSERT_EQ(dialog->focusWidget(), dialog->TextboxMacroName());
-        QTest::keyClicks(dialog->focusWidget(), QStringLiteral("Jump"));
-        QTest::keyClick(dialog->focusWidget(), Qt::Key_Return);
+        ASSERT_EQ(dialog.focusWidget(), dialog.TextboxMacroName());
+        QTest::keyClicks(dialog.focusWidget(), QStringLiteral("Jump"));
+        QTest::keyClick(dialog.focusWidget(), Qt::Key_Return);
     });
     m_window->show();
     m_window->newMacro();
@@ -415,11 +408,9 @@ TEST_F(MacroManagerTest, ShowMacroManagerOkSavesEveryFileCancelAsksAndDiscards)
     int index = -1;
     bool needUpdate = true;
     // Opening with -1 makes macro 0 current; OK without change.
-    QTimer::singleShot(0, [] {
-        auto *w = qobject_cast<TFrmMacro *>(QApplication::activeModalWidget());
-        ASSERT_NE(w, nullptr);
-        EXPECT_EQ(w->model().currentMacro(), 0);
-        QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("BTNOK")), Qt::LeftButton);
+    qxtest::whenModal<TFrmMacro>([](TFrmMacro &w) {
+        EXPECT_EQ(w.model().currentMacro(), 0);
+        QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("BTNOK")), Qt::LeftButton);
     });
     EXPECT_EQ(ShowMacroManager(list, index, dir.path(), needUpdate, hookLibrary()), 1);
     EXPECT_EQ(index, 0);
@@ -433,15 +424,13 @@ TEST_F(MacroManagerTest, ShowMacroManagerOkSavesEveryFileCancelAsksAndDiscards)
     const TMACROKEYINFOLIST before = list;
     Answer first;
     Answer second;
-    QTimer::singleShot(0, [&] {
-        auto *w = qobject_cast<TFrmMacro *>(QApplication::activeModalWidget());
-        ASSERT_NE(w, nullptr);
-        w->model().applyTool(MacroManagerModel::EditTool::Delete);
+    qxtest::whenModal<TFrmMacro>([&](TFrmMacro &w) {
+        w.model().applyTool(MacroManagerModel::EditTool::Delete);
         answerNext(&first, false);
-        w->cancelClicked();
-        EXPECT_TRUE(w->isVisible());
+        w.cancelClicked();
+        EXPECT_TRUE(w.isVisible());
         answerNext(&second, true);
-        w->cancelClicked();
+        w.cancelClicked();
     });
     EXPECT_EQ(ShowMacroManager(list, index, dir.path(), needUpdate, hookLibrary()), 2);
     EXPECT_EQ(second.text, QStringLiteral("Do you want to leave macro manager without saving?"));
@@ -453,11 +442,9 @@ TEST(CreateMacroDialog, CutsTheNameTo50AndWritesAn892ByteFileWithVersion259)
     UiTranslation::setCurrent(nullptr);
     QTemporaryDir dir;
     const QString sixty = QString(60, QLatin1Char('x'));
-    QTimer::singleShot(0, [&] {
-        auto *d = qobject_cast<TFrmCreat *>(QApplication::activeModalWidget());
-        ASSERT_NE(d, nullptr);
-        d->TextboxMacroName()->setText(sixty);
-        QTest::mouseClick(d->BTNOK(), Qt::LeftButton);
+    qxtest::whenModal<TFrmCreat>([&](TFrmCreat &d) {
+        d.TextboxMacroName()->setText(sixty);
+        QTest::mouseClick(d.BTNOK(), Qt::LeftButton);
     });
     QString name;
     EXPECT_EQ(ShowCreateMacroDialog(name, dir.path()), 1);
@@ -472,11 +459,9 @@ TEST(CreateMacroDialog, CutsTheNameTo50AndWritesAn892ByteFileWithVersion259)
     EXPECT_EQ(std::memcmp(bytes.constData(), &expected, 892), 0);
 
     // Cancel returns no name.
-    QTimer::singleShot(0, [] {
-        auto *d = qobject_cast<TFrmCreat *>(QApplication::activeModalWidget());
-        ASSERT_NE(d, nullptr);
-        d->TextboxMacroName()->setText(QStringLiteral("Other"));
-        QTest::mouseClick(d->BTNCANCEL(), Qt::LeftButton);
+    qxtest::whenModal<TFrmCreat>([](TFrmCreat &d) {
+        d.TextboxMacroName()->setText(QStringLiteral("Other"));
+        QTest::mouseClick(d.BTNCANCEL(), Qt::LeftButton);
     });
     EXPECT_EQ(ShowCreateMacroDialog(name, dir.path()), 2);
     EXPECT_TRUE(name.isEmpty());
