@@ -8,6 +8,7 @@
 #include "config/ui/messagedialog.h"
 #include "platform/hooklib/fake/fakehook.h"
 #include "platform/hooklib/hooklibrary.h"
+#include "shared/device/codec/deviceimage.h"
 #include "shared/input/tuihook.h"
 #include "shared/lang/uilanguage.h"
 #include "shared/lang/uitranslation.h"
@@ -97,6 +98,21 @@ TMACROKEYINFOLIST listOf(const std::vector<std::vector<Act>> &macros)
         }
     }
     return list;
+}
+
+// Whether the mouse can take the macro: it encodes into a slot when a button
+// plays it (with its repeat record when it loops).
+bool deviceAccepts(const TMACROKEYINFO &macro)
+{
+    auto profile = std::make_unique<TMouseProfileInfo>();
+    TBTNFUNCINFO &button = profile->ConfigInfo.ButtonFuncInfo[0];
+    button.FunctionType = 4;
+    button.DeviceFunction = 17;
+    button.MacroKeyInfo = macro;
+    button.MacroKeyInfo.nMacroIndex = 0;
+    profile->MacroKeyInfoList.nMacroInfoCount = 1;
+    profile->MacroKeyInfoList.MacroInfos[0] = button.MacroKeyInfo;
+    return EncodeMacroBlock(PrepareDeviceProfile(*profile)).ok();
 }
 
 // Acts on the next modal dialog once it is up; records its title and text.
@@ -251,6 +267,8 @@ TEST_F(MacroManagerTest, RecordingsBecomeActions)
         EXPECT_FALSE(child<QPushButton>("BtnMacroStop")->isEnabled());
         EXPECT_EQ(actionsOf(current()), c.actions);
         EXPECT_EQ(current().nAutoAddDelay, c.autoAddDelay);
+        // What the mouse cannot take carries the error sign.
+        EXPECT_TRUE(deviceAccepts(current()) || current().HaveErrors != 0);
         quint32 total = 0;
         for (const Act &a : c.actions)
             total += a.type == 6 ? static_cast<quint32>(a.v1 + 256 * a.v2) : 0u;
@@ -274,6 +292,10 @@ TEST_F(MacroManagerTest, RecordingStopsAt127RowsAndActions)
     click("BtnMacroStop");
     EXPECT_EQ(current().MacroListCount, 127);
     EXPECT_EQ(current().HaveErrors, 0) << "the cut falls on a release";
+    EXPECT_TRUE(deviceAccepts(current()));
+    TMACROKEYINFO looping = current();
+    looping.nLoopCount = 255;
+    EXPECT_TRUE(deviceAccepts(looping)) << "127 actions and the repeat record fill the slot";
     // A new recording hides the mark again.
     click("BtnMacroStart");
     EXPECT_TRUE(child<QWidget>("LayoutActionsFull")->isHidden());
