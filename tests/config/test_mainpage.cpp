@@ -630,11 +630,18 @@ TEST_F(MainPageTest, WithoutPointerSettingsTheNoticeIsShownOnceQuietly)
     EXPECT_TRUE(m_dialogs.isEmpty());
     EXPECT_EQ(m_profiles->currentProfile().ConfigInfo.DoubleClickSpeed, 500);
 
-    // A desktop that refuses the setting says so the same way.
+    // A desktop that refuses the setting says so the same way, one line per
+    // reason it gives; one that gives none gets a general line.
     m_window.reset();
+    m_pointer->failSetting(FakePointerSettings::Setting::Speed);
     m_pointer->failSetting(FakePointerSettings::Setting::DoubleClickTime);
     makeWindow(true);
-    EXPECT_EQ(m_page->pointerNote(), m_pointer->unsupported().join(u"; "_qs));
+    EXPECT_EQ(m_page->pointerNote(), u"speed is refused\ndouble-click is refused"_qs);
+    m_window.reset();
+    m_pointer = std::make_shared<FakePointerSettings>();
+    m_pointer->failSetting(FakePointerSettings::Setting::DoubleClickTime, false);
+    makeWindow(true);
+    EXPECT_EQ(m_page->pointerNote(), u"The desktop did not take the double-click time"_qs);
     EXPECT_TRUE(m_dialogs.isEmpty());
 }
 

@@ -561,9 +561,12 @@ void MainPage::giveDoubleClickTime(int ms)
         notePointerOnce(m_context.mainPage.pointerNotice);
         return;
     }
-    if (!m_context.mainPage.pointerSettings->setDoubleClickTime(ms))
-        notePointerOnce(
-            m_context.mainPage.pointerSettings->unsupported().join(QStringLiteral("; ")));
+    if (!m_context.mainPage.pointerSettings->setDoubleClickTime(ms)) {
+        // One line per reason the desktop gives.
+        const QStringList reasons = m_context.mainPage.pointerSettings->unsupported();
+        notePointerOnce(reasons.isEmpty() ? tr("The desktop did not take the double-click time")
+                                          : reasons.join(u'\n'));
+    }
 }
 
 void MainPage::notePointerOnce(const QString &text)

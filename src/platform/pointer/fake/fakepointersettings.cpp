@@ -37,10 +37,12 @@ void FakePointerSettings::clear()
     m_calls.clear();
 }
 
-void FakePointerSettings::failSetting(Setting setting)
+void FakePointerSettings::failSetting(Setting setting, bool named)
 {
     const std::lock_guard lock(m_mutex);
     m_failing.insert(setting);
+    if (named)
+        m_named.insert(setting);
 }
 
 bool FakePointerSettings::record(Setting setting, int a, int b, int c)
@@ -52,7 +54,14 @@ bool FakePointerSettings::record(Setting setting, int a, int b, int c)
 
 QStringList FakePointerSettings::unsupported() const
 {
-    return {};
+    // A desktop that refuses a setting names it, as the real backends do.
+    static const char *const Reasons[] = {"acceleration is refused", "speed is refused",
+                                          "wheel-lines are refused", "double-click is refused"};
+    const std::lock_guard lock(m_mutex);
+    QStringList reasons;
+    for (Setting setting : m_named)
+        reasons << QString::fromLatin1(Reasons[int(setting)]);
+    return reasons;
 }
 
 QList<std::pair<QString, QString>> FakePointerSettings::currentValues()

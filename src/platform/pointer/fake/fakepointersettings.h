@@ -38,8 +38,9 @@ public:
     std::vector<Call> calls() const;
     void clear();
     // Makes every later call of that setting report failure (it is still
-    // recorded), as a desktop refusing a value would.
-    void failSetting(Setting setting);
+    // recorded), as a desktop refusing a value would; `unsupported` names it
+    // unless the refusal is a silent one.
+    void failSetting(Setting setting, bool named = true);
 
 private:
     bool record(Setting setting, int a, int b = 0, int c = 0);
@@ -47,5 +48,6 @@ private:
     mutable std::mutex m_mutex;
     std::vector<Call> m_calls;
     std::set<Setting> m_failing;
+    std::set<Setting> m_named;
     int m_restoreCalls = 0;
 };
