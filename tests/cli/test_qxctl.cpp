@@ -6,6 +6,7 @@
 #include "platform/services/adapterfactories.h"
 #include "shared/profiles/profiledefaults.h"
 #include "shared/records/records.h"
+#include "testhome.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -47,8 +48,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_home.isValid());
-        qputenv("HOME", m_home.path().toLocal8Bit());
-        qputenv("XDG_CONFIG_HOME", (m_home.path() + QStringLiteral("/.config")).toLocal8Bit());
+        qxtest::useHomeFolder(m_home.path());
         qputenv("LANG", "C.UTF-8");
         qunsetenv("LC_ALL");
         qunsetenv("LC_MESSAGES");

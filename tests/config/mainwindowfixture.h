@@ -13,6 +13,7 @@
 #include "shared/profiles/profilemanager.h"
 #include "shared/session/profilesession.h"
 #include "sim/siminprocessbackend.h"
+#include "testhome.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -83,8 +84,7 @@ protected:
     {
         // Profile files of one test never reach the next.
         ASSERT_TRUE(m_dir.isValid());
-        qputenv("HOME", m_dir.path().toLocal8Bit());
-        qputenv("XDG_CONFIG_HOME", m_dir.filePath(u".config"_qs).toLocal8Bit());
+        qxtest::useHomeFolder(m_dir.path());
         TDM::Environment environment;
         environment.osDefaultLang = [] {
             return u"0409"_qs;

@@ -2,6 +2,7 @@
 // transfers of an apply, the memory they leave, switching, reading back, and
 // a mouse that vanishes part way.
 #include "defaultimage.h"
+#include "testhome.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,8 +30,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        qputenv("HOME", m_dir.path().toLocal8Bit());
-        qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral(".config")).toLocal8Bit());
+        qxtest::useHomeFolder(m_dir.path());
         qputenv("LANG", "C.UTF-8");
         m_socket = m_dir.filePath(QStringLiteral("sim.sock"));
         qputenv("QXMOUSE_DEVICE", (QStringLiteral("sim:") + m_socket).toLocal8Bit());

@@ -25,6 +25,7 @@
 #include "shared/records/assignment.h"
 #include "shared/records/catalogue.h"
 #include "shared/session/profilesession.h"
+#include "testhome.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -51,8 +52,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        qputenv("HOME", m_dir.path().toLocal8Bit());
-        qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral(".config")).toLocal8Bit());
+        qxtest::useHomeFolder(m_dir.path());
         qputenv("LANG", "C.UTF-8");
         // Keys reach the window's dialogs through the fake hook library.
         qputenv(HookLibrary::OverrideVariable, QX_UIHOOK_FAKE);

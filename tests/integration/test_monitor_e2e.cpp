@@ -4,6 +4,7 @@
 #include "platform/ipc/windowmessenger.h"
 #include "platform/registry/registrystore.h"
 #include "platform/services/adapterfactories.h"
+#include "testhome.h"
 #include "waituntil.h"
 
 #include <QCoreApplication>
@@ -40,8 +41,7 @@ protected:
             QStandardPaths::findExecutable(QStringLiteral("pactl")).isEmpty())
             GTEST_SKIP() << "pulseaudio/pactl not installed: the microphone path cannot be tested";
         ASSERT_TRUE(m_dir.isValid());
-        qputenv("HOME", m_dir.path().toLocal8Bit());
-        qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral(".config")).toLocal8Bit());
+        qxtest::useHomeFolder(m_dir.path());
         qputenv("LANG", "C.UTF-8");
         qputenv("QT_QPA_PLATFORM", "offscreen");
         m_socket = m_dir.filePath(QStringLiteral("sim.sock"));

@@ -13,6 +13,7 @@
 #include "shared/lang/uilanguage.h"
 #include "shared/profiles/profilemanager.h"
 #include "shared/session/profilesession.h"
+#include "testhome.h"
 #include "waituntil.h"
 
 #include <QApplication>
@@ -51,8 +52,7 @@ TEST(RecordingEndToEnd, MacroRecordButtonRecordsStoresWritesAndAnnounces)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    qputenv("HOME", dir.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral(".config")).toLocal8Bit());
+    qxtest::useHomeFolder(dir.path());
     const QString socket = dir.filePath(QStringLiteral("sim.sock"));
     qputenv("QXMOUSE_DEVICE", (QStringLiteral("sim:") + socket).toLocal8Bit());
     const QString fakeHook = QStringLiteral(QX_LIB_DIR "/libuiHookFake.so");
