@@ -14,7 +14,8 @@ packages=(
   libudev-dev libsqlite3-dev sqlite3 libpulse-dev
   libx11-dev libxtst-dev libxi-dev libglib2.0-dev
   # tests
-  libgtest-dev libgmock-dev xvfb xauth pulseaudio pulseaudio-utils dbus-daemon
+  libgtest-dev libgmock-dev xvfb xauth x11-xserver-utils pulseaudio pulseaudio-utils
+  dbus-daemon
   libglib2.0-bin
   # screenshots of the windows; fonts so Chinese shows real glyphs
   xdotool imagemagick fonts-dejavu-core fonts-noto-cjk
