@@ -5,8 +5,10 @@
 #include "config/ui/menuex.h"
 #include "config/ui/qxcfgmain.h"
 #include "mainwindowfixture.h"
+#include "otheruserpeer.h"
 #include "platform/hid/fake/fakehidbackend.h"
 #include "platform/hotplug/fake/fakehotplugsource.h"
+#include "platform/ipc/runtimedir.h"
 #include "platform/ipc/windowmessenger.h"
 #include "platform/registry/fake/fakeregistrystore.h"
 #include "shared/commands/uicommandsetting.h"
@@ -17,6 +19,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLabel>
@@ -180,6 +183,54 @@ TEST_F(MainWindowTest, MonitorMessagesThroughTheRealEndpoint)
     ASSERT_TRUE(qxtest::waitUntil([&] { return m_terminated == 1; }));
     m_window->close();
     EXPECT_TRUE(m_dialogs.isEmpty());
+}
+
+// A program of another user that reaches the window's socket is turned away:
+// no profile switch, no macro taken over, no close, and no answer.
+TEST_F(MainWindowTest, AnotherUsersMessagesAreTurnedAway)
+{
+    if (!qxtest::canActAsOtherUser())
+        GTEST_SKIP() << "only root can act as another user";
+    makeWindow();
+    ASSERT_TRUE(m_window->startMessaging()) << m_window->errorString().toStdString();
+    m_window->show();
+    m_dm->FCurrentProfileInfo.ConfigInfo.ButtonFuncInfo[4].FunctionIndex = 31;
+    m_dm->SaveBackToCurrentProfileInfo();
+    TMACROKEYINFO recorded{};
+    recorded.MacroListCount = 3;
+    m_dm->SaveBackRecordMacroInfoToRegistry(recorded);
+    const auto macroBefore =
+        m_dm->FCurrentProfileInfo.ConfigInfo.ButtonFuncInfo[4].MacroKeyInfo.MacroListCount;
+    ASSERT_NE(macroBefore, 3);
+
+    using WindowMessageFrame::Kind;
+    const WindowMessageFrame::Request requests[] = {
+        {Kind::Send, WindowMessages::SwitchProfile, 1, 0},
+        {Kind::Send, WindowMessages::MacroRecorded, 0, 0},
+        {Kind::Post, WindowMessages::CloseConfig, 0, 0},
+    };
+    const QString folder = RuntimeDir::path();
+    for (const QString &name : {u"TQXCfgMain"_qs, u"QX_CONFIG_EX"_qs}) {
+        for (const auto &request : requests) {
+            SCOPED_TRACE(name.toStdString() + " " + std::to_string(request.message));
+            const qxtest::OtherUserOutcome outcome = qxtest::talkAsOtherUser(
+                QDir(folder).filePath(name), WindowMessageFrame::encodeRequest(request));
+            ASSERT_TRUE(outcome.ranAsOtherUser);
+            EXPECT_TRUE(outcome.connected);
+            EXPECT_TRUE(outcome.reply.isEmpty());
+        }
+    }
+    qxtest::waitUntil([] { return false; }, 300); // a post would have run by now
+    EXPECT_EQ(m_terminated, 0);
+    EXPECT_EQ(m_dm->FProfileGroupIndex, 0);
+    EXPECT_TRUE(child<QPushButton>("BtnProfile1")->isChecked());
+    EXPECT_EQ(m_dm->FCurrentProfileInfo.ConfigInfo.ButtonFuncInfo[4].MacroKeyInfo.MacroListCount,
+              macroBefore);
+
+    // The same switch from this user is taken.
+    ASSERT_TRUE(WindowMessenger::send(u"TQXCfgMain"_qs, WindowMessages::SwitchProfile, 1, 0));
+    EXPECT_EQ(m_dm->FProfileGroupIndex, 1);
+    m_window->close();
 }
 
 TEST_F(MainWindowTest, LanguageSwitchRetranslatesAtOnceSavesAndMarksChanged)
