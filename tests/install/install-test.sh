@@ -2,9 +2,9 @@
 # The installed suite on its own: installs the build into a DESTDIR (at its
 # configured prefix), checks the tree, installs it again with prefixes given at
 # install time (--prefix) and checks that every file follows, then hides the
-# source and build trees (a private
-# mount namespace with empty folders over them) and runs the installed
-# programs from there: they must find their data and the hook plugin.
+# source and build trees (a private mount namespace with empty folders over
+# them) and runs the installed programs from there: they must find their data
+# and the hook plugin.
 #
 #   tests/install/install-test.sh BUILD_DIR SOURCE_DIR
 #
