@@ -13,7 +13,7 @@
 #include "shared/device/link/tuihiddata.h"
 #include "shared/profiles/profilecheck.h"
 #include "shared/profiles/profiledefaults.h"
-#include "shared/profiles/profilefiles.h"
+#include "shared/profiles/profilefileformat.h"
 
 #include <QCoreApplication>
 #include <QFile>
