@@ -17,6 +17,8 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QThread>
 
 #include <cstring>
@@ -141,8 +143,9 @@ private:
 
 } // namespace
 
-int cmdDevices(const QStringList &args)
+int cmdDevices(QStringList args)
 {
+    const bool json = takeJsonFlag(args);
     if (!args.isEmpty())
         return usage(tr("devices takes no arguments."));
     int code = Success;
@@ -153,13 +156,23 @@ int cmdDevices(const QStringList &args)
     if (const HidResult listed = backend->enumerate(all))
         return fail(IoError, tr("Cannot list the HID devices: %1").arg(hidErrorText(listed)));
     TuiHIDData hid(backend, programConfig().hidFilter());
-    int found = 0;
+    QJsonArray devices;
     for (const HidCollectionInfo &info : all) {
         if (info.usagePage != VantorMouseUsageAndPage.UsagePage ||
             info.usage != VantorMouseUsageAndPage.Usage ||
             !TuiHIDData::passesFilter(hid.hidDeviceList(), info.hardwareIds))
             continue;
-        ++found;
+        devices.append(QJsonObject{
+            {QStringLiteral("path"), info.path},
+            {QStringLiteral("hardwareIds"), QJsonArray::fromStringList(info.hardwareIds)},
+            {QStringLiteral("usagePage"), info.usagePage},
+            {QStringLiteral("usage"), info.usage},
+            {QStringLiteral("inputReportLength"), qint64{info.inputReportLength}},
+            {QStringLiteral("outputReportLength"), qint64{info.outputReportLength}},
+            {QStringLiteral("featureReportLength"), qint64{info.featureReportLength}},
+        });
+        if (json)
+            continue;
         out() << info.path << '\n';
         out() << QStringLiteral("  ") << tr("hardware IDs:") << ' '
               << info.hardwareIds.join(QStringLiteral(", ")) << '\n';
@@ -173,8 +186,10 @@ int cmdDevices(const QStringList &args)
                      .arg(info.outputReportLength)
                      .arg(info.featureReportLength);
     }
+    if (json)
+        printJson({{QStringLiteral("devices"), devices}});
     out().flush();
-    if (found == 0)
+    if (devices.isEmpty())
         return fail(NoMouse, tr("No mouse found."));
     return Success;
 }
@@ -243,8 +258,9 @@ int cmdEncode(const QStringList &args)
     return Success;
 }
 
-int cmdDump(const QStringList &args)
+int cmdDump(QStringList args)
 {
+    const bool json = takeJsonFlag(args);
     QStringList rest;
     const auto location = takeLocation(args, rest);
     if (!location || !rest.isEmpty())
@@ -307,6 +323,14 @@ int cmdDump(const QStringList &args)
         return fail(IoError,
                     tr("Cannot read the mouse's memory: %1").arg(DeviceLink::errorText(c)));
     blocks.push_back(settings);
+    if (json) {
+        QJsonArray readBlocks;
+        for (const DeviceMemoryBlock &block : blocks)
+            readBlocks.append(QJsonObject{{QStringLiteral("address"), block.address},
+                                    {QStringLiteral("hex"), hexBytes(block.bytes)}});
+        printJson({{QStringLiteral("location"), *location}, {QStringLiteral("blocks"), readBlocks}});
+        return Success;
+    }
     for (const DeviceMemoryBlock &block : blocks)
         printBlock(block);
     out().flush();
