@@ -12,6 +12,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProgressBar>
 #include <QTimer>
 
@@ -262,6 +264,53 @@ TEST_F(BottomBarTest, SaveAsAndLoadFileThroughTheFileDialogs)
             << c.file.toStdString();
     }
     EXPECT_EQ(m_window->state().apply.PointerSettingsCache.PointerSpeed, 17);
+    TDM reloaded(m_registry);
+    EXPECT_EQ(reloaded.FCurrentProfileInfo.ConfigInfo.PointerSpeed, 17);
+}
+
+// Save As and Load File take a profile as JSON by the file's extension; a
+// refused document names its field and changes nothing.
+TEST_F(BottomBarTest, SaveAsAndLoadFileTakeJsonByItsExtension)
+{
+    makeWindow();
+    m_dm->FCurrentProfileInfo.ConfigInfo.PointerSpeed = 17;
+    m_dm->SaveBackToCurrentProfileInfo();
+    const QByteArray before(reinterpret_cast<const char *>(&m_dm->FCurrentProfileInfo),
+                            sizeof(TMouseProfileInfo));
+    const QString saved = m_dir.filePath(u"mine.json"_qs);
+    m_files->saveAnswer = saved;
+    click("BtnSave");
+    QFile file(saved);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonObject doc = QJsonDocument::fromJson(file.readAll()).object();
+    file.close();
+    EXPECT_EQ(doc[u"format"_qs].toInt(), 1);
+    EXPECT_EQ(doc[u"pointer"_qs].toObject()[u"speed"_qs].toInt(), 17);
+
+    m_dm->FCurrentProfileInfo.ConfigInfo.PointerSpeed = 4;
+    m_dm->SaveBackToCurrentProfileInfo();
+    QJsonObject refused = doc;
+    refused[u"pollingRate"_qs] = 300;
+    const QString bad = m_dir.filePath(u"bad.json"_qs);
+    QFile out(bad);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(QJsonDocument(refused).toJson());
+    out.close();
+    m_dialogs.clear();
+    m_files->openAnswer = bad;
+    click("BtnLoad");
+    ASSERT_EQ(m_dialogs.size(), 1);
+    EXPECT_TRUE(m_dialogs[0].second.contains(u"pollingRate"_qs))
+        << m_dialogs[0].second.toStdString();
+    EXPECT_EQ(m_dm->FCurrentProfileInfo.ConfigInfo.PointerSpeed, 4);
+
+    m_dialogs.clear();
+    m_files->openAnswer = saved;
+    click("BtnLoad");
+    EXPECT_TRUE(m_dialogs.isEmpty());
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(&m_dm->FCurrentProfileInfo),
+                         sizeof(TMouseProfileInfo)),
+              before);
     TDM reloaded(m_registry);
     EXPECT_EQ(reloaded.FCurrentProfileInfo.ConfigInfo.PointerSpeed, 17);
 }

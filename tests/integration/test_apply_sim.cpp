@@ -6,6 +6,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -149,6 +152,39 @@ TEST_F(ApplyAgainstSim, ApplyWritesBothLocationsInOrderAndDumpReadsThemBack)
         for (qsizetype i = 0; i + 1 < e.size(); ++i)
             EXPECT_EQ(e[i], d[i]);
     }
+}
+
+// devices and dump answer in JSON with their schema; the blocks are those of
+// the text output.
+TEST_F(ApplyAgainstSim, DevicesAndDumpAnswerInJson)
+{
+    startDaemon();
+    ASSERT_EQ(qxctl({QStringLiteral("apply")}).code, 0);
+    Outcome run = qxctl({QStringLiteral("devices"), QStringLiteral("--json")});
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    const QJsonObject devices = QJsonDocument::fromJson(run.out.toUtf8()).object();
+    EXPECT_EQ(devices[QStringLiteral("schema")].toInt(), 1);
+    const QJsonArray list = devices[QStringLiteral("devices")].toArray();
+    ASSERT_EQ(list.size(), 1);
+    EXPECT_EQ(list[0].toObject()[QStringLiteral("usagePage")].toInt(), 0xFFA0);
+    EXPECT_EQ(list[0].toObject()[QStringLiteral("usage")].toInt(), 1);
+    EXPECT_FALSE(list[0].toObject()[QStringLiteral("hardwareIds")].toArray().isEmpty());
+
+    const Outcome text =
+        qxctl({QStringLiteral("dump"), QStringLiteral("--location"), QStringLiteral("1")});
+    run = qxctl({QStringLiteral("dump"), QStringLiteral("--json"), QStringLiteral("--location"),
+                 QStringLiteral("1")});
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    const QJsonObject dump = QJsonDocument::fromJson(run.out.toUtf8()).object();
+    EXPECT_EQ(dump[QStringLiteral("schema")].toInt(), 1);
+    EXPECT_EQ(dump[QStringLiteral("location")].toInt(), 1);
+    QStringList lines;
+    for (const QJsonValue &block : dump[QStringLiteral("blocks")].toArray())
+        lines << QStringLiteral("%1 %2")
+                     .arg(block.toObject()[QStringLiteral("address")].toInt())
+                     .arg(block.toObject()[QStringLiteral("hex")].toString());
+    EXPECT_EQ(lines, text.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts));
+    EXPECT_GE(lines.size(), 3);
 }
 
 TEST_F(ApplyAgainstSim, SwitchSetsTheLocationAndTheModeCommand)
