@@ -64,7 +64,7 @@ QString helpText()
         {"apply",
          QT_TRANSLATE_NOOP("qxctl", "save all profiles and write profiles 1 and 2 into the mouse")},
         {"switch 0|1", QT_TRANSLATE_NOOP("qxctl", "switch the mouse to memory location 0 or 1")},
-        {"encode FILE.pfd [--location 0|1]",
+        {"encode [--json] FILE.pfd [--location 0|1]",
          QT_TRANSLATE_NOOP("qxctl", "the blocks apply would write for that profile")},
         {"dump [--json] [--location 0|1]",
          QT_TRANSLATE_NOOP("qxctl", "read a memory location back from the mouse")},

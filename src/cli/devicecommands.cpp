@@ -55,9 +55,20 @@ QString hexBytes(std::span<const std::uint8_t> bytes)
                                    .toHex());
 }
 
-void printBlock(const DeviceMemoryBlock &block)
+// One line per block, address and hex; or one JSON document.
+void printBlocks(const std::vector<DeviceMemoryBlock> &blocks, int location, bool json)
 {
-    out() << block.address << ' ' << hexBytes(block.bytes) << '\n';
+    if (!json) {
+        for (const DeviceMemoryBlock &block : blocks)
+            out() << block.address << ' ' << hexBytes(block.bytes) << '\n';
+        out().flush();
+        return;
+    }
+    QJsonArray list;
+    for (const DeviceMemoryBlock &block : blocks)
+        list.append(QJsonObject{{QStringLiteral("address"), block.address},
+                                {QStringLiteral("hex"), hexBytes(block.bytes)}});
+    printJson({{QStringLiteral("location"), location}, {QStringLiteral("blocks"), list}});
 }
 
 // The HID backend of --device / QXMOUSE_DEVICE, as TuiHIDData takes it.
@@ -227,8 +238,9 @@ int cmdSwitch(const QStringList &args)
     });
 }
 
-int cmdEncode(const QStringList &args)
+int cmdEncode(QStringList args)
 {
+    const bool json = takeJsonFlag(args);
     QStringList rest;
     const auto location = takeLocation(args, rest);
     if (!location || rest.size() != 1)
@@ -252,9 +264,7 @@ int cmdEncode(const QStringList &args)
     if (!blocks)
         return fail(Refused, tr("The profile cannot be encoded: %1")
                                  .arg(ProfileCheck::findingFor(profile, blocks.error()).text));
-    for (const DeviceMemoryBlock &block : *blocks)
-        printBlock(block);
-    out().flush();
+    printBlocks(*blocks, *location, json);
     return Success;
 }
 
@@ -323,17 +333,7 @@ int cmdDump(QStringList args)
         return fail(IoError,
                     tr("Cannot read the mouse's memory: %1").arg(DeviceLink::errorText(c)));
     blocks.push_back(settings);
-    if (json) {
-        QJsonArray readBlocks;
-        for (const DeviceMemoryBlock &block : blocks)
-            readBlocks.append(QJsonObject{{QStringLiteral("address"), block.address},
-                                    {QStringLiteral("hex"), hexBytes(block.bytes)}});
-        printJson({{QStringLiteral("location"), *location}, {QStringLiteral("blocks"), readBlocks}});
-        return Success;
-    }
-    for (const DeviceMemoryBlock &block : blocks)
-        printBlock(block);
-    out().flush();
+    printBlocks(blocks, *location, json);
     return Success;
 }
 

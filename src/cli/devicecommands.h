@@ -9,7 +9,7 @@ namespace Cli
 int cmdDevices(QStringList args);
 int cmdApply(const QStringList &args);
 int cmdSwitch(const QStringList &args);
-int cmdEncode(const QStringList &args);
+int cmdEncode(QStringList args);
 int cmdDump(QStringList args);
 
 } // namespace Cli
