@@ -4,14 +4,17 @@
 #include "mainwindowfixture.h"
 
 #include "config/ui/menuex.h"
+#include "config/ui/profilefiledialogs.h"
 #include "platform/ipc/windowmessenger.h"
 #include "shared/apply/tuithread.h"
 #include "shared/macros/uimacroclass.h"
 #include "shared/profiles/profiledefaults.h"
 #include "waituntil.h"
+#include "whenmodal.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProgressBar>
@@ -376,4 +379,40 @@ TEST_F(BottomBarTest, ProfileButtonsSwitchWithoutAskingAndTellTheMouse)
     }
     EXPECT_TRUE(m_dialogs.isEmpty());
     EXPECT_TRUE(m_window->state().apply.SettingsChanged);
+}
+
+// The window's file dialogs offer both kinds; a name typed without an
+// extension gets that of the kind chosen.
+TEST(ProfileFileDialogsTest, OfferPfdAndJsonAndTheNameFollowsTheChosenKind)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QtProfileFileDialogs dialogs(nullptr, {});
+    const QString folder = dir.path() + QLatin1Char('/');
+    const QString json = dir.filePath(u"mine.json"_qs);
+    QFile(json).open(QIODevice::WriteOnly);
+
+    QStringList filters;
+    qxtest::whenModal<QFileDialog>([&](QFileDialog &d) {
+        filters = d.nameFilters();
+        d.selectFile(json);
+        static_cast<QDialog &>(d).accept(); // public in QDialog
+    });
+    EXPECT_EQ(dialogs.openFile(folder), json);
+    EXPECT_EQ(filters, QStringList({u"pfd, json (*.pfd *.json)"_qs, u"pfd (*.pfd)"_qs,
+                                    u"json (*.json)"_qs}));
+
+    for (const QString &kind : {u"pfd (*.pfd)"_qs, u"json (*.json)"_qs}) {
+        qxtest::whenModal<QFileDialog>([&](QFileDialog &d) {
+            filters = d.nameFilters();
+            d.selectNameFilter(kind);
+            emit d.filterSelected(kind); // as the user's choice in the box
+            d.selectFile(u"typed"_qs);
+            static_cast<QDialog &>(d).accept(); // public in QDialog
+        });
+        const QString saved = dialogs.saveFile(folder);
+        EXPECT_EQ(filters, QStringList({u"pfd (*.pfd)"_qs, u"json (*.json)"_qs}));
+        EXPECT_EQ(QFileInfo(saved).fileName(),
+                  kind.startsWith(u"json"_qs) ? u"typed.json"_qs : u"typed.pfd"_qs);
+    }
 }
