@@ -534,6 +534,9 @@ TEST(ProfileJson, RefusalsNameTheFieldAndChangeNothing)
 
     auto profile = std::make_unique<TMouseProfileInfo>(*factory);
     ProfileJson::Refusal refusal;
+    // Settings left out are zero: the first the window would refuse is named.
+    EXPECT_FALSE(ProfileJson::fromBytes("{\"format\": 1}", *profile, &refusal));
+    EXPECT_EQ(refusal.field, QStringLiteral("dpiLevels[0].x")) << refusal.text().toStdString();
     EXPECT_FALSE(ProfileJson::fromBytes("{\"format\": 1,", *profile, &refusal));
     EXPECT_TRUE(refusal.field.isEmpty());
     EXPECT_TRUE(refusal.reason.contains(QStringLiteral("JSON"))) << refusal.reason.toStdString();
