@@ -545,7 +545,8 @@ TEST(ProfileJson, RefusalsNameTheFieldAndChangeNothing)
 }
 
 // Every document written follows the published schema, checked by a
-// JSON Schema validator (python3-jsonschema).
+// JSON Schema validator (python3-jsonschema). Debian's own interpreter, where
+// that package installs: another python3 earlier on PATH may lack it.
 TEST(ProfileJson, DocumentsFollowTheSchema)
 {
     QTemporaryDir dir;
@@ -581,13 +582,13 @@ for path in sys.argv[2:]:
 sys.exit(1 if bad else 0)
 )");
     QProcess python;
-    python.start(QStringLiteral("python3"),
+    python.start(QStringLiteral("/usr/bin/python3"),
                  QStringList{QStringLiteral("-c"), script, SchemaFile} + files);
     ASSERT_TRUE(python.waitForFinished(60000));
     EXPECT_EQ(python.exitCode(), 0) << python.readAll().toStdString();
 
     QProcess check;
-    check.start(QStringLiteral("python3"),
+    check.start(QStringLiteral("/usr/bin/python3"),
                 QStringList{QStringLiteral("-c"), script, SchemaFile, broken.fileName()});
     ASSERT_TRUE(check.waitForFinished(60000));
     EXPECT_EQ(check.exitCode(), 1) << check.readAll().toStdString();
