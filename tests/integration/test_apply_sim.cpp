@@ -308,6 +308,10 @@ TEST_F(ApplyAgainstSim, X11PointerSettingsAsXsetShowsThem)
     const QString serverDefault = QStringLiteral("2/1 4");
     ASSERT_EQ(xsetPointerControl(), serverDefault);
     ASSERT_EQ(qxctl({QStringLiteral("set"), QStringLiteral("accel"), QStringLiteral("2")}).code, 0);
+    // A connection without a window, held throughout so that the server does
+    // not start afresh between the steps: no program with a window is there.
+    Display *desktop = XOpenDisplay(server.displayName().c_str());
+    ASSERT_NE(desktop, nullptr);
 
     Outcome apply = qxctl({QStringLiteral("apply")});
     EXPECT_EQ(apply.code, 0) << apply.err.toStdString();
@@ -317,8 +321,6 @@ TEST_F(ApplyAgainstSim, X11PointerSettingsAsXsetShowsThem)
     EXPECT_EQ(xsetPointerControl(), serverDefault);
 
     // A program with a window keeps the server, as a desktop does.
-    Display *desktop = XOpenDisplay(server.displayName().c_str());
-    ASSERT_NE(desktop, nullptr);
     XCreateSimpleWindow(desktop, XDefaultRootWindow(desktop), 0, 0, 1, 1, 0, 0, 0);
     XSync(desktop, False);
     struct Step {
