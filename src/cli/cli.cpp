@@ -74,7 +74,8 @@ QString helpText()
         {"-h, --help", QT_TRANSLATE_NOOP("qxctl", "this text")},
         {"--version", QT_TRANSLATE_NOOP("qxctl", "the version")},
     };
-    QString text = tr("Usage: qxctl [--device BACKEND] COMMAND [ARGUMENTS]") + QStringLiteral("\n\n");
+    QString text =
+        tr("Usage: qxctl [--device BACKEND] COMMAND [ARGUMENTS]") + QStringLiteral("\n\n");
     auto addLines = [&](const char *heading, const auto &lines) {
         text += tr(heading) + QLatin1Char('\n');
         for (const Line &line : lines) {
@@ -432,13 +433,10 @@ std::optional<Invocation> parseInvocation(const QStringList &arguments, int &cod
     return invocation;
 }
 
-int run(const Invocation &invocation, PlatformServices &services,
-        const std::vector<PlatformNotice> &notices, const ProgramConfig &config)
+int run(const Invocation &invocation, ProgramStart &start, TuiLanguage &language)
 {
     if (invocation.help) {
         // Help changes nothing on disk: it speaks the user's language.
-        TuiLanguage language;
-        language.setAutoSelect(true);
         out() << helpText() << Qt::endl;
         return Success;
     }
@@ -446,7 +444,7 @@ int run(const Invocation &invocation, PlatformServices &services,
         out() << QStringLiteral("qxctl ") << QCoreApplication::applicationVersion() << Qt::endl;
         return Success;
     }
-    const PlatformScope platform(services, notices, config);
+    const PlatformScope platform(start, language);
     QStringList args = invocation.command;
     if (args.isEmpty())
         return usage(tr("No command given."));
