@@ -6,6 +6,7 @@
 #include "platform/hooklib/hooklibrary.h"
 #include "shared/input/tuihook.h"
 
+#include <QCoreApplication>
 #include <QString>
 
 #include <gtest/gtest.h>
