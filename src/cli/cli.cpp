@@ -445,13 +445,10 @@ std::optional<Invocation> parseInvocation(const QStringList &arguments, int &cod
     return invocation;
 }
 
-int run(const Invocation &invocation, PlatformServices &services,
-        const std::vector<PlatformNotice> &notices, const ProgramConfig &config)
+int run(const Invocation &invocation, ProgramStart &start, TuiLanguage &language)
 {
     if (invocation.help) {
         // Help changes nothing on disk: it speaks the user's language.
-        TuiLanguage language;
-        language.setAutoSelect(true);
         out() << helpText() << Qt::endl;
         return Success;
     }
@@ -459,7 +456,7 @@ int run(const Invocation &invocation, PlatformServices &services,
         out() << QStringLiteral("qxctl ") << QCoreApplication::applicationVersion() << Qt::endl;
         return Success;
     }
-    const PlatformScope platform(services, notices, config);
+    const PlatformScope platform(start, language);
     QStringList args = invocation.command;
     if (args.isEmpty())
         return usage(tr("No command given."));

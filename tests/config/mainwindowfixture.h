@@ -13,7 +13,6 @@
 #include "shared/profiles/profilemanager.h"
 #include "shared/session/profilesession.h"
 #include "sim/siminprocessbackend.h"
-#include "testhome.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -84,8 +83,8 @@ protected:
     {
         // Profile files of one test never reach the next.
         ASSERT_TRUE(m_dir.isValid());
-        qxtest::useHomeFolder(m_dir.path());
         TDM::Environment environment;
+        environment.documentsFolder = m_dir.filePath(u"Documents"_qs);
         environment.osDefaultLang = [] {
             return u"0409"_qs;
         };

@@ -62,9 +62,8 @@ protected:
     void SetUp() override
     {
         // Profile files of one test must not seed the next.
-        m_home = qgetenv("HOME");
-        qputenv("HOME", QFile::encodeName(m_dir.path()));
         TDM::Environment environment;
+        environment.documentsFolder = m_dir.filePath(u"Documents"_qs);
         environment.osDefaultLang = [] {
             return u"0409"_qs;
         };
@@ -77,7 +76,6 @@ protected:
     {
         m_window.reset();
         m_language->setLang(u"en"_qs);
-        qputenv("HOME", m_home);
     }
 
     // The current profile gets these macros (index = position).
@@ -153,7 +151,6 @@ protected:
     QString caption(int k) const { return m_page->assignmentButton(k)->text(); }
 
     QTemporaryDir m_dir;
-    QByteArray m_home;
     FakeRegistryStore m_registry;
     std::unique_ptr<ProfileSession> m_profiles;
     std::unique_ptr<TuiLanguage> m_language;

@@ -1,7 +1,6 @@
 // The main window on the offscreen platform: pages and tabs, the save
 // question, the monitor's messages through the real message endpoint, the
 // language switch, the connection indicator and keyboard use.
-#include "config/models/fontmap.h"
 #include "config/ui/menuex.h"
 #include "config/ui/qxcfgmain.h"
 #include "mainwindowfixture.h"
@@ -15,6 +14,7 @@
 #include "shared/lang/uilanguage.h"
 #include "shared/profiles/profilemanager.h"
 #include "shared/session/profilesession.h"
+#include "ui/fontmap.h"
 #include "waituntil.h"
 
 #include <QApplication>

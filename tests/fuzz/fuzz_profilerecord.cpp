@@ -49,7 +49,6 @@ struct World {
 
     World()
     {
-        qputenv("HOME", home.path().toUtf8());
         qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
         qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toUtf8());
         TDM::Environment environment;
@@ -59,6 +58,7 @@ struct World {
         environment.profileUid = [] {
             return TProfileUIDData{};
         };
+        environment.documentsFolder = home.filePath(QStringLiteral("Documents"));
         dm = std::make_unique<TDM>(registry, environment);
         file = home.filePath(QStringLiteral("input.pfd"));
     }

@@ -1,7 +1,7 @@
 #include "config/ui/dpipage.h"
 
-#include "config/ui/skin.h"
 #include "shared/profiles/profileedits.h"
+#include "ui/skin.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

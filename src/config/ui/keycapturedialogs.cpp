@@ -2,8 +2,8 @@
 
 #include "config/models/buttonmodels.h"
 #include "config/models/macromodels.h"
-#include "config/ui/dialogframe.h"
 #include "platform/hooklib/uihookabi.h"
+#include "ui/framelessdialog.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -29,16 +29,14 @@ constexpr std::uint32_t VK_LSHIFT = 0xA0, VK_RSHIFT = 0xA1, VK_LCONTROL = 0xA2, 
 KeyCaptureDialog::KeyCaptureDialog(const char *objectName,
                                    std::shared_ptr<HookLibraryHandle> hookLibrary,
                                    HookCallback windowProc, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),
-      m_hook(new TuiHook(std::move(hookLibrary), this, this)), m_windowProc(windowProc),
-      m_title(new QLabel(this)), m_instruction(new QLabel(this)), m_field(new QLineEdit(this)),
-      m_localNote(new QLabel(this)), m_ok(new QPushButton(this)), m_cancel(new QPushButton(this))
+    : FramelessDialog(parent), m_hook(new TuiHook(std::move(hookLibrary), this, this)),
+      m_windowProc(windowProc), m_title(new QLabel(this)), m_instruction(new QLabel(this)),
+      m_field(new QLineEdit(this)), m_localNote(new QLabel(this)), m_ok(new QPushButton(this)),
+      m_cancel(new QPushButton(this))
 {
     setObjectName(QString::fromLatin1(objectName));
     setProperty("role", QStringLiteral("capture"));
-    setAttribute(Qt::WA_StyledBackground);
     setFixedSize(478, 292);
-    setModal(true);
     m_systemWide = DialogFrame::systemWideCapture(m_hook->DLLLoaded());
 
     m_title->setObjectName(QStringLiteral("LabelTitle"));
@@ -115,8 +113,7 @@ void KeyCaptureDialog::setTexts(const QString &title, const QString &instruction
 
 void KeyCaptureDialog::showEvent(QShowEvent *event)
 {
-    DialogFrame::centreOnOwner(this);
-    QDialog::showEvent(event);
+    FramelessDialog::showEvent(event);
     if (m_capturing)
         return;
     m_capturing = true;
@@ -180,19 +177,6 @@ bool KeyCaptureDialog::captureWindowKey(const QKeyEvent *event, bool down)
     bool blocked = false;
     m_windowProc(m_hook, 0, down ? WM_KEYDOWN : WM_KEYUP, &hookEvent, &blocked);
     return blocked;
-}
-
-void KeyCaptureDialog::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LanguageChange)
-        translateTexts();
-    QDialog::changeEvent(event);
-}
-
-void KeyCaptureDialog::mousePressEvent(QMouseEvent *event)
-{
-    DialogFrame::moveByBackground(this, event);
-    QDialog::mousePressEvent(event);
 }
 
 void KeyCaptureDialog::showHookMessage(const QString &text, const QString &)

@@ -7,8 +7,8 @@
 
 #include "shared/input/tuihook.h"
 #include "shared/records/records.h"
+#include "ui/framelessdialog.h"
 
-#include <QDialog>
 #include <QString>
 
 #include <memory>
@@ -19,7 +19,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class KeyCaptureDialog : public QDialog, private HookHost
+class KeyCaptureDialog : public FramelessDialog, private HookHost
 {
     Q_OBJECT
 
@@ -51,12 +51,10 @@ protected:
 
     virtual void startCapture() = 0;
     virtual void stopCapture() = 0;
-    virtual void translateTexts() = 0;
+    void translateTexts() override = 0;
     void setTexts(const QString &title, const QString &instruction);
 
-    void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
     // The modifiers of the last key event of this dialog, as the key state

@@ -1,10 +1,10 @@
 #include "config/ui/macromanager.h"
 
 #include "config/ui/createmacrodialog.h"
-#include "config/ui/dialogframe.h"
-#include "config/ui/messagedialog.h"
 #include "platform/hooklib/uihookabi.h"
 #include "shared/input/tuihook.h"
+#include "ui/framelessdialog.h"
+#include "ui/messagedialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -176,12 +176,9 @@ QLabel *heading(QWidget *parent)
 } // namespace
 
 TFrmMacro::TFrmMacro(std::shared_ptr<HookLibraryHandle> hookLibrary, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),
-      m_hook(new TuiHook(std::move(hookLibrary), this, this))
+    : FramelessDialog(parent), m_hook(new TuiHook(std::move(hookLibrary), this, this))
 {
     setObjectName(QStringLiteral("TFrmMacro"));
-    setAttribute(Qt::WA_StyledBackground);
-    setModal(true);
     setFixedSize(980, 620);
     setStyleSheet(QString::fromLatin1(MacroSkin));
     m_systemWide = DialogFrame::systemWideCapture(m_hook->DLLLoaded());
@@ -733,25 +730,6 @@ void TFrmMacro::cancelClicked()
 void TFrmMacro::reject()
 {
     cancelClicked();
-}
-
-void TFrmMacro::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LanguageChange)
-        translateTexts();
-    QDialog::changeEvent(event);
-}
-
-void TFrmMacro::mousePressEvent(QMouseEvent *event)
-{
-    DialogFrame::moveByBackground(this, event);
-    QDialog::mousePressEvent(event);
-}
-
-void TFrmMacro::showEvent(QShowEvent *event)
-{
-    DialogFrame::centreOnOwner(this);
-    QDialog::showEvent(event);
 }
 
 void TFrmMacro::showHookMessage(const QString &text, const QString &)

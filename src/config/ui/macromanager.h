@@ -7,8 +7,8 @@
 #include "config/models/macromodels.h"
 #include "shared/input/tuihook.h"
 #include "shared/records/records.h"
+#include "ui/framelessdialog.h"
 
-#include <QDialog>
 #include <QString>
 
 #include <memory>
@@ -23,7 +23,7 @@ class QTableView;
 class QToolButton;
 class HookLibraryHandle;
 
-class TFrmMacro : public QDialog, private HookHost
+class TFrmMacro : public FramelessDialog, private HookHost
 {
     Q_OBJECT
 
@@ -61,15 +61,12 @@ public:
     void reject() override;
 
 protected:
-    void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void showEvent(QShowEvent *event) override;
+    void translateTexts() override;
 
 private:
     void showHookMessage(const QString &text, const QString &caption) override;
     void buildControls();
-    void translateTexts();
     void showMacros();
     void showActions();
     void showOptions();

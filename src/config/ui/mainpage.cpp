@@ -5,12 +5,12 @@
 #include "config/ui/keycapturedialogs.h"
 #include "config/ui/macromanager.h"
 #include "config/ui/menuex.h"
-#include "config/ui/skin.h"
 #include "platform/pointer/pointersettings.h"
 #include "shared/profiles/profileedits.h"
 #include "shared/records/assignment.h"
 #include "shared/records/catalogue.h"
 #include "shared/session/profilesession.h"
+#include "ui/skin.h"
 
 #include <QButtonGroup>
 #include <QCoreApplication>

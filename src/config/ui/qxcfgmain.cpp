@@ -1,6 +1,5 @@
 #include "config/ui/qxcfgmain.h"
 
-#include "config/models/fontmap.h"
 #include "config/models/helpmanual.h"
 #include "config/models/languagechoices.h"
 #include "config/ui/configpages.h"
@@ -9,7 +8,6 @@
 #include "config/ui/mainpage.h"
 #include "config/ui/menuex.h"
 #include "config/ui/profilefiledialogs.h"
-#include "config/ui/skin.h"
 #include "platform/hid/hidbackend.h"
 #include "platform/hotplug/hotplugsource.h"
 #include "platform/ipc/windowmessenger.h"
@@ -18,6 +16,8 @@
 #include "shared/device/link/tuihidevent.h"
 #include "shared/lang/uilanguage.h"
 #include "shared/profiles/profilemanager.h"
+#include "ui/fontmap.h"
+#include "ui/skin.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -256,8 +256,11 @@ void *resolve(const char *symbol)
 
 std::shared_ptr<HookLibraryHandle> HookLibraryHandle::load(const QString &name)
 {
+    // The places are noted before the load: a failure says where it looked.
+    QStringList searched = HookLibrary::searchPaths(name);
+    const HookLibrary::LoadResult result = HookLibrary::LoadHookLibrary(name);
     return std::shared_ptr<HookLibraryHandle>(
-        new HookLibraryHandle(HookLibrary::LoadHookLibrary(name)));
+        new HookLibraryHandle(result, HookLibrary::platformFileName(name), std::move(searched)));
 }
 
 HookLibraryHandle::~HookLibraryHandle()

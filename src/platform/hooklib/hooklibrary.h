@@ -82,8 +82,17 @@ public:
 
     HookLibrary::LoadResult result() const { return m_result; }
     bool isLoaded() const { return m_result == HookLibrary::LoadResult::Loaded; }
+    // The file looked for ("libuiHook.so") and the paths tried, in order (a
+    // bare file name stands for the system's own library search).
+    QString fileName() const { return m_fileName; }
+    QStringList searchedPaths() const { return m_searched; }
 
 private:
-    explicit HookLibraryHandle(HookLibrary::LoadResult result) : m_result(result) {}
+    HookLibraryHandle(HookLibrary::LoadResult result, QString fileName, QStringList searched)
+        : m_result(result), m_fileName(std::move(fileName)), m_searched(std::move(searched))
+    {
+    }
     HookLibrary::LoadResult m_result;
+    QString m_fileName;
+    QStringList m_searched;
 };

@@ -220,6 +220,9 @@ public:
     ~TuiHook() override;
 
     bool DLLLoaded() const { return FDLLLoaded; }
+    // What a missing library is said with (translated): the file looked for
+    // and the folders it was looked for in.
+    static QString missingLibraryText(const HookLibraryHandle *library);
 
     void RecordKeyboardSingleKey();
     void StopRecordKeyboardSingleKey();

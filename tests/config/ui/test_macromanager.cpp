@@ -5,13 +5,13 @@
 
 #include "config/ui/createmacrodialog.h"
 #include "config/ui/macromanager.h"
-#include "config/ui/messagedialog.h"
 #include "platform/hooklib/fake/fakehook.h"
 #include "platform/hooklib/hooklibrary.h"
 #include "shared/device/codec/deviceimage.h"
 #include "shared/input/tuihook.h"
 #include "shared/lang/uilanguage.h"
 #include "shared/lang/uitranslation.h"
+#include "ui/messagedialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
