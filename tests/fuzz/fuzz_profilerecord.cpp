@@ -101,11 +101,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             return 0;
     }
     PathDialogs dialogs(world.file);
-    const int result = ImportProfileFile(dm, dialogs, world.home.path());
+    const ProfileImport result = ImportProfileFile(dm, dialogs, world.home.path());
     const bool versionOk = size >= 4 && record->ProfileHeader.FFileVersion == ProfileRecordVersion;
-    if ((result == ProfileImported) != versionOk)
+    // A file of the right version is imported unless the check refuses it.
+    if ((result == ProfileImport::VersionIncorrect) == versionOk)
         __builtin_trap();
-    if (result == ProfileImported) {
+    if (result == ProfileImport::Imported) {
         const QString name = dm.currentProfileStore()->FileName();
         const auto stored = world.registry.readBinary(
             RegistryRoot::CurrentUser, QString::fromUtf16(ProfileDefaults::RegistryKeyPath), name);

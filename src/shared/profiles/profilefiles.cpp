@@ -1,5 +1,6 @@
 #include "shared/profiles/profilefiles.h"
 
+#include "shared/profiles/profilecheck.h"
 #include "shared/profiles/profileerror.h"
 #include "shared/profiles/profilemanager.h"
 #include "shared/profiles/profilepaths.h"
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -83,11 +85,12 @@ ProfileFileRead readProfileFile(const QString &path, TMouseProfileInfo &record, 
     return ProfileFileRead::Ok;
 }
 
-int ImportProfileFile(TDM &dm, ProfileFileDialogs &dialogs, const QString &folder)
+ProfileImport ImportProfileFile(TDM &dm, ProfileFileDialogs &dialogs, const QString &folder,
+                                QString *reason)
 {
     const QString chosen = dialogs.openFile(ProfilePaths::withTrailingSeparator(folder));
     if (chosen.isEmpty())
-        return ProfileImportCancelled;
+        return ProfileImport::Cancelled;
     const QString path = QFileInfo(chosen).absoluteFilePath();
 
     auto record = std::make_unique<TMouseProfileInfo>();
@@ -96,19 +99,35 @@ int ImportProfileFile(TDM &dm, ProfileFileDialogs &dialogs, const QString &folde
     case ProfileFileRead::Ok:
         break;
     case ProfileFileRead::Unreadable:
-        throw ProfileStorageError(ProfileStorageError::tr("The file %1 cannot be read: %2")
-                                      .arg(QDir::toNativeSeparators(path), error));
+        if (reason)
+            *reason = QStringLiteral("%1 (%2)").arg(QDir::toNativeSeparators(path), error);
+        return ProfileImport::Unreadable;
     case ProfileFileRead::Missing:
     case ProfileFileRead::TooLarge:
     case ProfileFileRead::VersionIncorrect:
-        return ProfileVersionIncorrect;
+        return ProfileImport::VersionIncorrect;
+    }
+    // Checked as Apply checks, before anything is stored: a file the mouse
+    // would refuse never replaces a profile it takes. A short file replaces
+    // the profile only as far as it reaches.
+    auto imported = std::make_unique<TMouseProfileInfo>(dm.FCurrentProfileInfo);
+    const qint64 reached = std::min<qint64>(QFileInfo(path).size(), sizeof(TMouseProfileInfo));
+    std::memcpy(imported.get(), record.get(), static_cast<std::size_t>(reached));
+    if (const auto findings = ProfileCheck::checkProfile(*imported); !findings.empty()) {
+        if (reason) {
+            QStringList texts;
+            for (const ProfileCheck::Finding &finding : findings)
+                texts << finding.text;
+            *reason = texts.join(u'\n');
+        }
+        return ProfileImport::Refused;
     }
 
     dm.LoadCurrentProfileInfoFromFile(path);
     dm.SaveCurrentProfileInfoToRegistry();
     dm.SaveBackToProfileGroupSettingInfo();
     dm.SaveProfileGroupSettingInfoToRegistry();
-    return ProfileImported;
+    return ProfileImport::Imported;
 }
 
 bool ExportProfileFile(TDM &dm, ProfileFileDialogs &dialogs, const QString &folder)

@@ -32,9 +32,15 @@ inline constexpr char ProfileFileExtension[] = "pfd";
 // Larger files are refused without being read: a profile is 109,816 bytes.
 inline constexpr qint64 MaxProfileFileSize = 1024 * 1024;
 
-inline constexpr int ProfileImported = 1;
-inline constexpr int ProfileImportCancelled = 2;
-inline constexpr int ProfileVersionIncorrect = 3;
+// What an import came to; the first three keep the values the window's
+// documented import returns.
+enum class ProfileImport {
+    Imported = 1,
+    Cancelled = 2,
+    VersionIncorrect = 3,
+    Refused = 4,    // values the window or the mouse cannot take; *reason names them
+    Unreadable = 5, // *reason: the file and the system's reason
+};
 
 // What the caller shows for ProfileVersionIncorrect, translated, in the
 // context "Profiles".
@@ -63,13 +69,15 @@ enum class ProfileFileRead {
 ProfileFileRead readProfileFile(const QString &path, TMouseProfileInfo &record,
                                 QString *error = nullptr);
 
-// Lets the user pick a .pfd file in folder and, when its version is 259,
-// makes it the current profile (its first 109,816 bytes; a shorter file only
-// as far as it reaches) and saves that profile and the profile set to the
-// registry. Returns ProfileImported, ProfileImportCancelled or
-// ProfileVersionIncorrect (also for a file that is missing, shorter than four
-// bytes or larger than MaxProfileFileSize); nothing changes unless imported.
-int ImportProfileFile(TDM &dm, ProfileFileDialogs &dialogs, const QString &folder);
+// Lets the user pick a .pfd file in folder and, when its version is 259 and
+// ProfileCheck finds nothing in it that Apply would refuse or the window
+// could not show, makes it the current profile (its first 109,816 bytes; a
+// shorter file only as far as it reaches) and saves that profile and the
+// profile set to the registry. VersionIncorrect also stands for a file that
+// is missing, shorter than four bytes or larger than MaxProfileFileSize.
+// Nothing changes unless imported.
+ProfileImport ImportProfileFile(TDM &dm, ProfileFileDialogs &dialogs, const QString &folder,
+                                QString *reason = nullptr);
 
 // Lets the user pick a file name in folder and writes the current profile's
 // store to it. False when cancelled, when the chosen folder is not writable
