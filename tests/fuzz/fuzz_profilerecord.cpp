@@ -101,12 +101,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             return 0;
     }
     PathDialogs dialogs(world.file);
-    const ProfileImport result = ImportProfileFile(dm, dialogs, world.home.path());
+    const ProfileImportResult result = ImportProfileFile(dm, dialogs, world.home.path());
     const bool versionOk = size >= 4 && record->ProfileHeader.FFileVersion == ProfileRecordVersion;
     // A file of the right version is imported unless the check refuses it.
-    if ((result == ProfileImport::VersionIncorrect) == versionOk)
+    if ((result == ProfileImportResult::VersionIncorrect) == versionOk)
         __builtin_trap();
-    if (result == ProfileImport::Imported) {
+    if (result == ProfileImportResult::Imported) {
         const QString name = dm.currentProfileStore()->FileName();
         const auto stored = world.registry.readBinary(
             RegistryRoot::CurrentUser, QString::fromUtf16(ProfileDefaults::RegistryKeyPath), name);

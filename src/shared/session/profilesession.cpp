@@ -434,31 +434,32 @@ SessionResult ProfileSession::importProfile(ProfileFileDialogs &dialogs, const Q
 {
     return change([&](Step &step) {
         WatchedDialogs watched(dialogs);
-        ProfileImport imported = ProfileImport::Cancelled;
-        QString reason;
-        saveRegistryLocked([&] { imported = ImportProfileFile(*m_dm, watched, folder, &reason); });
+        auto imported = ProfileImportResult::Cancelled;
+        QString detail;
+        saveRegistryLocked([&] { imported = ImportProfileFile(*m_dm, watched, folder, &detail); });
         switch (imported) {
-        case ProfileImport::Imported:
+        case ProfileImportResult::Imported:
             step.markChanged();
             return SessionResult::Done;
-        case ProfileImport::VersionIncorrect:
+        case ProfileImportResult::VersionIncorrect:
             return SessionResult::VersionIncorrect;
-        case ProfileImport::Cancelled:
-            return SessionResult::Cancelled;
-        case ProfileImport::Refused:
-            return failed(SessionResult::ProfileRefused, reason);
-        case ProfileImport::Unreadable:
+        case ProfileImportResult::Refused:
+            return failed(SessionResult::ProfileRefused, detail);
+        case ProfileImportResult::Unreadable:
+            return failed(SessionResult::FileUnreadable, detail);
+        case ProfileImportResult::Cancelled:
             break;
         }
-        return failed(SessionResult::FileUnreadable, reason);
+        return SessionResult::Cancelled;
     });
 }
 
-SessionResult ProfileSession::exportProfile(ProfileFileDialogs &dialogs, const QString &folder)
+SessionResult ProfileSession::exportProfile(ProfileFileDialogs &dialogs, const QString &folder,
+                                            bool json)
 {
     WatchedDialogs watched(dialogs);
     try {
-        if (ExportProfileFile(*m_dm, watched, folder))
+        if (ExportProfileFile(*m_dm, watched, folder, json))
             return SessionResult::Done;
     } catch (const std::exception &e) {
         return storageFailed(e);
@@ -704,8 +705,7 @@ QString resultText(SessionResult result, const QString &detail)
     case SessionResult::FileUnreadable:
         return withDetail("The file %1 cannot be read.");
     case SessionResult::ProfileRefused:
-        return withDetail(
-            "The file holds a profile the mouse cannot take; nothing was changed: %1");
+        return withDetail("The profile was not imported: %1");
     case SessionResult::NoMouse:
         return QCoreApplication::translate(
             "Apply", "Please connect your mouse device before apply new settings!");

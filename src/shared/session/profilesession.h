@@ -39,7 +39,8 @@ enum class SessionResult {
     VersionIncorrect,
     NoPermission,   // the export folder cannot be written
     FileUnreadable, // detail: the file and the system's reason
-    ProfileRefused, // an import Apply would refuse; detail: what is wrong
+    ProfileRefused, // an import that is no valid profile, or one Apply would refuse;
+                    // detail: what is wrong
     // The mouse.
     NoMouse,              // apply: nothing sent, the profile set is saved
     SwitchedWithoutMouse, // switch: only the stored choice changed
@@ -153,7 +154,9 @@ public:
 
     // --- profile files -------------------------------------------------------
     SessionResult importProfile(ProfileFileDialogs &dialogs, const QString &folder);
-    SessionResult exportProfile(ProfileFileDialogs &dialogs, const QString &folder);
+    // As JSON when the chosen name ends in .json or json is set.
+    SessionResult exportProfile(ProfileFileDialogs &dialogs, const QString &folder,
+                                bool json = false);
 
     // --- the mouse -----------------------------------------------------------
     // "Apply": saves the set (one transaction), writes stored profiles 0 and 1
