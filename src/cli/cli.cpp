@@ -7,7 +7,6 @@
 #include "cli/profiletext.h"
 #include "platform/registry/registrystore.h"
 #include "shared/lang/uilanguage.h"
-#include "shared/profiles/profilecheck.h"
 #include "shared/profiles/profiledefaults.h"
 #include "shared/profiles/profileedits.h"
 #include "shared/profiles/profilefiles.h"
@@ -163,16 +162,9 @@ int cmdImport(const QStringList &args)
         return fail(IoError, problem);
     return withSession([&](Session &s) {
         PathDialogs dialogs(path);
-        const SessionResult result =
-            s.profiles->importProfile(dialogs, QFileInfo(path).absolutePath());
-        if (result == SessionResult::Done) {
-            // Imported as it is; what the window could not have made is named.
-            for (const ProfileCheck::Finding &finding :
-                 ProfileCheck::checkProfile(s.profiles->currentProfile()))
-                err() << QStringLiteral("qxctl: ") << tr("warning: %1").arg(finding.text)
-                      << Qt::endl;
-        }
-        return finish(*s.profiles, result);
+        // A profile the mouse cannot take is refused with what is wrong.
+        return finish(*s.profiles,
+                      s.profiles->importProfile(dialogs, QFileInfo(path).absolutePath()));
     });
 }
 

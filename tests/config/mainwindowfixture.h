@@ -135,6 +135,7 @@ protected:
         services.supportPhone = m_supportPhone;
         services.helpFiles = m_helpFiles;
         services.mainPage.pointerSettings = m_pointer;
+        services.mainPage.macroManager = m_macroManager;
         auto files = std::make_unique<FakeFileDialogs>();
         m_files = files.get();
         services.fileDialogs = std::move(files);
@@ -194,6 +195,10 @@ protected:
     QString m_supportPhone;
     QList<QColor> m_pickedFrom;
     QColor m_pickAnswer;
+    // The macro manager; unset: the real one.
+    std::function<int(TMACROKEYINFOLIST &list, int &index, const QString &macroPath,
+                      bool &needUpdate)>
+        m_macroManager;
     int m_answer = 1;
     int m_terminated = 0;
 };

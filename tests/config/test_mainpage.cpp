@@ -329,7 +329,9 @@ TEST_F(MainPageTest, EveryMenuChoiceStoresItsFields)
     }
     EXPECT_EQ(m_dialogRuns, (QStringList{u"single"_qs, u"single"_qs, u"combo"_qs, u"combo"_qs}));
     EXPECT_EQ(m_window->state().FCurrentMacro, 2);
-    // Stored at once: a fresh look at the settings store has the last choices.
+    // In the working copy; a save of the window puts the last choices into
+    // the settings store.
+    ASSERT_EQ(m_profiles->saveAll(), SessionResult::Done);
     TDM stored(m_registry);
     for (int k = 0; k < 9; ++k)
         EXPECT_TRUE(sameEntry(stored.FCurrentProfileInfo.ConfigInfo.ButtonFuncInfo[k], entry(k)))
@@ -506,6 +508,7 @@ TEST_F(MainPageTest, MacroManagerItemRelinksTheButtons)
     EXPECT_EQ(entry(4).FunctionIndex, RowDisable);
     EXPECT_EQ(entry(0).FunctionIndex, RowDisable); // Zeta is gone too
     EXPECT_EQ(m_window->functionMenu()->Items()->Items(10)->SubItems()->Count(), 1);
+    ASSERT_EQ(m_profiles->saveAll(), SessionResult::Done); // the window's save
     TDM stored(m_registry);
     EXPECT_EQ(stored.FCurrentProfileInfo.MacroKeyInfoList.nMacroInfoCount, 0);
     EXPECT_EQ(stored.FCurrentProfileInfo.ConfigInfo.ButtonFuncInfo[4].FunctionIndex, RowDisable);
@@ -604,6 +607,7 @@ TEST_F(MainPageTest, PointerTracksStoreTheirValuesAndTheDoubleClickTimeGoesOutAt
     EXPECT_EQ(cache.PointerSpeed, 20);
     EXPECT_EQ(cache.WheelScrollLines, 10);
     EXPECT_EQ(cache.AccelerationLevel, 3);
+    ASSERT_EQ(m_profiles->saveAll(), SessionResult::Done); // the window's save
     TDM stored(m_registry);
     EXPECT_EQ(stored.FCurrentProfileInfo.ConfigInfo.VWheelSpeed, 10);
     EXPECT_EQ(stored.FCurrentProfileInfo.ConfigInfo.DoubleClickSpeed, 900);
@@ -650,6 +654,7 @@ TEST_F(MainPageTest, PollingRateIsOneValueForAllProfiles)
     ASSERT_TRUE(radio500->isChecked());
     EXPECT_TRUE(m_window->state().apply.ReportRateChanged);
     EXPECT_TRUE(m_window->state().apply.SettingsChanged);
+    ASSERT_EQ(m_profiles->saveAll(), SessionResult::Done); // the window's save
     TDM stored(m_registry);
     for (int i = 0; i < 5; ++i) {
         TMouseProfileInfo p{};

@@ -103,7 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     PathDialogs dialogs(world.file);
     const ProfileImportResult result = ImportProfileFile(dm, dialogs, world.home.path());
     const bool versionOk = size >= 4 && record->ProfileHeader.FFileVersion == ProfileRecordVersion;
-    if ((result == ProfileImportResult::Imported) != versionOk)
+    // A file of the right version is imported unless the check refuses it.
+    if ((result == ProfileImportResult::VersionIncorrect) == versionOk)
         __builtin_trap();
     if (result == ProfileImportResult::Imported) {
         const QString name = dm.currentProfileStore()->FileName();

@@ -119,8 +119,8 @@ protected:
     }
 };
 
-// The inline delay editor: a spin box of 10..65535 that stores on Enter and
-// is dropped without storing when it loses the focus.
+// The inline delay editor: a spin box that stores on Enter (values below 10
+// become 10) and is dropped without storing when it loses the focus.
 class DelayDelegate : public QStyledItemDelegate
 {
 public:
@@ -131,7 +131,9 @@ public:
     {
         auto *box = new QSpinBox(parent);
         box->setObjectName(QStringLiteral("TextEditDelay"));
-        box->setRange(MacroEdit::MinDelay, MacroEdit::MaxDelay);
+        // From 0, so that a typed 5 is taken (and stored as 10) rather than
+        // dropped as an unfinished entry.
+        box->setRange(0, MacroEdit::MaxDelay);
         box->setAccessibleName(QCoreApplication::translate("TFrmMacro", "Elapsed time (ms)"));
         box->setFrame(false);
         return box;

@@ -334,8 +334,9 @@ void MainPage::refreshButtons()
 void MainPage::RefreshButtonCaptions()
 {
     RefreshMacroMenu();
-    const int count = std::min<int>(profile().ConfigInfo.ButtonCount, AssignmentButtons);
-    for (int k = 0; k < count; ++k)
+    // All nine: a factory profile's ButtonCount of 7 would leave buttons 8
+    // and 9 with stale captions.
+    for (int k = 0; k < AssignmentButtons; ++k)
         SetButtonCaption(k, shownMenuId(profile().ConfigInfo.ButtonFuncInfo[k]));
 }
 
@@ -383,9 +384,15 @@ void MainPage::BtnSet1Click(int tag)
 
 void MainPage::uiMenuEx1ItemsClick(quint32 menuItemID)
 {
+    // The choice stays with the profile it was made for, whatever arrives
+    // while its dialogs are open.
+    m_context.state->choosing = true;
     ApplyMenuChoice(int(menuItemID));
+    m_context.state->choosing = false;
     // Also when a dialog was cancelled.
     m_context.state->apply.SettingsChanged = true;
+    if (m_context.dialogsClosed)
+        m_context.dialogsClosed();
 }
 
 void MainPage::ApplyMenuChoice(int id)

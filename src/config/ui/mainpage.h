@@ -46,7 +46,7 @@ public:
     void SetButtonCaption(int k, int id);
     void SetButtonHint(int k);
     void RefreshMacroMenu();
-    // The macro submenu, then the captions of the buttons below ButtonCount.
+    // The macro submenu, then the captions of all nine buttons.
     void RefreshButtonCaptions();
     // Message 7038: the monitor put a recorded macro into the profile.
     void macroRecorded();

@@ -79,6 +79,9 @@ TQXCfgMain::TQXCfgMain(ProfileSession &profiles, TuiLanguage &language, Services
     : QWidget(parent, Qt::FramelessWindowHint | Qt::Window), m_profiles(profiles),
       m_language(language), m_services(std::move(services))
 {
+    // The window edits a working copy; Apply, OK, a Yes to the save
+    // question and the profile commands save it.
+    m_profiles.keepEditsUntilCommit();
     setObjectName(QStringLiteral("QXCfgMain"));
     setWindowTitle(WindowCaption);
     setFixedSize(WindowWidth, WindowHeight);
@@ -186,6 +189,9 @@ PageContext TQXCfgMain::pageContext()
     context.succeeded = [this](SessionResult result) {
         return succeeded(result);
     };
+    context.dialogsClosed = [this] {
+        runDeferredMessages();
+    };
     context.mouse = [this] {
         return uiHIDData1.get();
     };
@@ -239,6 +245,18 @@ void TQXCfgMain::buildBottomBar()
     TextConnection->setObjectName(QStringLiteral("TextConnection"));
     TextConnection->setProperty("role", QStringLiteral("caption"));
     TextConnection->setGeometry(PageLeft + 20, row2 + 6, 300, 20);
+    TextStoreNote = new QLabel(this);
+    TextStoreNote->setObjectName(QStringLiteral("TextStoreNote"));
+    TextStoreNote->setProperty("role", QStringLiteral("note"));
+    TextStoreNote->setWordWrap(true);
+    TextStoreNote->setGeometry(PageLeft + 20, row2 + 24, 340, 28);
+    TextStoreNote->hide();
+    // Another program's save is noticed within a second; reading the
+    // revision is one small query.
+    m_storeWatch = new QTimer(this);
+    m_storeWatch->setInterval(1000);
+    connect(m_storeWatch, &QTimer::timeout, this, &TQXCfgMain::followStore);
+    m_storeWatch->start();
 
     ProgressBarTime = new QProgressBar(this);
     ProgressBarTime->setObjectName(QStringLiteral("ProgressBarTime"));
@@ -417,6 +435,8 @@ void TQXCfgMain::TranslateFixedTexts()
     BtnClose->setToolTip(tr("Close"));
     PopBoxLanguage->setToolTip(tr("Language"));
     TextFooter->setText(tr("Vantor Gaming Mouse"));
+    TextStoreNote->setText(
+        tr("Saved settings were changed by another program; Apply or Save will replace them"));
     // Accessible names: the visible text, or a short description.
     for (QPushButton *b :
          {BtnProfile1, BtnProfile2, BtnSave, BtnLoad, BtnRestor, BtnOK, BtnCancel, BtnApply})
@@ -468,6 +488,9 @@ void TQXCfgMain::changeEvent(QEvent *event)
     // Another part of the program switched the language.
     if (event->type() == QEvent::LanguageChange && TextTitle)
         TranslateFixedTexts();
+    // Coming back to the window shows what was saved meanwhile at once.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        followStore();
     QWidget::changeEvent(event);
 }
 
@@ -549,13 +572,18 @@ bool TQXCfgMain::startMessaging()
     return m_messenger->listen(
         WindowClass, WindowCaption, accepted,
         [this](quint32 message, qint64 wParam, qint64) -> qint64 {
-            if (m_applying)
-                m_deferredMessages.append({message, wParam});
-            else
-                handleMonitorMessage(message, wParam);
+            monitorMessage(message, wParam);
             return 0;
         },
         &m_error);
+}
+
+void TQXCfgMain::monitorMessage(quint32 message, qint64 wParam)
+{
+    if (busy())
+        m_deferredMessages.append({message, wParam});
+    else
+        handleMonitorMessage(message, wParam);
 }
 
 void TQXCfgMain::handleMonitorMessage(quint32 message, qint64 wParam)
@@ -639,6 +667,37 @@ bool TQXCfgMain::succeeded(SessionResult result)
         return true;
     showDialog(tr("Error"), m_profiles.textOf(result));
     return false;
+}
+
+// --- another program's saves ----------------------------------------------------------
+
+void TQXCfgMain::followStore()
+{
+    // Never under an open dialog or an apply: they work on the profile as
+    // it was when they began.
+    if (busy() || QApplication::activeModalWidget())
+        return;
+    switch (m_profiles.followStore()) {
+    case ProfileSession::StoreFollow::Refreshed:
+        m_state.FProfilePath = m_profiles.currentProfileFolder();
+        m_state.FMacroPath = m_profiles.currentMacroFolder();
+        currentProfileReplaced();
+        TextStoreNote->hide();
+        break;
+    case ProfileSession::StoreFollow::EditsKept:
+        TextStoreNote->show();
+        break;
+    case ProfileSession::StoreFollow::Unchanged:
+        // Nothing new, or a commit of this window has replaced the other
+        // program's save.
+        TextStoreNote->hide();
+        break;
+    }
+}
+
+QString TQXCfgMain::storeNote() const
+{
+    return TextStoreNote->isHidden() ? QString() : TextStoreNote->text();
 }
 
 // --- device -------------------------------------------------------------------------
@@ -771,13 +830,24 @@ bool TQXCfgMain::ApplySettings()
         if (result != SessionResult::NoMouse)
             succeeded(result);
     }
-    // What came in meanwhile, in order.
-    const auto deferred = std::exchange(m_deferredMessages, {});
-    for (const auto &[message, wParam] : deferred)
-        handleMonitorMessage(message, wParam);
+    runDeferredMessages();
     if (std::exchange(m_closeAfterApply, false))
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
     return result == SessionResult::Done;
+}
+
+bool TQXCfgMain::busy() const
+{
+    return m_applying || m_state.choosing;
+}
+
+void TQXCfgMain::runDeferredMessages()
+{
+    // What came in meanwhile, in order.
+    while (!busy() && !m_deferredMessages.isEmpty()) {
+        const auto [message, wParam] = m_deferredMessages.takeFirst();
+        handleMonitorMessage(message, wParam);
+    }
 }
 
 void TQXCfgMain::startProgress(int intervalMs)

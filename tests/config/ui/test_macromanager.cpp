@@ -1,6 +1,7 @@
 // The macro manager and the naming dialog, with recording driven through the
 // fake hook library with exact time stamps.
 #include "fakehookkeys.h"
+#include "waituntil.h"
 #include "whenmodal.h"
 
 #include "config/ui/createmacrodialog.h"
@@ -322,6 +323,26 @@ TEST_F(MacroManagerTest, RecordAfterInsertsAfterTheSelectedActionAndKeepsTheHead
     EXPECT_EQ(current().nAutoAddDelay, 1);
 }
 
+TEST_F(MacroManagerTest, RecordAfterStopsWhereTheMouseDoes)
+{
+    // 126 actions and a repeat count: one action more fills the mouse's slot.
+    std::vector<Act> actions;
+    for (int i = 0; i < 63; ++i) {
+        actions.push_back(down(VK_B));
+        actions.push_back(up(VK_B));
+    }
+    TMACROKEYINFOLIST list = listOf({actions});
+    list.MacroInfos[0].nLoopCount = 2;
+    m_window->load(list, 0, QString());
+    child<QTableView>("ListBoxMacroKey")->selectRow(125);
+    click("BSBTNInsertAction");
+    m_keyboard->sendKeys({{VK_A, true, 1000}, {VK_A, false, 1040}});
+    click("BtnMacroStop");
+    EXPECT_EQ(current().MacroListCount, 127);
+    EXPECT_EQ(current().nLoopCount, 2);
+    EXPECT_TRUE(deviceAccepts(current()));
+}
+
 TEST_F(MacroManagerTest, EditToolsActOnTheSelectedAction)
 {
     struct Case {
@@ -375,6 +396,26 @@ TEST_F(MacroManagerTest, DelayEditorClampsTo10Through65535)
     }
     // Key rows have no delay to edit.
     EXPECT_FALSE(model->setData(model->index(0, MacroActionModel::TimeColumn), 50, Qt::EditRole));
+}
+
+// Typed into the row's own editor: a value below the minimum is stored as
+// 10, not dropped as an unfinished entry.
+TEST_F(MacroManagerTest, DelayTypedBelowTheMinimumIsStoredAs10)
+{
+    m_window->load(listOf({{down(VK_A), wait(20), up(VK_A)}}), 0, QString());
+    auto *view = child<QTableView>("ListBoxMacroKey");
+    const QModelIndex cell =
+        m_window->model().actionModel()->index(1, MacroActionModel::TimeColumn);
+    view->setCurrentIndex(cell);
+    view->edit(cell);
+    auto *box = view->findChild<QSpinBox *>(QStringLiteral("TextEditDelay"));
+    ASSERT_NE(box, nullptr);
+    box->selectAll();
+    QTest::keyClicks(box, QStringLiteral("5"));
+    QTest::keyClick(box, Qt::Key_Return);
+    // The view commits the editor's value from its event loop.
+    ASSERT_TRUE(qxtest::waitUntil([&] { return actionsOf(current())[1] == wait(10); }));
+    EXPECT_EQ(cell.data().toString(), QStringLiteral("10"));
 }
 
 TEST_F(MacroManagerTest, NewAtTwentyMacrosWarnsAndDeleteAsksFirst)
