@@ -16,6 +16,7 @@
 class QAbstractButton;
 class QCheckBox;
 class QLabel;
+class QLayout;
 class QListView;
 class QPushButton;
 class QSpinBox;
@@ -69,6 +70,15 @@ protected:
 private:
     void showHookMessage(const QString &text, const QString &caption) override;
     void buildControls();
+    QLayout *buildTitleBar();
+    QLayout *buildMacroColumn();
+    QLayout *buildActionColumn();
+    QLayout *buildOptionColumn();
+    QLayout *buildBottomButtons();
+    void setKeyboardOrder();
+    void connectMacroControls();
+    void connectActionControls();
+    void setRecordButtons(bool pressed);
     void translateTexts();
     void showMacros();
     void showActions();
@@ -105,6 +115,7 @@ private:
     QWidget *m_actionsFull = nullptr;
     QLabel *m_labelReachedMax = nullptr;
     QLabel *m_labelLocal = nullptr;
+    QLabel *m_labelStopKey = nullptr;
     QPushButton *m_btnStart = nullptr;
     QPushButton *m_btnStop = nullptr;
     QLabel *m_labelOption = nullptr;

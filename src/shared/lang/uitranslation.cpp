@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QLibraryInfo>
 #include <QPointer>
 #include <QReadWriteLock>
 
@@ -36,6 +37,8 @@ namespace
 QReadWriteLock g_lock;
 std::shared_ptr<const UiTranslationTable> g_current; // guarded by g_lock
 QPointer<UiTranslator> g_translator;                 // main thread only
+QPointer<QTranslator> g_qtTranslator;                // main thread only
+QString g_qtTranslatorLanguage;                      // main thread only
 
 } // namespace
 
@@ -86,6 +89,38 @@ void notifyLanguageChange()
         return;
     QEvent event(QEvent::LanguageChange);
     QCoreApplication::sendEvent(app, &event);
+}
+
+bool useQtTranslations(const QLocale &locale)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return false;
+    const bool english = locale.language() == QLocale::C || locale.language() == QLocale::English;
+    const QString wanted = english ? QString() : locale.name();
+    if (g_qtTranslator && g_qtTranslatorLanguage == wanted)
+        return false;
+    bool changed = false;
+    if (g_qtTranslator) {
+        QCoreApplication::removeTranslator(g_qtTranslator);
+        delete g_qtTranslator;
+        changed = true;
+    }
+    g_qtTranslatorLanguage.clear();
+    if (english)
+        return changed;
+    auto *translator = new QTranslator(app);
+    if (!translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator; // Qt's texts stay English
+        return changed;
+    }
+    // Qt's file answers only for Qt's own classes, so the order of the two
+    // translators does not matter.
+    QCoreApplication::installTranslator(translator);
+    g_qtTranslator = translator;
+    g_qtTranslatorLanguage = wanted;
+    return true;
 }
 
 } // namespace UiTranslation
