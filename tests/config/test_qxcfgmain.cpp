@@ -32,6 +32,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 TEST_F(MainWindowTest, FramelessFixedSizeCaptionAndCreationState)
 {
     makeWindow();
@@ -448,6 +450,16 @@ struct WindowOutcome {
     bool operator==(const WindowOutcome &) const = default;
 };
 
+void PrintTo(const WindowOutcome &o, std::ostream *os)
+{
+    *os << "page " << o.page << ", group " << o.group << ", rate " << o.reportRate << ", changed "
+        << o.changed << ", dialogs " << o.dialogs << ", profile " << qHash(o.profile)
+        << ", checked";
+    for (auto it = o.checked.cbegin(); it != o.checked.cend(); ++it)
+        if (it.value())
+            *os << " " << it.key().toStdString();
+}
+
 } // namespace
 
 TEST_F(MainWindowTest, EveryCheckableButtonsAccessibleActionDoesWhatAClickDoes)
@@ -491,10 +503,12 @@ TEST_F(MainWindowTest, EveryCheckableButtonsAccessibleActionDoesWhatAClickDoes)
         o.page = m_window->currentPage();
         for (QAbstractButton *b : checkable())
             o.checked.insert(b->objectName(), b->isChecked());
-        const TMouseProfileInfo &p = m_profiles->currentProfile();
-        o.profile = QByteArray(reinterpret_cast<const char *>(&p), sizeof p);
+        auto p = std::make_unique<TMouseProfileInfo>(m_profiles->currentProfile());
+        // The profile's creation stamp differs from store to store.
+        p->ProfileHeader.FProfileUID = TProfileUIDData{};
+        o.profile = QByteArray(reinterpret_cast<const char *>(p.get()), sizeof *p);
         o.group = m_dm->FProfileIndex;
-        o.reportRate = int(p.ConfigInfo.ReportRate);
+        o.reportRate = int(p->ConfigInfo.ReportRate);
         o.changed = m_window->state().apply.SettingsChanged;
         o.dialogs = int(m_dialogs.size());
         return o;
