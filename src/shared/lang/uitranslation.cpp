@@ -79,6 +79,14 @@ bool installTranslator()
         g_translator = new UiTranslator(app);
         QCoreApplication::installTranslator(g_translator);
     }
+    // Qt's own texts: installed once beside ours and only reloaded on a
+    // language switch. Qt's file answers only for Qt's own classes, so the
+    // order of the two does not matter.
+    if (g_qtTranslator.isNull()) {
+        g_qtTranslator = new QTranslator(app);
+        g_qtTranslatorLanguage.clear();
+        QCoreApplication::installTranslator(g_qtTranslator);
+    }
     return true;
 }
 
@@ -93,34 +101,22 @@ void notifyLanguageChange()
 
 bool useQtTranslations(const QLocale &locale)
 {
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app)
+    if (!installTranslator())
         return false;
     const bool english = locale.language() == QLocale::C || locale.language() == QLocale::English;
     const QString wanted = english ? QString() : locale.name();
-    if (g_qtTranslator && g_qtTranslatorLanguage == wanted)
-        return false;
-    bool changed = false;
-    if (g_qtTranslator) {
-        QCoreApplication::removeTranslator(g_qtTranslator);
-        delete g_qtTranslator;
-        changed = true;
-    }
-    g_qtTranslatorLanguage.clear();
-    if (english)
-        return changed;
-    auto *translator = new QTranslator(app);
-    if (!translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        delete translator; // Qt's texts stay English
-        return changed;
-    }
-    // Qt's file answers only for Qt's own classes, so the order of the two
-    // translators does not matter.
-    QCoreApplication::installTranslator(translator);
-    g_qtTranslator = translator;
+    if (g_qtTranslatorLanguage == wanted)
+        return !wanted.isEmpty();
     g_qtTranslatorLanguage = wanted;
-    return true;
+    // A failed or empty load leaves the translator empty: Qt's texts stay
+    // English.
+    if (english) {
+        // Loading nothing empties it (and says it found nothing).
+        static_cast<void>(g_qtTranslator->load(QString()));
+        return false;
+    }
+    return g_qtTranslator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                                QLibraryInfo::path(QLibraryInfo::TranslationsPath));
 }
 
 } // namespace UiTranslation

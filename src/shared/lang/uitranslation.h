@@ -58,7 +58,7 @@ void notifyLanguageChange();
 // Qt's own texts (file and colour dialogs, standard buttons) in the language
 // of `locale`, from Qt's translation files ("qtbase_<locale>.qm" in Qt's
 // translation folder) beside ours; English or the C locale drops them. True
-// when the application's translators changed, which has told the windows.
+// when Qt's texts are translated now. Tells no window: the caller does.
 bool useQtTranslations(const QLocale &locale);
 
 } // namespace UiTranslation
