@@ -295,10 +295,9 @@ QLayout *TFrmMacro::buildMacroColumn()
     return left;
 }
 
-// Middle column: the actions, their totals and the record buttons.
-QLayout *TFrmMacro::buildActionColumn()
+// The action list: one row per action, the delay editable in place.
+void TFrmMacro::buildActionTable()
 {
-    m_labelEditor = heading(this);
     m_actionList = new QTableView(this);
     named(m_actionList, "ListBoxMacroKey");
     m_actionList->setModel(m_model.actionModel());
@@ -318,6 +317,13 @@ QLayout *TFrmMacro::buildActionColumn()
                                                            QHeaderView::Stretch);
     m_actionList->horizontalHeader()->setSectionResizeMode(MacroActionModel::TimeColumn,
                                                            QHeaderView::ResizeToContents);
+}
+
+// Middle column: the actions, their totals and the record buttons.
+QLayout *TFrmMacro::buildActionColumn()
+{
+    m_labelEditor = heading(this);
+    buildActionTable();
     m_labelTotalTime = new QLabel(this);
     m_allDelayTime = new QLabel(this);
     named(m_allDelayTime, "LabelAllDelayTime");

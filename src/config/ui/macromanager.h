@@ -73,6 +73,7 @@ private:
     QLayout *buildTitleBar();
     QLayout *buildMacroColumn();
     QLayout *buildActionColumn();
+    void buildActionTable();
     QLayout *buildOptionColumn();
     QLayout *buildBottomButtons();
     void setKeyboardOrder();
