@@ -949,7 +949,26 @@ void build(const QJsonObject &document, TMouseProfileInfo &p, bool strict)
 QString fieldOf(const ProfileCheck::Finding &finding)
 {
     using ProfileCheck::Field;
+    const QString level = indexed(QStringLiteral("dpiLevels"), finding.index);
     switch (finding.field) {
+    case Field::DpiX:
+        return level + QStringLiteral(".x");
+    case Field::DpiY:
+        return level + QStringLiteral(".y");
+    case Field::DpiEnabled:
+        return level + QStringLiteral(".enabled");
+    case Field::PointerSpeed:
+        return QStringLiteral("pointer.speed");
+    case Field::Acceleration:
+        return QStringLiteral("pointer.acceleration");
+    case Field::ScrollLines:
+        return QStringLiteral("pointer.scrollLines");
+    case Field::DoubleClickTime:
+        return QStringLiteral("pointer.doubleClickTime");
+    case Field::Brightness:
+        return QStringLiteral("led.brightness");
+    case Field::Breathing:
+        return QStringLiteral("led.breathing");
     case Field::Button:
         return QStringLiteral("buttons (position %1)").arg(finding.index);
     case Field::Macro:

@@ -534,6 +534,9 @@ TEST(ProfileJson, RefusalsNameTheFieldAndChangeNothing)
 
     auto profile = std::make_unique<TMouseProfileInfo>(*factory);
     ProfileJson::Refusal refusal;
+    // Settings left out are zero: the first the window would refuse is named.
+    EXPECT_FALSE(ProfileJson::fromBytes("{\"format\": 1}", *profile, &refusal));
+    EXPECT_EQ(refusal.field, QStringLiteral("dpiLevels[0].x")) << refusal.text().toStdString();
     EXPECT_FALSE(ProfileJson::fromBytes("{\"format\": 1,", *profile, &refusal));
     EXPECT_TRUE(refusal.field.isEmpty());
     EXPECT_TRUE(refusal.reason.contains(QStringLiteral("JSON"))) << refusal.reason.toStdString();
@@ -542,7 +545,8 @@ TEST(ProfileJson, RefusalsNameTheFieldAndChangeNothing)
 }
 
 // Every document written follows the published schema, checked by a
-// JSON Schema validator (python3-jsonschema).
+// JSON Schema validator (python3-jsonschema). Debian's own interpreter, where
+// that package installs: another python3 earlier on PATH may lack it.
 TEST(ProfileJson, DocumentsFollowTheSchema)
 {
     QTemporaryDir dir;
@@ -578,13 +582,13 @@ for path in sys.argv[2:]:
 sys.exit(1 if bad else 0)
 )");
     QProcess python;
-    python.start(QStringLiteral("python3"),
+    python.start(QStringLiteral("/usr/bin/python3"),
                  QStringList{QStringLiteral("-c"), script, SchemaFile} + files);
     ASSERT_TRUE(python.waitForFinished(60000));
     EXPECT_EQ(python.exitCode(), 0) << python.readAll().toStdString();
 
     QProcess check;
-    check.start(QStringLiteral("python3"),
+    check.start(QStringLiteral("/usr/bin/python3"),
                 QStringList{QStringLiteral("-c"), script, SchemaFile, broken.fileName()});
     ASSERT_TRUE(check.waitForFinished(60000));
     EXPECT_EQ(check.exitCode(), 1) << check.readAll().toStdString();
