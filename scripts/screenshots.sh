@@ -100,7 +100,7 @@ click() { # window-id x y, relative to the window
   xdotool mousemove --window "$1" "$2" "$3" click 1
 }
 sized_window() { # pid WxH: the program's shown window of that size
-  for _ in $(seq 50); do
+  for _ in $(seq 200); do
     for w in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null || true); do
       if xdotool getwindowgeometry "$w" | grep -q "Geometry: $2\$"; then
         echo "$w"
@@ -120,7 +120,7 @@ for i in 0 1 2; do
   QXMOUSE_DEVICE="sim:$slow" "$bin/qxcfg" >"$work/qxcfg-$n.log" 2>&1 &
   cfg=$!
   pids+=($cfg)
-  wid="$(xdotool search --sync --name '^QX_CONFIG_EX$' | head -n1)"
+  wid="$(sized_window "$cfg" 800x638)"
   sleep 0.8
   for p in 0 1 2 3; do
     click "$wid" $((59 + 82 + p * 172)) 92

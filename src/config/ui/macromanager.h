@@ -16,6 +16,7 @@
 class QAbstractButton;
 class QCheckBox;
 class QLabel;
+class QLayout;
 class QListView;
 class QPushButton;
 class QSpinBox;
@@ -67,6 +68,16 @@ protected:
 private:
     void showHookMessage(const QString &text, const QString &caption) override;
     void buildControls();
+    QLayout *buildTitleBar();
+    QLayout *buildMacroColumn();
+    QLayout *buildActionColumn();
+    void buildActionTable();
+    QLayout *buildOptionColumn();
+    QLayout *buildBottomButtons();
+    void setKeyboardOrder();
+    void connectMacroControls();
+    void connectActionControls();
+    void setRecordButtons(bool pressed);
     void showMacros();
     void showActions();
     void showOptions();
@@ -102,6 +113,7 @@ private:
     QWidget *m_actionsFull = nullptr;
     QLabel *m_labelReachedMax = nullptr;
     QLabel *m_labelLocal = nullptr;
+    QLabel *m_labelStopKey = nullptr;
     QPushButton *m_btnStart = nullptr;
     QPushButton *m_btnStop = nullptr;
     QLabel *m_labelOption = nullptr;

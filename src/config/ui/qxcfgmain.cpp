@@ -24,6 +24,7 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLoggingCategory>
@@ -83,7 +84,11 @@ TQXCfgMain::TQXCfgMain(ProfileSession &profiles, TuiLanguage &language, Services
     // question and the profile commands save it.
     m_profiles.keepEditsUntilCommit();
     setObjectName(QStringLiteral("QXCfgMain"));
-    setWindowTitle(WindowCaption);
+    // The taskbar shows the product's name (set with the texts) and icon;
+    // the monitor finds the window by its class and caption alias
+    // ("QX_CONFIG_EX"), which the message endpoint keeps.
+    setWindowIcon(QIcon::fromTheme(QStringLiteral("vantor-mouse"),
+                                   Skin::icon(QStringLiteral("vantor-mouse"))));
     setFixedSize(WindowWidth, WindowHeight);
     setAttribute(Qt::WA_OpaquePaintEvent);
     if (const QScreen *screen = QGuiApplication::primaryScreen())
@@ -160,7 +165,9 @@ void TQXCfgMain::buildTabs()
         tab->setCheckable(true);
         tab->move(PageLeft + tag * 172, 74);
         // The tab stays pressed: a click on the chosen tab keeps it chosen.
-        connect(tab, &QPushButton::clicked, this, [this, tag] { ShowPage(tag); });
+        // Toggled, not clicked: a screen reader's toggle action does what a
+        // click does.
+        connect(tab, &QPushButton::toggled, this, [this, tag] { ShowPage(tag); });
         BtnMainConfig[tag] = tab;
     }
     TabControl = new QStackedWidget(this);
@@ -213,8 +220,9 @@ void TQXCfgMain::buildBottomBar()
         b->setCheckable(true);
     BtnProfile1->move(PageLeft, row1);
     BtnProfile2->move(PageLeft + 120, row1);
-    connect(BtnProfile1, &QPushButton::clicked, this, [this] { BtnProfileClick(0); });
-    connect(BtnProfile2, &QPushButton::clicked, this, [this] { BtnProfileClick(1); });
+    // Toggled, as the tabs: a click on the pressed button switches again.
+    connect(BtnProfile1, &QPushButton::toggled, this, [this] { BtnProfileClick(0); });
+    connect(BtnProfile2, &QPushButton::toggled, this, [this] { BtnProfileClick(1); });
 
     BtnSave = commandButton(QStringLiteral("BtnSave"), this);
     BtnLoad = commandButton(QStringLiteral("BtnLoad"), this);
@@ -297,6 +305,7 @@ void TQXCfgMain::buildCommands()
     };
     commands.Add(QStringLiteral("SetProfileBtn")).OnExecute = [this](TuiGetSet, void *, quint32) {
         const int index = m_profiles.dm().FProfileIndex;
+        const QSignalBlocker quiet1(BtnProfile1), quiet2(BtnProfile2);
         BtnProfile1->setChecked(index == 0);
         BtnProfile2->setChecked(index == 1);
     };
@@ -384,8 +393,10 @@ void TQXCfgMain::ShowPage(int index)
     if (index < 0 || index >= TabControl->count())
         return;
     TabControl->setCurrentIndex(index);
-    for (int tag = 0; tag < 4; ++tag)
+    for (int tag = 0; tag < 4; ++tag) {
+        const QSignalBlocker quiet(BtnMainConfig[tag]);
         BtnMainConfig[tag]->setChecked(tag == index);
+    }
 }
 
 int TQXCfgMain::currentPage() const
@@ -418,6 +429,7 @@ void TQXCfgMain::TranslateFixedTexts()
             m_language.setLang(code);
     }
     QApplication::setApplicationDisplayName(tr("Mouse Config"));
+    setWindowTitle(tr("Mouse Config"));
     TextTitle->setText(tr("Mouse Config"));
     BtnProfile1->setText(tr("Profile 1"));
     BtnProfile2->setText(tr("Profile 2"));
@@ -774,9 +786,13 @@ bool TQXCfgMain::eventFilter(QObject *watched, QEvent *event)
 
 void TQXCfgMain::BtnApplyClick()
 {
+    // Disabling the button moves the keyboard focus on; it comes back.
+    const bool focused = BtnApply->hasFocus();
     BtnApply->setEnabled(false);
     ApplySettings();
     BtnApply->setEnabled(true);
+    if (focused)
+        BtnApply->setFocus(Qt::OtherFocusReason);
 }
 
 void TQXCfgMain::BtnOKClick()

@@ -1,5 +1,7 @@
 #include "platform/hooklib/hooklibrary.h"
 
+#include "platform/hooklib/x11/x11keymap.h"
+
 #include "platform/plugin/pluginfiles.h"
 
 #include <dlfcn.h>
@@ -250,6 +252,13 @@ void *resolve(const char *symbol)
     State &s = state();
     std::lock_guard lock(s.mutex);
     return s.handle ? ::dlsym(s.handle, symbol) : nullptr;
+}
+
+WindowsKey windowsKeyForNativeKey(std::uint32_t nativeKey, bool numLock)
+{
+    // The X11 library's table: the key codes of the windows of this session.
+    const X11Keymap::WindowsKey key = X11Keymap::windowsKeyForX11Keycode(nativeKey, numLock);
+    return {key.vkCode, key.extended};
 }
 
 } // namespace HookLibrary

@@ -251,6 +251,8 @@ public:
     {
         m_keyState = std::move(source);
     }
+    // Whether the key is down as that source sees it.
+    bool keyDown(std::uint32_t vkCode) const;
 
     const TCOMBOKEY &ComboKeyInfo() const { return FComboKeyInfo; }
     const QString &ComboKeyString() const { return FComboKeyString; }
@@ -323,8 +325,6 @@ private:
 
     void appendMacroKey(std::uint16_t type, std::uint16_t state, std::uint16_t value,
                         std::uint16_t extended);
-
-    bool keyDown(std::uint32_t vkCode) const;
 
     std::shared_ptr<HookLibraryHandle> m_library;
     std::function<bool(std::uint32_t)> m_keyState;
