@@ -10,6 +10,8 @@ packages=(
   # Qt 6
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools
   qt6-svg-dev qt6-l10n-tools libqt6svg6 qt6-qpa-plugins
+  # Qt's own texts (file and colour dialogs) in the languages we ship
+  qt6-translations-l10n
   # device, storage, audio, desktop
   libudev-dev libsqlite3-dev sqlite3 libpulse-dev
   libx11-dev libxtst-dev libxi-dev libglib2.0-dev

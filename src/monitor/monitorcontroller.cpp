@@ -75,7 +75,7 @@ void MonitorController::createHook()
 
 void MonitorController::showHookMessage(const QString &text, const QString &caption)
 {
-    qCWarning(lcMonitor).noquote() << text;
+    // The window says it once; logging it too would say it twice.
     emit hookMessage(text, caption);
 }
 

@@ -16,6 +16,7 @@
 #include "shared/profiles/profilemanager.h"
 #include "shared/records/catalogue.h"
 #include "shared/session/profilesession.h"
+#include "testhome.h"
 #include "waituntil.h"
 
 #include <QDir>
@@ -37,6 +38,7 @@ struct MonitorParts {
         env.osDefaultLang = [] {
             return QStringLiteral("0409");
         };
+        env.documentsFolder = qxtest::processDocuments();
         return env;
     }
     FakeRegistryStore registry;
