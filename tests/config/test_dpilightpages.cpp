@@ -286,9 +286,9 @@ TEST_F(PagesTest, AProfileSwitchShowsAndPreviewsTheOtherLightingWithoutChangingI
 }
 
 // The window opens with the MAIN page only; the others are built when first
-// shown, or one by one once the window has painted. Until then their refresh
-// still rounds the stored levels and previews the colour, and a page built
-// late looks exactly like one built with the window.
+// shown. Until then their refresh still rounds the stored levels and
+// previews the colour, and a page built late looks exactly like one built
+// with the window.
 TEST_F(PagesTest, PagesBuiltWhenFirstShownLookLikePagesBuiltWithTheWindow)
 {
     m_dm->FCurrentProfileInfo.ConfigInfo.CPIState[0].CPIX = 1630;
@@ -328,13 +328,4 @@ TEST_F(PagesTest, PagesBuiltWhenFirstShownLookLikePagesBuiltWithTheWindow)
     EXPECT_EQ(sent[true], sent[false]);
     for (int i = 0; i < ConfigPages::Count; ++i)
         EXPECT_TRUE(shown[true][i] == shown[false][i]) << "page " << i;
-
-    // Left alone after its first frame, the window builds the rest itself.
-    m_buildAllPages = false;
-    makeWindow();
-    EXPECT_FALSE(m_window->pages()->isBuilt(3));
-    m_window->show();
-    QTRY_VERIFY(m_window->pages()->isBuilt(1) && m_window->pages()->isBuilt(2) &&
-                m_window->pages()->isBuilt(3));
-    EXPECT_EQ(m_window->currentPage(), 0);
 }

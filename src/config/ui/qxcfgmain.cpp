@@ -190,21 +190,6 @@ void TQXCfgMain::buildAllPages()
     m_pages->buildAll();
 }
 
-void TQXCfgMain::buildNextPageWhenIdle()
-{
-    // One page per turn of the event loop, so input is never kept waiting.
-    QTimer::singleShot(0, this, [this] {
-        for (int i = 0; i < ConfigPages::Count; ++i) {
-            if (!m_pages->isBuilt(i)) {
-                m_pages->ensureBuilt(i);
-                buildNextPageWhenIdle();
-                return;
-            }
-        }
-        StartupTrace::mark("all pages built");
-    });
-}
-
 PageContext TQXCfgMain::pageContext()
 {
     PageContext context;
@@ -401,7 +386,6 @@ void TQXCfgMain::afterFirstFrame()
     StartupTrace::mark("first frame");
     LoadCursors(m_services.programFolder);
     StartupTrace::mark("cursors loaded");
-    buildNextPageWhenIdle();
 }
 
 // --- pages -------------------------------------------------------------------------

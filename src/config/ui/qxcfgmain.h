@@ -104,8 +104,8 @@ public:
     void BtnHelpClick();
     void openWebsite();
     void setLanguageBoxIndex(int index); // as the user would choose it
-    // Builds the pages not shown yet (otherwise built when first shown, or
-    // one by one once the window has painted its first frame).
+    // Builds the pages not shown yet (otherwise each is built when first
+    // shown).
     void buildAllPages();
 
     // The bottom bar's commands.
@@ -154,7 +154,6 @@ private:
     void buildTitleBar();
     void buildTabs();
     void pageBuilt(int index);
-    void buildNextPageWhenIdle();
     // What can wait until the window is on screen.
     void afterFirstFrame();
     PageContext pageContext();
