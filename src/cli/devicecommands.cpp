@@ -13,10 +13,12 @@
 #include "shared/device/link/tuihiddata.h"
 #include "shared/profiles/profilecheck.h"
 #include "shared/profiles/profiledefaults.h"
-#include "shared/profiles/profilefiles.h"
+#include "shared/profiles/profilefileformat.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QThread>
 
 #include <cstring>
@@ -53,9 +55,20 @@ QString hexBytes(std::span<const std::uint8_t> bytes)
                                    .toHex());
 }
 
-void printBlock(const DeviceMemoryBlock &block)
+// One line per block, address and hex; or one JSON document.
+void printBlocks(const std::vector<DeviceMemoryBlock> &blocks, int location, bool json)
 {
-    out() << block.address << ' ' << hexBytes(block.bytes) << '\n';
+    if (!json) {
+        for (const DeviceMemoryBlock &block : blocks)
+            out() << block.address << ' ' << hexBytes(block.bytes) << '\n';
+        out().flush();
+        return;
+    }
+    QJsonArray list;
+    for (const DeviceMemoryBlock &block : blocks)
+        list.append(QJsonObject{{QStringLiteral("address"), block.address},
+                                {QStringLiteral("hex"), hexBytes(block.bytes)}});
+    printJson({{QStringLiteral("location"), location}, {QStringLiteral("blocks"), list}});
 }
 
 // The HID backend of --device / QXMOUSE_DEVICE, as TuiHIDData takes it.
@@ -100,10 +113,30 @@ public:
         std::shared_ptr<PointerSettingsAdapter> adapter = platform().pointerSettings;
         if (adapter)
             sayUnsupportedPointerSettings(*adapter);
-        if (!adapter || !startApplyPointerSettings(settings, std::move(adapter)))
+        // Written by the worker, read after it was joined.
+        auto refused = m_pointerRefused;
+        if (!adapter || !startApplyPointerSettings(
+                            settings, std::move(adapter),
+                            [refused](const PointerSettingsRefused &r) { *refused = r; }))
             err() << QStringLiteral("qxctl: ")
                   << noticeText(platformNotices(), PlatformNotice::Topic::PointerSettings)
                   << Qt::endl;
+    }
+    // After the pointer worker has ended: one line per setting the desktop
+    // did not take.
+    void sayRefusedPointerSettings() const
+    {
+        if (!m_pointerRefused->any())
+            return;
+        const std::pair<bool, QString> lines[] = {
+            {m_pointerRefused->acceleration,
+             tr("The desktop did not take the pointer acceleration.")},
+            {m_pointerRefused->speed, tr("The desktop did not take the pointer speed.")},
+            {m_pointerRefused->scrollLines, tr("The desktop did not take the wheel scroll lines.")},
+        };
+        for (const auto &[refused, text] : lines)
+            if (refused)
+                err() << QStringLiteral("qxctl: ") << text << Qt::endl;
     }
     void notifyMonitor(std::int64_t wParam, std::int64_t lParam) override
     {
@@ -113,6 +146,8 @@ public:
 
 private:
     QString m_warning;
+    std::shared_ptr<PointerSettingsRefused> m_pointerRefused =
+        std::make_shared<PointerSettingsRefused>();
 };
 
 // A switch reaches the mouse only after the stored choice is saved.
@@ -141,8 +176,9 @@ private:
 
 } // namespace
 
-int cmdDevices(const QStringList &args)
+int cmdDevices(QStringList args)
 {
+    const bool json = takeJsonFlag(args);
     if (!args.isEmpty())
         return usage(tr("devices takes no arguments."));
     int code = Success;
@@ -153,13 +189,23 @@ int cmdDevices(const QStringList &args)
     if (const HidResult listed = backend->enumerate(all))
         return fail(IoError, tr("Cannot list the HID devices: %1").arg(hidErrorText(listed)));
     TuiHIDData hid(backend, programConfig().hidFilter());
-    int found = 0;
+    QJsonArray devices;
     for (const HidCollectionInfo &info : all) {
         if (info.usagePage != VantorMouseUsageAndPage.UsagePage ||
             info.usage != VantorMouseUsageAndPage.Usage ||
             !TuiHIDData::passesFilter(hid.hidDeviceList(), info.hardwareIds))
             continue;
-        ++found;
+        devices.append(QJsonObject{
+            {QStringLiteral("path"), info.path},
+            {QStringLiteral("hardwareIds"), QJsonArray::fromStringList(info.hardwareIds)},
+            {QStringLiteral("usagePage"), info.usagePage},
+            {QStringLiteral("usage"), info.usage},
+            {QStringLiteral("inputReportLength"), qint64{info.inputReportLength}},
+            {QStringLiteral("outputReportLength"), qint64{info.outputReportLength}},
+            {QStringLiteral("featureReportLength"), qint64{info.featureReportLength}},
+        });
+        if (json)
+            continue;
         out() << info.path << '\n';
         out() << QStringLiteral("  ") << tr("hardware IDs:") << ' '
               << info.hardwareIds.join(QStringLiteral(", ")) << '\n';
@@ -173,8 +219,10 @@ int cmdDevices(const QStringList &args)
                      .arg(info.outputReportLength)
                      .arg(info.featureReportLength);
     }
+    if (json)
+        printJson({{QStringLiteral("devices"), devices}});
     out().flush();
-    if (found == 0)
+    if (devices.isEmpty())
         return fail(NoMouse, tr("No mouse found."));
     return Success;
 }
@@ -194,7 +242,8 @@ int cmdApply(const QStringList &args)
         CliApplyHost host;
         const SessionResult result = s.profiles->apply(hid, host, state);
         // The pointer settings' worker finishes before the program ends.
-        TuiThread::waitForAll(5000);
+        if (TuiThread::waitForAll(5000))
+            host.sayRefusedPointerSettings();
         return finish(*s.profiles, result);
     });
 }
@@ -212,8 +261,9 @@ int cmdSwitch(const QStringList &args)
     });
 }
 
-int cmdEncode(const QStringList &args)
+int cmdEncode(QStringList args)
 {
+    const bool json = takeJsonFlag(args);
     QStringList rest;
     const auto location = takeLocation(args, rest);
     if (!location || rest.size() != 1)
@@ -237,14 +287,13 @@ int cmdEncode(const QStringList &args)
     if (!blocks)
         return fail(Refused, tr("The profile cannot be encoded: %1")
                                  .arg(ProfileCheck::findingFor(profile, blocks.error()).text));
-    for (const DeviceMemoryBlock &block : *blocks)
-        printBlock(block);
-    out().flush();
+    printBlocks(*blocks, *location, json);
     return Success;
 }
 
-int cmdDump(const QStringList &args)
+int cmdDump(QStringList args)
 {
+    const bool json = takeJsonFlag(args);
     QStringList rest;
     const auto location = takeLocation(args, rest);
     if (!location || !rest.isEmpty())
@@ -307,9 +356,7 @@ int cmdDump(const QStringList &args)
         return fail(IoError,
                     tr("Cannot read the mouse's memory: %1").arg(DeviceLink::errorText(c)));
     blocks.push_back(settings);
-    for (const DeviceMemoryBlock &block : blocks)
-        printBlock(block);
-    out().flush();
+    printBlocks(blocks, *location, json);
     return Success;
 }
 

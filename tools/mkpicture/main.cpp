@@ -2,7 +2,7 @@
 // ratio, in the stored form the window reads at start (see SkinPicture).
 //
 //   mkpicture <picture.svg> <width> <height> <dpr> <out.raw>
-#include "config/ui/skinpicture.h"
+#include "ui/skinpicture.h"
 
 #include <QGuiApplication>
 #include <QSaveFile>

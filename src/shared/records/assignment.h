@@ -2,6 +2,7 @@
 // the window's menu and the command-line tool. Plain C++.
 #pragma once
 
+#include "shared/records/catalogue.h"
 #include "shared/records/records.h"
 
 #include <optional>
@@ -10,6 +11,8 @@
 // macros than that.
 inline constexpr int MaxAssignedMacros = 5;
 inline constexpr int MacroLimitButtons = 10;
+// Entries 0..8 have a button in the window, whatever ButtonCount says.
+inline constexpr int AssignmentButtonCount = 9;
 
 enum class AssignResult {
     Assigned,
@@ -34,6 +37,9 @@ struct CapturedKeys {
 AssignResult assignButtonFunction(TMouseProfileInfo &profile, int position, Integer menuCommand,
                                   const CapturedKeys &captured = {});
 
+// The FunctionType an assignment writes for a catalogue row (0..36).
+ButtonFunctionType catalogueFunctionType(Integer row);
+
 // Over button entries 0..9 with FunctionTypeMacro: the number of distinct
 // nMacroIndex values.
 int CountAssignedMacros(const TMouseProfileInfo &profile);
@@ -45,9 +51,10 @@ int IndexOfMacroName(const TMACROKEYINFOLIST &list, const TMACROKEYINFO &macro);
 // Makes the entry "Disable": no function on the button.
 void SetButtonDisabled(TBTNFUNCINFO &entry);
 
-// After the profile's macro list changed: each "Macro" entry below
-// ButtonCount takes the list's macro of its name again, with that macro's
-// menu command, or becomes "Disable" when the list has no macro of that name.
+// After the profile's macro list changed: each "Macro" entry of the nine
+// assignment buttons and below ButtonCount takes the list's macro of its name
+// again, with that macro's menu command, or becomes "Disable" when the list
+// has no macro of that name.
 void RelinkMacroButtons(TMouseProfileInfo &profile);
 
 // The macro manager opened from the button at `position` returned OK with

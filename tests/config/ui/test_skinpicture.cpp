@@ -1,7 +1,7 @@
 // The skin's pictures as pixels: the stored form, and the build's pixels
 // against the same picture drawn at run time.
-#include "config/ui/skin.h"
-#include "config/ui/skinpicture.h"
+#include "ui/skin.h"
+#include "ui/skinpicture.h"
 
 #include <QPainter>
 #include <QSvgRenderer>

@@ -1,7 +1,7 @@
-#include "config/ui/skin.h"
+#include "ui/skin.h"
 
-#include "config/models/fontmap.h"
-#include "config/ui/skinpicture.h"
+#include "ui/fontmap.h"
+#include "ui/skinpicture.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "config/ui/skinpicture.h"
+#include "ui/skinpicture.h"
 
 #include <QPainter>
 #include <QSvgRenderer>
