@@ -1,6 +1,8 @@
 // Cold start of qxcfg: from starting the process to its first painted frame,
 // median of several runs, beside a bare Qt Widgets window in the same run,
-// on the offscreen platform and (when Xvfb is installed) on an X server.
+// on the offscreen platform and (when Xvfb is installed) on an X server;
+// with qxcfg's time split into process start, setup, the window's
+// construction and its first paint.
 // Each run is a new process with private user folders; a stand-in monitor
 // answers so qxcfg starts nothing else.
 #include "platform/ipc/windowmessenger.h"
@@ -9,10 +11,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <vector>
 
@@ -22,26 +26,52 @@ namespace
 const QString Bin = QStringLiteral(QX_BIN_DIR);
 constexpr int Runs = 9;
 
-// Milliseconds to "first frame", or -1 when the program did not get there.
-double startToFirstFrame(const QString &program, const QProcessEnvironment &environment)
+qint64 clockNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// One start, in milliseconds: to "first frame" (-1 when the program did not
+// get there) and, from qxcfg's "startup" line, its parts: process start
+// (until main), setup (application, services, profiles), the window's
+// construction and its first paint.
+struct Start {
+    double total = -1;
+    double parts[4] = {-1, -1, -1, -1};
+};
+
+Start startToFirstFrame(const QString &program, const QProcessEnvironment &environment)
 {
     QProcess process;
     process.setProcessEnvironment(environment);
-    QElapsedTimer timer;
-    timer.start();
+    Start start;
+    const qint64 spawned = clockNs();
     process.start(program, {});
-    double ms = -1;
+    QByteArray output;
     while (process.waitForReadyRead(20000)) {
-        if (process.readAllStandardOutput().contains("first frame")) {
-            ms = double(timer.nsecsElapsed()) / 1e6;
+        output += process.readAllStandardOutput();
+        if (output.contains("first frame")) {
+            start.total = double(clockNs() - spawned) / 1e6;
             break;
         }
+    }
+    // startup main=N window=N built=N painted=N (monotonic nanoseconds)
+    const QRegularExpression marks(
+        QStringLiteral("startup main=(\\d+) window=(\\d+) built=(\\d+) painted=(\\d+)"));
+    const QRegularExpressionMatch m = marks.match(QString::fromLatin1(output));
+    if (m.hasMatch()) {
+        const qint64 at[5] = {spawned, m.captured(1).toLongLong(), m.captured(2).toLongLong(),
+                              m.captured(3).toLongLong(), m.captured(4).toLongLong()};
+        for (int i = 0; i < 4; ++i)
+            start.parts[i] = double(at[i + 1] - at[i]) / 1e6;
     }
     if (!process.waitForFinished(20000)) {
         process.kill();
         process.waitForFinished();
     }
-    return ms;
+    return start;
 }
 
 double median(std::vector<double> values)
@@ -58,14 +88,24 @@ void measure(const char *platform, QProcessEnvironment environment)
     for (int p = 0; p < 2; ++p) {
         startToFirstFrame(programs[p], environment); // warm the file cache once
         std::vector<double> samples;
+        std::vector<double> parts[4];
         for (int i = 0; i < Runs; ++i) {
-            const double ms = startToFirstFrame(programs[p], environment);
-            if (ms >= 0)
-                samples.push_back(ms);
+            const Start start = startToFirstFrame(programs[p], environment);
+            if (start.total < 0)
+                continue;
+            samples.push_back(start.total);
+            for (int k = 0; k < 4; ++k)
+                if (start.parts[k] >= 0)
+                    parts[k].push_back(start.parts[k]);
         }
         medians[p] = median(samples);
         std::printf("  %-10s %-18s median %7.1f ms over %zu runs\n", platform,
                     p == 0 ? "qxcfg" : "bare Qt window", medians[p], samples.size());
+        if (!parts[0].empty())
+            std::printf("  %-10s   split (medians): process start %.1f, setup %.1f, "
+                        "construction %.1f, first paint %.1f ms\n",
+                        platform, median(parts[0]), median(parts[1]), median(parts[2]),
+                        median(parts[3]));
     }
     if (medians[1] > 0)
         std::printf("  %-10s qxcfg / bare = %.2f\n", platform, medians[0] / medians[1]);

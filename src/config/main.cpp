@@ -2,6 +2,7 @@
 #include "app/programstart.h"
 #include "config/models/monitorlauncher.h"
 #include "config/ui/qxcfgmain.h"
+#include "config/ui/startuptrace.h"
 #include "platform/hid/hidbackend.h"
 #include "platform/hotplug/hotplugsource.h"
 #include "platform/ipc/windowmessenger.h"
@@ -19,6 +20,7 @@
 #include <QTextStream>
 #include <QUrl>
 
+#include <chrono>
 #include <cstdio>
 
 namespace
@@ -37,11 +39,23 @@ bool openWithDesktop(const QString &pathOrUrl)
     return QDesktopServices::openUrl(url);
 }
 
+// The monotonic clock in nanoseconds: the start-up benchmark splits the
+// time with it.
+qint64 clockNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    const qint64 startedNs = clockNs();
+    StartupTrace::mark("main");
     QApplication app(argc, argv);
+    StartupTrace::mark("application");
     QApplication::setApplicationName(QStringLiteral("qxcfg"));
     QApplication::setApplicationVersion(QStringLiteral(QX_VERSION));
 
@@ -59,6 +73,7 @@ int main(int argc, char **argv)
     TuiLanguage language(&app);
     if (!Skin::apply(app))
         std::fprintf(stderr, "qxcfg: the skin is missing from this build\n");
+    StartupTrace::mark("language and skin");
 
     ProgramStartOptions options;
     options.instanceName = QString::fromLatin1(ConfigClassName);
@@ -77,6 +92,8 @@ int main(int argc, char **argv)
     const std::vector<PlatformNotice> &platformNotices = start.platformNotices();
     const ProgramConfig &config = start.config();
     ProfileSession &profiles = start.session();
+
+    StartupTrace::mark("services and profiles");
 
     // Start with whatever is there; say once what is missing or was repaired.
     // What this desktop cannot do is said where it matters and logged here.
@@ -111,18 +128,25 @@ int main(int argc, char **argv)
 
     Skin::applyLanguageFont(app, language.GetLanguageShortIDByIndex(
                                      profiles.dm().FAllProfileSettingInfo.CurrentLanguage));
+    const qint64 windowNs = clockNs();
     TQXCfgMain window(profiles, language, std::move(services));
     if (!window.startMessaging())
         std::fprintf(stderr, "qxcfg: %s\n", qPrintable(window.errorString()));
+    const qint64 builtNs = clockNs();
 
-    // Benchmarks measure the start up to the first painted frame.
+    // Benchmarks measure the start up to the first painted frame, and split
+    // it: until main, until the window is made, its making, its first paint.
     if (qEnvironmentVariableIsSet("QXCFG_QUIT_AFTER_FIRST_FRAME"))
-        QObject::connect(&window, &TQXCfgMain::firstFramePainted, &app, [] {
+        QObject::connect(&window, &TQXCfgMain::firstFramePainted, &app, [=] {
+            std::printf("startup main=%lld window=%lld built=%lld painted=%lld\n",
+                        static_cast<long long>(startedNs), static_cast<long long>(windowNs),
+                        static_cast<long long>(builtNs), static_cast<long long>(clockNs()));
             std::fputs("first frame\n", stdout);
             std::fflush(stdout);
             QCoreApplication::quit();
         });
     window.show();
+    StartupTrace::mark("shown");
     for (const QString &text : notices)
         notice(text, &window);
     return app.exec();

@@ -1,10 +1,12 @@
 #include "ui/skin.h"
 
 #include "ui/fontmap.h"
+#include "ui/skinpicture.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QFont>
+#include <QResource>
 #include <QStyle>
 #include <QWidget>
 
@@ -31,6 +33,18 @@ void applyLanguageFont(QApplication &app, const QString &languageCode)
 QString imagePath(const QString &name)
 {
     return QStringLiteral(":/images/%1.svg").arg(name);
+}
+
+QPixmap picture(const QString &name, QSize size, qreal dpr)
+{
+    const QResource drawn(QStringLiteral(":/images/prerendered/") +
+                          SkinPicture::rawFileName(name, size, dpr));
+    QImage image;
+    if (drawn.isValid())
+        image = SkinPicture::fromRaw(drawn.uncompressedData(), dpr);
+    if (image.isNull())
+        image = SkinPicture::render(imagePath(name), size, dpr);
+    return QPixmap::fromImage(std::move(image));
 }
 
 QIcon icon(const QString &name)

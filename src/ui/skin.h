@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QPixmap>
 #include <QString>
 
 class QApplication;
@@ -18,6 +19,10 @@ void applyLanguageFont(QApplication &app, const QString &languageCode);
 // One of our pictures (":/images/<name>.svg"); crisp at any scale.
 QIcon icon(const QString &name);
 QString imagePath(const QString &name);
+// One of our pictures as pixels for `size` (device-independent pixels) and
+// `dpr`: the pixels the build drew for that size, else drawn now. Callers
+// keep it for as long as size and ratio stay.
+QPixmap picture(const QString &name, QSize size, qreal dpr);
 // Re-reads the dynamic properties a widget's look depends on.
 void repolish(QWidget *widget);
 

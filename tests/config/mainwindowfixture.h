@@ -144,6 +144,10 @@ protected:
             return m_pickAnswer;
         };
         m_window = std::make_unique<TQXCfgMain>(*m_profiles, *m_language, std::move(services));
+        // The tests reach every page's controls from the start, unless
+        // they look at the building of pages itself.
+        if (m_buildAllPages)
+            m_window->buildAllPages();
     }
 
     template <typename T = QWidget> T *child(const char *name)
@@ -201,6 +205,7 @@ protected:
         m_macroManager;
     int m_answer = 1;
     int m_terminated = 0;
+    bool m_buildAllPages = true;
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 // picker, brightness and breathing, and what reaches the mouse.
 #include "mainwindowfixture.h"
 
+#include "config/ui/configpages.h"
 #include "config/ui/lightpage.h"
 #include "shared/profiles/profileedits.h"
 
@@ -286,4 +287,49 @@ TEST_F(PagesTest, AProfileSwitchShowsAndPreviewsTheOtherLightingWithoutChangingI
     EXPECT_TRUE(sets[1].startsWith(u"020101"_qs));
     EXPECT_TRUE(sets[2].startsWith(u"0204efdfcf0103"_qs)) << sets[2].toStdString();
     EXPECT_FALSE(m_window->state().apply.SettingsChanged);
+}
+
+// The window opens with the MAIN page only; the others are built when first
+// shown. Until then their refresh still rounds the stored levels and
+// previews the colour, and a page built late looks exactly like one built
+// with the window.
+TEST_F(PagesTest, PagesBuiltWhenFirstShownLookLikePagesBuiltWithTheWindow)
+{
+    m_dm->FCurrentProfileInfo.ConfigInfo.CPIState[0].CPIX = 1630;
+    m_dm->FCurrentProfileInfo.ConfigInfo.CPIState[2].Enabled = 0;
+    TLEDCONFIG &led = m_dm->FCurrentProfileInfo.ConfigInfo.LEDConfig;
+    led.R = 0x12;
+    led.G = 0x34;
+    led.B = 0x56;
+    led.BRIGHT_LEVEL = 3;
+    led.BREATH_SPEED = 9; // no radio for it
+    m_dm->SaveBackToCurrentProfileInfo();
+    useSimMouse();
+
+    QImage shown[2][ConfigPages::Count];
+    QStringList sent[2];
+    for (const bool late : {true, false}) {
+        m_buildAllPages = !late;
+        clearSimLog();
+        makeWindow();
+        ConfigPages *pages = m_window->pages();
+        for (int i = 1; i < ConfigPages::Count; ++i)
+            EXPECT_EQ(pages->isBuilt(i), !late) << i;
+        EXPECT_EQ(stored(1).CPIX, 1650);
+        sent[late] = previews();
+        EXPECT_EQ(sent[late].size(), 1);
+        EXPECT_FALSE(m_window->state().apply.SettingsChanged);
+        m_window->show();
+        for (int i = 0; i < ConfigPages::Count; ++i) {
+            m_window->ShowPage(i);
+            EXPECT_TRUE(pages->isBuilt(i)) << i;
+            shown[late][i] = m_window->grab().toImage();
+        }
+        // Showing builds nothing more and sends nothing more.
+        EXPECT_EQ(previews().size(), 1);
+        EXPECT_FALSE(m_window->state().apply.SettingsChanged);
+    }
+    EXPECT_EQ(sent[true], sent[false]);
+    for (int i = 0; i < ConfigPages::Count; ++i)
+        EXPECT_TRUE(shown[true][i] == shown[false][i]) << "page " << i;
 }

@@ -88,6 +88,7 @@ protected:
         services.programFolder = m_dir.path();
         services.mainPage.hookLibrary = m_platform.hookLibrary;
         m_window = std::make_unique<TQXCfgMain>(*m_session, *m_language, std::move(services));
+        m_window->buildAllPages();
         m_window->show();
     }
     void closeWindow()

@@ -126,15 +126,25 @@ void DpiPage::ShowLevel(int level, const DpiLevelView &view)
 
 void DpiPage::refresh(const TMouseProfileInfo &profile)
 {
+    showProfile(profile);
+    storeShownLevels(m_context, profile);
+}
+
+void DpiPage::showProfile(const TMouseProfileInfo &profile)
+{
     const auto levels = DpiModel::fromProfile(profile);
     for (int i = 0; i < DpiModel::Levels; ++i) {
         SetLevelEnabled(i, levels[std::size_t(i)].on);
         ShowLevel(i, levels[std::size_t(i)]);
     }
+}
+
+void DpiPage::storeShownLevels(const PageContext &context, const TMouseProfileInfo &profile)
+{
     // The tracks took only what they can show: the profile holds that too.
     auto shown = std::make_unique<TMouseProfileInfo>(profile);
     if (ProfileEdits::normaliseDpiLevels(*shown))
-        m_context.edit(
+        context.edit(
             [](TMouseProfileInfo &p) {
                 ProfileEdits::normaliseDpiLevels(p);
                 return SessionResult::Done;
@@ -144,11 +154,7 @@ void DpiPage::refresh(const TMouseProfileInfo &profile)
 
 void DpiPage::showCurrentProfile()
 {
-    const auto levels = DpiModel::fromProfile(m_context.profiles->currentProfile());
-    for (int i = 0; i < DpiModel::Levels; ++i) {
-        SetLevelEnabled(i, levels[std::size_t(i)].on);
-        ShowLevel(i, levels[std::size_t(i)]);
-    }
+    showProfile(m_context.profiles->currentProfile());
 }
 
 void DpiPage::BtnCPI1MouseUp(int level, bool on)

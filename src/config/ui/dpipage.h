@@ -28,6 +28,10 @@ public:
     // Command "SetCPI": shows the profile's levels; values the tracks cannot
     // take are stored back as the tracks show them.
     void refresh(const TMouseProfileInfo &profile);
+    // The two halves of the command: the levels shown, and the storing back
+    // (which needs no page).
+    void showProfile(const TMouseProfileInfo &profile);
+    static void storeShownLevels(const PageContext &context, const TMouseProfileInfo &profile);
     QList<QWidget *> focusChain() const;
 
 private:

@@ -223,28 +223,40 @@ void LightPage::retranslate()
 
 void LightPage::refresh(const TMouseProfileInfo &profile)
 {
+    showLed(profile);
+    syncLed(m_context, profile);
+}
+
+void LightPage::showLed(const TMouseProfileInfo &profile)
+{
     const LightModel::LightView view = LightModel::fromLed(profile.ConfigInfo.LEDConfig);
-    TLEDCONFIG &cache = m_context.state->LedCache;
-    {
-        const QSignalBlocker level(m_levelGroup), speed(m_speedGroup);
-        auto check = [](QButtonGroup *group, std::array<QRadioButton *, 4> &buttons, int tag) {
-            // No radio for a value outside 0..3.
-            group->setExclusive(false);
-            for (QRadioButton *b : buttons)
-                b->setChecked(false);
-            if (tag >= 0)
-                buttons[std::size_t(tag)]->setChecked(true);
-            group->setExclusive(true);
-        };
-        check(m_levelGroup, RadioLevel, view.brightness);
-        check(m_speedGroup, RadioSP, view.breathing);
-    }
+    const QSignalBlocker level(m_levelGroup), speed(m_speedGroup);
+    auto check = [](QButtonGroup *group, std::array<QRadioButton *, 4> &buttons, int tag) {
+        // No radio for a value outside 0..3.
+        group->setExclusive(false);
+        for (QRadioButton *b : buttons)
+            b->setChecked(false);
+        if (tag >= 0)
+            buttons[std::size_t(tag)]->setChecked(true);
+        group->setExclusive(true);
+    };
+    check(m_levelGroup, RadioLevel, view.brightness);
+    check(m_speedGroup, RadioSP, view.breathing);
+    showColour(QColor(view.r, view.g, view.b));
+}
+
+void LightPage::syncLed(const PageContext &context, const TMouseProfileInfo &profile)
+{
+    const LightModel::LightView view = LightModel::fromLed(profile.ConfigInfo.LEDConfig);
+    TLEDCONFIG &cache = context.state->LedCache;
     // The working copy holds what the page shows.
     if (view.brightness >= 0)
         cache.BRIGHT_LEVEL = static_cast<Byte>(view.brightness);
     if (view.breathing >= 0)
         cache.BREATH_SPEED = static_cast<Byte>(view.breathing);
-    ComboColorSelectChange(QColor(view.r, view.g, view.b), /*byUser=*/false);
+    cache = LightModel::withColour(cache, QColor(view.r, view.g, view.b).rgb());
+    sendPreview(context);
+    storeLedCache(context, /*byUser=*/false);
 }
 
 void LightPage::Rectangle10Click(int swatch)
@@ -265,8 +277,8 @@ void LightPage::ComboColorSelectChange(const QColor &colour, bool byUser)
     TLEDCONFIG &cache = m_context.state->LedCache;
     cache = LightModel::withColour(cache, colour.rgb());
     showColour(QColor(cache.R, cache.G, cache.B));
-    sendPreview();
-    storeLedCache(byUser);
+    sendPreview(m_context);
+    storeLedCache(m_context, byUser);
 }
 
 void LightPage::showColour(const QColor &colour)
@@ -276,25 +288,25 @@ void LightPage::showColour(const QColor &colour)
     TextColorValue->setText(hexOf(colour));
 }
 
-void LightPage::sendPreview()
+void LightPage::sendPreview(const PageContext &context)
 {
     // Sent whether or not a mouse is there; a failure is not reported.
-    TuiHIDData *hid = m_context.mouse ? m_context.mouse() : nullptr;
+    TuiHIDData *hid = context.mouse ? context.mouse() : nullptr;
     if (!hid)
         return;
     Byte bytes[5];
-    ProfileEdits::ledPreviewBytes(m_context.state->LedCache, bytes);
+    ProfileEdits::ledPreviewBytes(context.state->LedCache, bytes);
     DeviceLink::SendLedPreview(*hid, {bytes[0], bytes[1], bytes[2], bytes[3], bytes[4]});
 }
 
-void LightPage::storeLedCache(bool byUser)
+void LightPage::storeLedCache(const PageContext &context, bool byUser)
 {
-    const TLEDCONFIG cache = m_context.state->LedCache;
-    const TLEDCONFIG &stored = m_context.profiles->currentProfile().ConfigInfo.LEDConfig;
+    const TLEDCONFIG cache = context.state->LedCache;
+    const TLEDCONFIG &stored = context.profiles->currentProfile().ConfigInfo.LEDConfig;
     // A refresh stores only what it changed (BREATH_SECOND goes to 0).
     if (!byUser && std::memcmp(&stored, &cache, sizeof cache) == 0)
         return;
-    m_context.edit(
+    context.edit(
         [&](TMouseProfileInfo &p) { return sessionResult(ProfileEdits::setLedConfig(p, cache)); },
         byUser);
 }
@@ -303,13 +315,13 @@ void LightPage::RadioLevelCloseChange(int level)
 {
     // Stored only: the mouse gets it with the next apply.
     m_context.state->LedCache.BRIGHT_LEVEL = static_cast<Byte>(level);
-    storeLedCache(true);
+    storeLedCache(m_context, true);
 }
 
 void LightPage::RadioSPCloseChange(int speed)
 {
     m_context.state->LedCache.BREATH_SPEED = static_cast<Byte>(speed);
-    storeLedCache(true);
+    storeLedCache(m_context, true);
 }
 
 QList<QWidget *> LightPage::focusChain() const

@@ -63,6 +63,10 @@ public:
     // Command "SetLED": the profile's brightness, breathing and colour; the
     // colour is sent to the mouse as the preview.
     void refresh(const TMouseProfileInfo &profile);
+    // The two halves of the command: what the page shows, and the working
+    // copy, the preview and the profile (which need no page).
+    void showLed(const TMouseProfileInfo &profile);
+    static void syncLed(const PageContext &context, const TMouseProfileInfo &profile);
     QList<QWidget *> focusChain() const;
 
 private:
@@ -73,9 +77,9 @@ private:
     void RadioLevelCloseChange(int level);
     void RadioSPCloseChange(int speed);
     void showColour(const QColor &colour);
-    void sendPreview();
+    static void sendPreview(const PageContext &context);
     // LEDConfig := LedCache.
-    void storeLedCache(bool byUser);
+    static void storeLedCache(const PageContext &context, bool byUser);
 
     PageContext m_context;
     MousePicture *logopath = nullptr;

@@ -8,6 +8,7 @@
 #include "config/ui/mainpage.h"
 #include "config/ui/menuex.h"
 #include "config/ui/profilefiledialogs.h"
+#include "config/ui/startuptrace.h"
 #include "platform/hid/hidbackend.h"
 #include "platform/hotplug/hotplugsource.h"
 #include "platform/ipc/windowmessenger.h"
@@ -33,7 +34,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
-#include <QSvgRenderer>
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
@@ -111,12 +111,17 @@ TQXCfgMain::TQXCfgMain(ProfileSession &profiles, TuiLanguage &language, Services
     uiMenuEx1->Parameters() = TMenuParams::darkSkin();
     setMenuFont(m_menuFontFamily);
 
+    StartupTrace::mark("window: services");
     buildTitleBar();
+    StartupTrace::mark("window: title bar");
     buildTabs();
+    StartupTrace::mark("window: pages");
     buildBottomBar();
     buildCommands();
     buildTabOrder();
+    StartupTrace::mark("window: bottom bar");
     FormCreate();
+    StartupTrace::mark("window: created");
 }
 
 TQXCfgMain::~TQXCfgMain() = default;
@@ -173,13 +178,26 @@ void TQXCfgMain::buildTabs()
     TabControl = new QStackedWidget(this);
     TabControl->setObjectName(QStringLiteral("TabControl"));
     TabControl->setGeometry(PageLeft, PageTop, 682, 327);
-    m_pages = new ConfigPages(pageContext(), this);
-    for (QWidget *page : m_pages->pages())
-        TabControl->addWidget(page);
-    connect(m_pages->openManualButton(), &QPushButton::clicked, this, &TQXCfgMain::BtnHelpClick);
-    connect(m_pages->openWebsiteButton(), &QPushButton::clicked, this, &TQXCfgMain::openWebsite);
+    m_pages = new ConfigPages(pageContext(), TabControl, this);
+    connect(m_pages, &ConfigPages::pageBuilt, this, &TQXCfgMain::pageBuilt);
     m_pages->setWebsite(m_services.website);
     m_pages->setContact(m_services.supportEmail, m_services.supportPhone);
+}
+
+void TQXCfgMain::pageBuilt(int index)
+{
+    if (index == 3) {
+        connect(m_pages->openManualButton(), &QPushButton::clicked, this,
+                &TQXCfgMain::BtnHelpClick);
+        connect(m_pages->openWebsiteButton(), &QPushButton::clicked, this,
+                &TQXCfgMain::openWebsite);
+    }
+    buildTabOrder();
+}
+
+void TQXCfgMain::buildAllPages()
+{
+    m_pages->buildAll();
 }
 
 PageContext TQXCfgMain::pageContext()
@@ -348,7 +366,7 @@ void TQXCfgMain::FormCreate()
     m_state.FProfilePath = m_profiles.currentProfileFolder();
     m_state.FMacroPath = m_profiles.currentMacroFolder();
     RefreshAll();
-    LoadCursors(m_services.programFolder);
+    // The cursors (LoadCursors) come after the first frame.
     m_state.apply.SettingsChanged = false;
     m_state.apply.ReportRateChanged = false;
     updateConnection();
@@ -377,13 +395,24 @@ void TQXCfgMain::FormShow()
 
 void TQXCfgMain::paintEvent(QPaintEvent *)
 {
+    const qreal dpr = devicePixelRatioF();
+    if (m_background.isNull() || m_background.devicePixelRatio() != dpr ||
+        m_background.deviceIndependentSize() != QSizeF(size()))
+        m_background = Skin::picture(QStringLiteral("background"), size(), dpr);
     QPainter painter(this);
-    static QSvgRenderer background(Skin::imagePath(QStringLiteral("background")));
-    background.render(&painter, rect());
+    painter.drawPixmap(0, 0, m_background);
     if (!m_painted) {
         m_painted = true;
         QMetaObject::invokeMethod(this, &TQXCfgMain::firstFramePainted, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &TQXCfgMain::afterFirstFrame, Qt::QueuedConnection);
     }
+}
+
+void TQXCfgMain::afterFirstFrame()
+{
+    StartupTrace::mark("first frame");
+    LoadCursors(m_services.programFolder);
+    StartupTrace::mark("cursors loaded");
 }
 
 // --- pages -------------------------------------------------------------------------
@@ -392,6 +421,7 @@ void TQXCfgMain::ShowPage(int index)
 {
     if (index < 0 || index >= TabControl->count())
         return;
+    m_pages->ensureBuilt(index);
     TabControl->setCurrentIndex(index);
     for (int tag = 0; tag < 4; ++tag) {
         const QSignalBlocker quiet(BtnMainConfig[tag]);

@@ -11,6 +11,7 @@
 #include "shared/profiles/profilefiles.h"
 #include "shared/session/profilesession.h"
 
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
@@ -103,6 +104,9 @@ public:
     void BtnHelpClick();
     void openWebsite();
     void setLanguageBoxIndex(int index); // as the user would choose it
+    // Builds the pages not shown yet (otherwise each is built when first
+    // shown).
+    void buildAllPages();
 
     // The bottom bar's commands.
     void BtnApplyClick();
@@ -158,6 +162,9 @@ private:
     void FormShow();
     void buildTitleBar();
     void buildTabs();
+    void pageBuilt(int index);
+    // What can wait until the window is on screen.
+    void afterFirstFrame();
     PageContext pageContext();
     void buildBottomBar();
     void buildCommands();
@@ -233,6 +240,8 @@ private:
     QLabel *TextStoreNote = nullptr;
     QTimer *m_storeWatch = nullptr;
 
+    // The background picture at the window's size and pixel ratio.
+    QPixmap m_background;
     QString m_menuFontFamily = QStringLiteral("Tahoma");
     QString m_connectionState = QStringLiteral("absent");
     QString m_error;
