@@ -100,6 +100,7 @@ ExitCode exitCodeOf(SessionResult result)
     case SessionResult::NoSuchLocation:
     case SessionResult::UnknownLanguage:
     case SessionResult::VersionIncorrect:
+    case SessionResult::FileTooLarge:
     case SessionResult::EncodingError:
         return Refused;
     case SessionResult::NoMouse:

@@ -16,6 +16,7 @@
 #include "shared/profiles/profilefiles.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QThread>
 
@@ -229,6 +230,8 @@ int cmdEncode(const QStringList &args)
     case ProfileFileRead::Unreadable:
         return fail(IoError, resultText(SessionResult::FileUnreadable, rest.first()));
     case ProfileFileRead::TooLarge:
+        return fail(Refused, resultText(SessionResult::FileTooLarge,
+                                        QDir::toNativeSeparators(rest.first())));
     case ProfileFileRead::VersionIncorrect:
         return fail(Refused, resultText(SessionResult::VersionIncorrect));
     }

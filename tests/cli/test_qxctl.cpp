@@ -478,16 +478,41 @@ TEST_F(Qxctl, ADamagedStoreIsMovedAsideAndTheProfilesComeBackFromTheirFiles)
     const Outcome run = qxctl({QStringLiteral("show"), QStringLiteral("--json")});
     ASSERT_EQ(run.code, 0) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(QStringLiteral("moved aside"))) << run.err.toStdString();
-    for (int n = 1; n <= 5; ++n)
-        EXPECT_TRUE(run.err.contains(
-            QStringLiteral("Stored profile %1 was recovered from the file").arg(n)))
-            << n << run.err.toStdString();
+    EXPECT_TRUE(
+        run.err.contains(QStringLiteral("stored profiles 1 to 5 were taken from the files")))
+        << run.err.toStdString();
     const QJsonObject profile = QJsonDocument::fromJson(run.out.toUtf8()).object();
     EXPECT_EQ(profile[QStringLiteral("pollingRate")].toInt(), 500);
     EXPECT_EQ(profile[QStringLiteral("pointerSpeed")].toInt(), 13);
     // Said once: the recovered profiles are in the new store now.
     const Outcome again = qxctl({QStringLiteral("show")});
-    EXPECT_FALSE(again.err.contains(QStringLiteral("recovered"))) << again.err.toStdString();
+    EXPECT_FALSE(again.err.contains(QStringLiteral("taken from the files")))
+        << again.err.toStdString();
+}
+
+TEST_F(Qxctl, WriteProtectedProfilesAreRefusedWithoutChangingTheirMode)
+{
+    ASSERT_EQ(qxctl({"set", "rate", "500"}).code, 0);
+    const QString folder = path(QStringLiteral("Documents/Gaming Mouse Vantor"));
+    const QString file = folder + QStringLiteral("/PM3Profile2.pfd");
+    for (const auto &[protectedPath, mode] : {std::pair{file, 0444}, std::pair{folder, 0555}}) {
+        SCOPED_TRACE(protectedPath.toStdString());
+        ASSERT_EQ(::chmod(QFile::encodeName(protectedPath).constData(), mode), 0);
+        const QByteArray before = readFile(file);
+        const Outcome run = qxctl({"set", "rate", "1000"});
+        EXPECT_EQ(run.code, 4);
+        EXPECT_TRUE(run.err.contains(QStringLiteral("is write-protected; nothing was saved")))
+            << run.err.toStdString();
+        EXPECT_EQ(readFile(file), before);
+        struct stat info {
+        };
+        ASSERT_EQ(::stat(QFile::encodeName(protectedPath).constData(), &info), 0);
+        EXPECT_EQ(static_cast<int>(info.st_mode & 07777), mode);
+        // Reading still works.
+        EXPECT_EQ(qxctl({"show"}).code, 0);
+        ::chmod(QFile::encodeName(protectedPath).constData(), mode == 0555 ? 0700 : 0600);
+    }
+    EXPECT_EQ(qxctl({"set", "rate", "1000"}).code, 0);
 }
 
 // --- programs at the same time ------------------------------------------------

@@ -98,8 +98,9 @@ int ImportProfileFile(TDM &dm, ProfileFileDialogs &dialogs, const QString &folde
     case ProfileFileRead::Unreadable:
         throw ProfileStorageError(ProfileStorageError::tr("The file %1 cannot be read: %2")
                                       .arg(QDir::toNativeSeparators(path), error));
-    case ProfileFileRead::Missing:
     case ProfileFileRead::TooLarge:
+        return ProfileTooLarge;
+    case ProfileFileRead::Missing:
     case ProfileFileRead::VersionIncorrect:
         return ProfileVersionIncorrect;
     }

@@ -35,6 +35,8 @@ inline constexpr qint64 MaxProfileFileSize = 1024 * 1024;
 inline constexpr int ProfileImported = 1;
 inline constexpr int ProfileImportCancelled = 2;
 inline constexpr int ProfileVersionIncorrect = 3;
+// Larger than MaxProfileFileSize: no profile file, whatever its version says.
+inline constexpr int ProfileTooLarge = 4;
 
 // What the caller shows for ProfileVersionIncorrect, translated, in the
 // context "Profiles".
@@ -66,9 +68,9 @@ ProfileFileRead readProfileFile(const QString &path, TMouseProfileInfo &record,
 // Lets the user pick a .pfd file in folder and, when its version is 259,
 // makes it the current profile (its first 109,816 bytes; a shorter file only
 // as far as it reaches) and saves that profile and the profile set to the
-// registry. Returns ProfileImported, ProfileImportCancelled or
-// ProfileVersionIncorrect (also for a file that is missing, shorter than four
-// bytes or larger than MaxProfileFileSize); nothing changes unless imported.
+// registry. Returns ProfileImported, ProfileImportCancelled,
+// ProfileVersionIncorrect (also for a file that is missing or shorter than
+// four bytes) or ProfileTooLarge; nothing changes unless imported.
 int ImportProfileFile(TDM &dm, ProfileFileDialogs &dialogs, const QString &folder);
 
 // Lets the user pick a file name in folder and writes the current profile's

@@ -147,6 +147,13 @@ void TuiProfile::loadWholeFile(const QString &file)
 
 void TuiProfile::writeWholeFile(const QString &file) const
 {
+    // A file the user made read-only is not replaced (checked by its mode:
+    // root could replace it anyway).
+    const QFileInfo existing(file);
+    if (existing.isFile() && !(existing.permissions() & QFileDevice::WriteOwner))
+        throw ProfileStorageError(
+            ProfileStorageError::tr("The file %1 is write-protected; it was left as it is.")
+                .arg(QDir::toNativeSeparators(file)));
     // Atomic: a crash leaves the old file or the new one, never half a profile.
     // Owner only: a profile holds the user's recorded macros.
     QSaveFile out(file);

@@ -8,6 +8,7 @@
 
 #include "platform/hid/hidbackend.h"
 #include "platform/registry/registrystore.h"
+#include "shared/profiles/profiledefaults.h"
 #include "shared/profiles/profileedits.h"
 #include "shared/profiles/profilemanager.h"
 #include "shared/records/records.h"
@@ -39,6 +40,7 @@ enum class SessionResult {
     VersionIncorrect,
     NoPermission,   // the export folder cannot be written
     FileUnreadable, // detail: the file and the system's reason
+    FileTooLarge,   // detail: the file; larger than any profile file can be
     // The mouse.
     NoMouse,              // apply: nothing sent, the profile set is saved
     SwitchedWithoutMouse, // switch: only the stored choice changed
@@ -202,4 +204,4 @@ TMACROKEYINFO putRecordedMacro(TMouseProfileInfo &profile, int keyIndex,
 void playRecordedMacro(TMouseProfileInfo &profile, const TMACROKEYINFO &macro);
 
 // The registry value the session counts saves in, beside the profile set.
-inline constexpr char16_t ProfilesRevisionValueName[] = u"ProfilesRevision";
+using ProfileDefaults::ProfilesRevisionValueName;
