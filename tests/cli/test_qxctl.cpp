@@ -164,11 +164,13 @@ TEST_F(Qxctl, ImportRefusesWrongVersionsAndHugeFilesAndTakesAGoodOne)
     QByteArray huge = readFile(good);
     huge.append(QByteArray(1024 * 1024, '\0'));
     writeFile(path(QStringLiteral("huge.pfd")), huge);
-    for (const char *name : {"wrong.pfd", "huge.pfd"}) {
+    // Each refused for what is wrong with it.
+    for (const auto &[name, said] :
+         {std::pair{"wrong.pfd", "Gaming Mouse Profile Version Incorrect!"},
+          std::pair{"huge.pfd", "huge.pfd is too large to be a profile file (more than 1 MiB"}}) {
         const Outcome run = qxctl({QStringLiteral("import"), path(QString::fromLatin1(name))});
         EXPECT_EQ(run.code, 3) << name;
-        EXPECT_TRUE(run.err.contains(QStringLiteral("Gaming Mouse Profile Version Incorrect!")))
-            << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QString::fromUtf8(said))) << run.err.toStdString();
     }
     EXPECT_EQ(registryValue(QStringLiteral("PM3Profile1.pfd")), before);
     EXPECT_EQ(qxctl({QStringLiteral("import"), path(QStringLiteral("missing.pfd"))}).code, 4);
@@ -495,7 +497,7 @@ TEST_F(Qxctl, WriteProtectedProfilesAreRefusedWithoutChangingTheirMode)
     ASSERT_EQ(qxctl({"set", "rate", "500"}).code, 0);
     const QString folder = path(QStringLiteral("Documents/Gaming Mouse Vantor"));
     const QString file = folder + QStringLiteral("/PM3Profile2.pfd");
-    for (const auto &[protectedPath, mode] : {std::pair{file, 0444}, std::pair{folder, 0555}}) {
+    for (const auto &[protectedPath, mode] : {std::pair{file, 0444u}, std::pair{folder, 0555u}}) {
         SCOPED_TRACE(protectedPath.toStdString());
         ASSERT_EQ(::chmod(QFile::encodeName(protectedPath).constData(), mode), 0);
         const QByteArray before = readFile(file);
@@ -507,10 +509,10 @@ TEST_F(Qxctl, WriteProtectedProfilesAreRefusedWithoutChangingTheirMode)
         struct stat info {
         };
         ASSERT_EQ(::stat(QFile::encodeName(protectedPath).constData(), &info), 0);
-        EXPECT_EQ(static_cast<int>(info.st_mode & 07777), mode);
+        EXPECT_EQ(info.st_mode & 07777, mode);
         // Reading still works.
         EXPECT_EQ(qxctl({"show"}).code, 0);
-        ::chmod(QFile::encodeName(protectedPath).constData(), mode == 0555 ? 0700 : 0600);
+        ::chmod(QFile::encodeName(protectedPath).constData(), mode == 0555u ? 0700u : 0600u);
     }
     EXPECT_EQ(qxctl({"set", "rate", "1000"}).code, 0);
 }

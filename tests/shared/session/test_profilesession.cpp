@@ -386,18 +386,20 @@ TEST_F(ProfileSessionTest, AnImportIsOneSaveThatOtherProgramsSee)
 TEST_F(ProfileSessionTest, AnImportOfAFileOverOneMebibyteSaysItIsTooLarge)
 {
     auto session = open();
+    ASSERT_EQ(session->saveAll(), SessionResult::Done);
     QByteArray huge = bytesOf(session->currentProfile());
     huge.append(QByteArray(1024 * 1024, '\x01'));
     const QString file = home.path() + QStringLiteral("/huge.pfd");
     writeFile(file, huge);
-    const auto before = snapshot();
+    const QByteArray before = *value(QStringLiteral("PM3Profile1.pfd"));
     PathDialogs dialogs(file);
     EXPECT_EQ(session->importProfile(dialogs, home.path()), SessionResult::FileTooLarge);
     EXPECT_EQ(session->textOf(SessionResult::FileTooLarge),
               QStringLiteral("%1 is too large to be a profile file (more than 1 MiB; a profile "
                              "file has 109816 bytes).")
                   .arg(QDir::toNativeSeparators(file)));
-    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(*value(QStringLiteral("PM3Profile1.pfd")), before);
+    EXPECT_EQ(bytesOf(session->currentProfile()), before);
 }
 
 TEST_F(ProfileSessionTest, AnExportToAFolderThatCannotBeWrittenSaysSo)
