@@ -74,7 +74,7 @@ if [ "$(id -u)" = 0 ] && command -v unshare >/dev/null; then
     cat >"$inner" <<'INNER'
 set -u
 folder=$1 qxctl=$2
-cp -a "$folder" "$folder.copy" && mount -t tmpfs -o size=400k qx-full "$folder" &&
+cp -a "$folder" "$folder.copy" && mount -t tmpfs -o size=2m qx-full "$folder" &&
     cp -a "$folder.copy/." "$folder" || exit 1
 dd if=/dev/zero of="$folder/filler" bs=4k 2>/dev/null
 said=$("$qxctl" show 2>&1 >/dev/null); code=$?
@@ -83,6 +83,6 @@ said=$("$qxctl" set rate 250 2>&1 >/dev/null); code=$?
 echo "set rate 250: exit $code: ${said##*$'\n'}"
 "$qxctl" show --json 2>/dev/null | grep -o '"pollingRate": *[0-9]*'
 INNER
-    echo "full settings disk (a 400 KiB file system of its own):"
+    echo "full settings disk (a 2 MiB file system of its own):"
     unshare -m bash "$inner" "$XDG_CONFIG_HOME/Vantorgmmouse" "$QXCTL" | sed 's/^/    /'
 fi

@@ -449,6 +449,10 @@ OpenOutcome prepareDatabase(sqlite3 *db, bool readOnly, QString *reason)
     }
 
     rc = run(db, "PRAGMA journal_mode=WAL");
+    // Every commit is checkpointed at once, which syncs the log and then the
+    // database: a sync of the log at the commit itself would only add one.
+    if (rc == SQLITE_OK)
+        rc = run(db, "PRAGMA synchronous=NORMAL");
     if (rc == SQLITE_OK)
         rc = run(db, "BEGIN IMMEDIATE");
     if (rc != SQLITE_OK)
