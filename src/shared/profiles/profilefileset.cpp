@@ -55,18 +55,6 @@ bool matches(const std::optional<QByteArray> &bytes, const Listed &listed)
     return bytes && bytes->size() == listed.size && sha256Of(*bytes) == listed.sha256;
 }
 
-void writeWhole(const QString &path, const QByteArray &bytes)
-{
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || !PrivateFiles::restrictToOwner(out) ||
-        out.write(bytes) != bytes.size() || !out.commit()) {
-        const QString reason = out.errorString();
-        out.cancelWriting();
-        throw ProfileStorageError(ProfileStorageError::tr("The file %1 cannot be written: %2")
-                                      .arg(QDir::toNativeSeparators(path), reason));
-    }
-}
-
 void replaceOrThrow(const ReplaceFile &replace, const QString &from, const QString &to)
 {
     QString reason;
@@ -127,6 +115,18 @@ void removeLeftovers(const QString &path)
 
 } // namespace
 
+void writeFileAtomically(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || !PrivateFiles::restrictToOwner(out) ||
+        out.write(bytes) != bytes.size() || !out.commit()) {
+        const QString reason = out.errorString();
+        out.cancelWriting();
+        throw ProfileStorageError(ProfileStorageError::tr("The file %1 cannot be written: %2")
+                                      .arg(QDir::toNativeSeparators(path), reason));
+    }
+}
+
 bool renameOver(const QString &from, const QString &to, QString *error)
 {
     if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
@@ -141,13 +141,13 @@ void save(const QString &manifestPath, const std::vector<File> &files, quint32 r
 {
     QByteArray manifest = Heading + "\nrevision " + QByteArray::number(revision) + '\n';
     for (const File &file : files) {
-        writeWhole(file.path + NewSuffix, file.bytes);
+        writeFileAtomically(file.path + NewSuffix, file.bytes);
         manifest += "file " + QByteArray::number(file.bytes.size()) + ' ' + sha256Of(file.bytes) +
                     ' ' + file.path.toUtf8() + '\n';
     }
     // From here on the new generation is whole on disk: the manifest makes
     // it the one to finish.
-    writeWhole(manifestPath + NewSuffix, manifest);
+    writeFileAtomically(manifestPath + NewSuffix, manifest);
     replaceOrThrow(replace, manifestPath + NewSuffix, manifestPath);
     // Every file is tried: the manifest names this generation now, and each
     // file moved into place is one the next look need not call damaged.

@@ -1,13 +1,12 @@
 #include "shared/profiles/uiprofile.h"
 
-#include "shared/common/privatefiles.h"
 #include "shared/profiles/profileerror.h"
+#include "shared/profiles/profilefileset.h"
 #include "shared/profiles/profilepaths.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cstring>
 
@@ -156,14 +155,7 @@ void TuiProfile::writeWholeFile(const QString &file) const
                 .arg(QDir::toNativeSeparators(file)));
     // Atomic: a crash leaves the old file or the new one, never half a profile.
     // Owner only: a profile holds the user's recorded macros.
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || !PrivateFiles::restrictToOwner(out) ||
-        out.write(FMemoryStream) != FMemoryStream.size() || !out.commit()) {
-        const QString reason = out.errorString();
-        out.cancelWriting();
-        throw ProfileStorageError(ProfileStorageError::tr("The file %1 cannot be written: %2")
-                                      .arg(QDir::toNativeSeparators(file), reason));
-    }
+    ProfileFileSet::writeFileAtomically(file, FMemoryStream);
 }
 
 bool TuiProfile::LoadStreamFromFile()

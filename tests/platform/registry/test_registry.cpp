@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -53,6 +54,42 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Runs body in a child process: what it tells (its text) comes back with its
+// exit code. The child may leave for a namespace of its own first.
+struct ChildOutcome {
+    int code = -1; // -1: did not end by itself
+    QByteArray told;
+};
+
+ChildOutcome inChild(const std::function<int(QString &told)> &body)
+{
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        return {};
+    const pid_t child = ::fork();
+    if (child < 0)
+        return {};
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        QString told;
+        const int code = body(told);
+        const QByteArray text = told.toUtf8();
+        const bool written = ::write(pipeFds[1], text.constData(),
+                                     static_cast<std::size_t>(text.size())) == text.size();
+        ::_exit(written ? code : 99);
+    }
+    ::close(pipeFds[1]);
+    ChildOutcome outcome;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        outcome.told.append(buffer, n);
+    ::close(pipeFds[0]);
+    int status = -1;
+    if (::waitpid(child, &status, 0) == child && WIFEXITED(status))
+        outcome.code = WEXITSTATUS(status);
+    return outcome;
 }
 
 // ---------------------------------------------------------------------------
@@ -548,35 +585,16 @@ TEST_F(SqliteRegistry, AReadOnlyDatabaseIsRefusedSayingWhy)
 
     // Opened in a child: root writes to any file, so the child first leaves
     // for a user namespace of its own, where the file's owner bits apply.
-    int pipeFds[2];
-    ASSERT_EQ(::pipe(pipeFds), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(pipeFds[0]);
+    const ChildOutcome child = inChild([&](QString &error) {
         if (::geteuid() == 0 && ::unshare(CLONE_NEWUSER) != 0)
-            ::_exit(2);
-        QString error;
-        const bool opened = SqliteRegistryStore::open(m_file, &error) != nullptr;
-        const QByteArray text = error.toUtf8();
-        const bool written = ::write(pipeFds[1], text.constData(),
-                                     static_cast<std::size_t>(text.size())) == text.size();
-        ::_exit(opened ? 3 : written ? 0 : 4);
-    }
-    ::close(pipeFds[1]);
-    QByteArray told;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
-        told.append(buffer, n);
-    ::close(pipeFds[0]);
-    int status = -1;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 2)
+            return 2;
+        return SqliteRegistryStore::open(m_file, &error) != nullptr ? 3 : 0;
+    });
+    if (child.code == 2)
         GTEST_SKIP() << "no user namespace for a root-owned test process";
-    ASSERT_EQ(WEXITSTATUS(status), 0) << "3: opened anyway, 4: no message";
+    ASSERT_EQ(child.code, 0) << "3: opened anyway, 99: no message";
 
-    EXPECT_EQ(QString::fromUtf8(told),
+    EXPECT_EQ(QString::fromUtf8(child.told),
               QStringLiteral("The registry database %1 cannot be opened: the file is read-only")
                   .arg(QDir::toNativeSeparators(m_file)));
     EXPECT_EQ(readFile(m_file), before);
@@ -912,20 +930,14 @@ TEST_F(SqliteRegistry, OnAFullDiskTheStoreIsReadButWritesSayTheDiskIsFull)
     ASSERT_TRUE(QDir().mkpath(mountPoint));
     const QString file = mountPoint + QStringLiteral("/registry.sqlite3");
 
-    int pipeFds[2];
-    ASSERT_EQ(::pipe(pipeFds), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(pipeFds[0]);
+    const ChildOutcome child = inChild([&](QString &told) {
         // A small file system of its own, in a mount namespace of its own.
         const QByteArray where = QFile::encodeName(mountPoint);
         if (::unshare(CLONE_NEWNS) != 0 ||
             ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
             ::mount("qx-small", where.constData(), "tmpfs", 0, "size=400k") != 0)
-            ::_exit(2);
-        QString told;
-        const int code = [&] {
+            return 2;
+        {
             {
                 auto store = SqliteRegistryStore::open(file, &told);
                 if (!store)
@@ -972,24 +984,11 @@ TEST_F(SqliteRegistry, OnAFullDiskTheStoreIsReadButWritesSayTheDiskIsFull)
                                              QStringLiteral("ProfileID")) == 1u
                        ? 0
                        : 18;
-        }();
-        const QByteArray text = told.toUtf8();
-        if (::write(pipeFds[1], text.constData(), static_cast<std::size_t>(text.size())) < 0)
-            ::_exit(3);
-        ::_exit(code);
-    }
-    ::close(pipeFds[1]);
-    QByteArray told;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
-        told.append(buffer, n);
-    ::close(pipeFds[0]);
-    int status = -1;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 2)
+        }
+    });
+    if (child.code == 2)
         GTEST_SKIP() << "no mount namespace for a small file system here";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << told.toStdString();
+    EXPECT_EQ(child.code, 0) << child.told.toStdString();
 }
 
 } // namespace
