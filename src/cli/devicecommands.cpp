@@ -13,11 +13,13 @@
 #include "shared/device/link/tuihiddata.h"
 #include "shared/profiles/profilecheck.h"
 #include "shared/profiles/profiledefaults.h"
-#include "shared/profiles/profilefiles.h"
+#include "shared/profiles/profilefileformat.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QThread>
 
 #include <cstring>
@@ -54,9 +56,20 @@ QString hexBytes(std::span<const std::uint8_t> bytes)
                                    .toHex());
 }
 
-void printBlock(const DeviceMemoryBlock &block)
+// One line per block, address and hex; or one JSON document.
+void printBlocks(const std::vector<DeviceMemoryBlock> &blocks, int location, bool json)
 {
-    out() << block.address << ' ' << hexBytes(block.bytes) << '\n';
+    if (!json) {
+        for (const DeviceMemoryBlock &block : blocks)
+            out() << block.address << ' ' << hexBytes(block.bytes) << '\n';
+        out().flush();
+        return;
+    }
+    QJsonArray list;
+    for (const DeviceMemoryBlock &block : blocks)
+        list.append(QJsonObject{{QStringLiteral("address"), block.address},
+                                {QStringLiteral("hex"), hexBytes(block.bytes)}});
+    printJson({{QStringLiteral("location"), location}, {QStringLiteral("blocks"), list}});
 }
 
 // The HID backend of --device / QXMOUSE_DEVICE, as TuiHIDData takes it.
@@ -142,8 +155,9 @@ private:
 
 } // namespace
 
-int cmdDevices(const QStringList &args)
+int cmdDevices(QStringList args)
 {
+    const bool json = takeJsonFlag(args);
     if (!args.isEmpty())
         return usage(tr("devices takes no arguments."));
     int code = Success;
@@ -154,13 +168,23 @@ int cmdDevices(const QStringList &args)
     if (const HidResult listed = backend->enumerate(all))
         return fail(IoError, tr("Cannot list the HID devices: %1").arg(hidErrorText(listed)));
     TuiHIDData hid(backend, programConfig().hidFilter());
-    int found = 0;
+    QJsonArray devices;
     for (const HidCollectionInfo &info : all) {
         if (info.usagePage != VantorMouseUsageAndPage.UsagePage ||
             info.usage != VantorMouseUsageAndPage.Usage ||
             !TuiHIDData::passesFilter(hid.hidDeviceList(), info.hardwareIds))
             continue;
-        ++found;
+        devices.append(QJsonObject{
+            {QStringLiteral("path"), info.path},
+            {QStringLiteral("hardwareIds"), QJsonArray::fromStringList(info.hardwareIds)},
+            {QStringLiteral("usagePage"), info.usagePage},
+            {QStringLiteral("usage"), info.usage},
+            {QStringLiteral("inputReportLength"), qint64{info.inputReportLength}},
+            {QStringLiteral("outputReportLength"), qint64{info.outputReportLength}},
+            {QStringLiteral("featureReportLength"), qint64{info.featureReportLength}},
+        });
+        if (json)
+            continue;
         out() << info.path << '\n';
         out() << QStringLiteral("  ") << tr("hardware IDs:") << ' '
               << info.hardwareIds.join(QStringLiteral(", ")) << '\n';
@@ -174,8 +198,10 @@ int cmdDevices(const QStringList &args)
                      .arg(info.outputReportLength)
                      .arg(info.featureReportLength);
     }
+    if (json)
+        printJson({{QStringLiteral("devices"), devices}});
     out().flush();
-    if (found == 0)
+    if (devices.isEmpty())
         return fail(NoMouse, tr("No mouse found."));
     return Success;
 }
@@ -213,8 +239,9 @@ int cmdSwitch(const QStringList &args)
     });
 }
 
-int cmdEncode(const QStringList &args)
+int cmdEncode(QStringList args)
 {
+    const bool json = takeJsonFlag(args);
     QStringList rest;
     const auto location = takeLocation(args, rest);
     if (!location || rest.size() != 1)
@@ -240,14 +267,13 @@ int cmdEncode(const QStringList &args)
     if (!blocks)
         return fail(Refused, tr("The profile cannot be encoded: %1")
                                  .arg(ProfileCheck::findingFor(profile, blocks.error()).text));
-    for (const DeviceMemoryBlock &block : *blocks)
-        printBlock(block);
-    out().flush();
+    printBlocks(*blocks, *location, json);
     return Success;
 }
 
-int cmdDump(const QStringList &args)
+int cmdDump(QStringList args)
 {
+    const bool json = takeJsonFlag(args);
     QStringList rest;
     const auto location = takeLocation(args, rest);
     if (!location || !rest.isEmpty())
@@ -310,9 +336,7 @@ int cmdDump(const QStringList &args)
         return fail(IoError,
                     tr("Cannot read the mouse's memory: %1").arg(DeviceLink::errorText(c)));
     blocks.push_back(settings);
-    for (const DeviceMemoryBlock &block : blocks)
-        printBlock(block);
-    out().flush();
+    printBlocks(blocks, *location, json);
     return Success;
 }
 

@@ -6,10 +6,10 @@
 namespace Cli
 {
 
-int cmdDevices(const QStringList &args);
+int cmdDevices(QStringList args);
 int cmdApply(const QStringList &args);
 int cmdSwitch(const QStringList &args);
-int cmdEncode(const QStringList &args);
-int cmdDump(const QStringList &args);
+int cmdEncode(QStringList args);
+int cmdDump(QStringList args);
 
 } // namespace Cli

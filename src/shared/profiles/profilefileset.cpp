@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <cstdio>
@@ -21,6 +20,15 @@ namespace ProfileFileSet
 
 namespace
 {
+
+// Atomic, owner only.
+void writeFileAtomically(const QString &path, const QByteArray &bytes)
+{
+    QString reason;
+    if (!PrivateFiles::writeFile(path, bytes, &reason))
+        throw ProfileStorageError(ProfileStorageError::tr("The file %1 cannot be written: %2")
+                                      .arg(QDir::toNativeSeparators(path), reason));
+}
 
 const QString NewSuffix = QStringLiteral(".new");
 const QByteArray Heading = QByteArrayLiteral("Vantor profile set 1");
@@ -114,18 +122,6 @@ void removeLeftovers(const QString &path)
 }
 
 } // namespace
-
-void writeFileAtomically(const QString &path, const QByteArray &bytes)
-{
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || !PrivateFiles::restrictToOwner(out) ||
-        out.write(bytes) != bytes.size() || !out.commit()) {
-        const QString reason = out.errorString();
-        out.cancelWriting();
-        throw ProfileStorageError(ProfileStorageError::tr("The file %1 cannot be written: %2")
-                                      .arg(QDir::toNativeSeparators(path), reason));
-    }
-}
 
 bool renameOver(const QString &from, const QString &to, QString *error)
 {

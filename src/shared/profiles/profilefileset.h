@@ -27,11 +27,6 @@ using ReplaceFile = std::function<bool(const QString &from, const QString &to, Q
 // The system's rename.
 bool renameOver(const QString &from, const QString &to, QString *error);
 
-// Writes the whole file atomically (the old file or the new one, never half),
-// readable by its owner only. Throws ProfileStorageError naming the file and
-// the system's reason.
-void writeFileAtomically(const QString &path, const QByteArray &bytes);
-
 inline constexpr char ManifestName[] = "PM3Profiles.manifest";
 // A manifest is a few lines; anything larger is not one.
 inline constexpr qint64 MaxManifestSize = 64 * 1024;

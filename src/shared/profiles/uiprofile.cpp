@@ -1,7 +1,7 @@
 #include "shared/profiles/uiprofile.h"
 
+#include "shared/common/privatefiles.h"
 #include "shared/profiles/profileerror.h"
-#include "shared/profiles/profilefileset.h"
 #include "shared/profiles/profilepaths.h"
 
 #include <QDir>
@@ -153,9 +153,12 @@ void TuiProfile::writeWholeFile(const QString &file) const
         throw ProfileStorageError(
             ProfileStorageError::tr("The file %1 is write-protected; it was left as it is.")
                 .arg(QDir::toNativeSeparators(file)));
-    // Atomic: a crash leaves the old file or the new one, never half a profile.
     // Owner only: a profile holds the user's recorded macros.
-    ProfileFileSet::writeFileAtomically(file, FMemoryStream);
+    QString reason;
+    if (!PrivateFiles::writeFile(file, FMemoryStream, &reason)) {
+        throw ProfileStorageError(ProfileStorageError::tr("The file %1 cannot be written: %2")
+                                      .arg(QDir::toNativeSeparators(file), reason));
+    }
 }
 
 bool TuiProfile::LoadStreamFromFile()

@@ -378,29 +378,32 @@ SessionResult ProfileSession::importProfile(ProfileFileDialogs &dialogs, const Q
 {
     return change([&](Step &step) {
         WatchedDialogs watched(dialogs);
-        int imported = ProfileImportCancelled;
-        saveRegistryLocked([&] { imported = ImportProfileFile(*m_dm, watched, folder); });
+        auto imported = ProfileImportResult::Cancelled;
+        QString detail;
+        saveRegistryLocked([&] { imported = ImportProfileFile(*m_dm, watched, folder, &detail); });
         switch (imported) {
-        case ProfileImported:
+        case ProfileImportResult::Imported:
             step.markChanged();
             return SessionResult::Done;
-        case ProfileVersionIncorrect:
+        case ProfileImportResult::VersionIncorrect:
             return SessionResult::VersionIncorrect;
-        case ProfileImportCancelled:
-            return SessionResult::Cancelled;
-        case ProfileTooLarge:
+        case ProfileImportResult::TooLarge:
             return failed(SessionResult::FileTooLarge, QDir::toNativeSeparators(watched.chosen()));
-        default:
-            return failed(SessionResult::FileUnreadable, watched.chosen());
+        case ProfileImportResult::Refused:
+            return failed(SessionResult::ProfileRefused, detail);
+        case ProfileImportResult::Cancelled:
+            break;
         }
+        return SessionResult::Cancelled;
     });
 }
 
-SessionResult ProfileSession::exportProfile(ProfileFileDialogs &dialogs, const QString &folder)
+SessionResult ProfileSession::exportProfile(ProfileFileDialogs &dialogs, const QString &folder,
+                                            bool json)
 {
     WatchedDialogs watched(dialogs);
     try {
-        if (ExportProfileFile(*m_dm, watched, folder))
+        if (ExportProfileFile(*m_dm, watched, folder, json))
             return SessionResult::Done;
     } catch (const std::exception &e) {
         return storageFailed(e);
@@ -643,6 +646,8 @@ QString resultText(SessionResult result, const QString &detail)
     case SessionResult::FileTooLarge:
         return withDetail("%1 is too large to be a profile file (more than 1 MiB; a profile file "
                           "has 109816 bytes).");
+    case SessionResult::ProfileRefused:
+        return withDetail("The profile was not imported: %1");
     case SessionResult::NoMouse:
         return QCoreApplication::translate(
             "Apply", "Please connect your mouse device before apply new settings!");

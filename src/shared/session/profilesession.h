@@ -41,6 +41,7 @@ enum class SessionResult {
     NoPermission,   // the export folder cannot be written
     FileUnreadable, // detail: the file and the system's reason
     FileTooLarge,   // detail: the file; larger than any profile file can be
+    ProfileRefused, // a JSON profile with a wrong field; detail: the field and why
     // The mouse.
     NoMouse,              // apply: nothing sent, the profile set is saved
     SwitchedWithoutMouse, // switch: only the stored choice changed
@@ -131,7 +132,9 @@ public:
 
     // --- profile files -------------------------------------------------------
     SessionResult importProfile(ProfileFileDialogs &dialogs, const QString &folder);
-    SessionResult exportProfile(ProfileFileDialogs &dialogs, const QString &folder);
+    // As JSON when the chosen name ends in .json or json is set.
+    SessionResult exportProfile(ProfileFileDialogs &dialogs, const QString &folder,
+                                bool json = false);
 
     // --- the mouse -----------------------------------------------------------
     // "Apply": saves the set (one transaction), writes stored profiles 0 and 1

@@ -89,7 +89,8 @@ TEST_F(ProfileFilesTest, ExportThenImportGivesTheSameProfile)
     editCurrent(250);
     dm->FProfileSettingGroup.ProfileIndexOfProfileGroup[1] = 4; // saved along with the import
     dialogs.fileToOpen = dialogs.fileToSave;
-    EXPECT_EQ(ImportProfileFile(*dm, dialogs, work + QDir::separator()), ProfileImported);
+    EXPECT_EQ(ImportProfileFile(*dm, dialogs, work + QDir::separator()),
+              ProfileImportResult::Imported);
     EXPECT_EQ(dialogs.openedIn, QStringList{work + QDir::separator()});
     EXPECT_EQ(bytesOf(dm->FCurrentProfileInfo), exported);
     EXPECT_EQ(*value(CurrentValue), readFile(dialogs.fileToOpen));
@@ -101,7 +102,7 @@ TEST_F(ProfileFilesTest, ImportOfTheReferenceProfile)
 {
     editCurrent(500);
     dialogs.fileToOpen = dataFile("factory.pfd");
-    EXPECT_EQ(ImportProfileFile(*dm, dialogs, work), ProfileImported);
+    EXPECT_EQ(ImportProfileFile(*dm, dialogs, work), ProfileImportResult::Imported);
     EXPECT_EQ(bytesOf(dm->FCurrentProfileInfo), readFile(dataFile("factory.pfd")));
     EXPECT_EQ(dm->FCurrentProfileInfo.ConfigInfo.ReportRate, 125);
 }
@@ -127,7 +128,8 @@ TEST_F(ProfileFilesTest, RefusedFilesChangeNothing)
         dialogs.fileToOpen = file;
         // Too large is said as such, whatever its version field holds.
         EXPECT_EQ(ImportProfileFile(*dm, dialogs, work),
-                  file == oversized ? ProfileTooLarge : ProfileVersionIncorrect);
+                  file == oversized ? ProfileImportResult::TooLarge
+                                    : ProfileImportResult::VersionIncorrect);
         EXPECT_TRUE(snapshot() == before);
     }
     EXPECT_TRUE(dialogs.messages.isEmpty()); // the caller shows the warning
@@ -137,7 +139,7 @@ TEST_F(ProfileFilesTest, CancelChangesNothing)
 {
     editCurrent(500);
     const Snapshot before = snapshot();
-    EXPECT_EQ(ImportProfileFile(*dm, dialogs, work), ProfileImportCancelled);
+    EXPECT_EQ(ImportProfileFile(*dm, dialogs, work), ProfileImportResult::Cancelled);
     EXPECT_FALSE(ExportProfileFile(*dm, dialogs, work));
     EXPECT_TRUE(snapshot() == before);
     EXPECT_TRUE(dialogs.messages.isEmpty());
@@ -186,14 +188,14 @@ TEST_F(ProfileFilesTest, FilesOfAnotherLength)
     const QString shortFile = work + QStringLiteral("/short.pfd");
     writeFile(shortFile, factory.left(1000));
     dialogs.fileToOpen = shortFile;
-    EXPECT_EQ(ImportProfileFile(*dm, dialogs, work), ProfileImported);
+    EXPECT_EQ(ImportProfileFile(*dm, dialogs, work), ProfileImportResult::Imported);
     EXPECT_EQ(bytesOf(dm->FCurrentProfileInfo), factory.left(1000) + current.mid(1000));
     EXPECT_EQ(*value(CurrentValue), bytesOf(dm->FCurrentProfileInfo));
 
     const QString longFile = work + QStringLiteral("/long.pfd");
     writeFile(longFile, factory + QByteArray("extra"));
     dialogs.fileToOpen = longFile;
-    EXPECT_EQ(ImportProfileFile(*dm, dialogs, work), ProfileImported);
+    EXPECT_EQ(ImportProfileFile(*dm, dialogs, work), ProfileImportResult::Imported);
     EXPECT_EQ(bytesOf(dm->FCurrentProfileInfo), factory);
     EXPECT_EQ(*value(CurrentValue), factory);
     EXPECT_EQ(dm->currentProfileStore()->stream(), factory);
