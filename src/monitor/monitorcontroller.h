@@ -99,8 +99,9 @@ signals:
     void recordingStarted();
     void recordedLines(const QStringList &lines);
     void recordingStopped();
-    // The hook component's message (a missing hook library); shown modally.
+    // The hook component's message (a missing hook library), at start.
     void hookMessage(const QString &text, const QString &caption);
+    // "Config" could not start the configuration program; said once.
     void configStartFailed(const QString &text);
 
 private:

@@ -13,7 +13,6 @@
 #include "shared/profiles/profilemanager.h"
 #include "shared/session/profilesession.h"
 #include "sim/siminprocessbackend.h"
-#include "testhome.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -84,8 +83,8 @@ protected:
     {
         // Profile files of one test never reach the next.
         ASSERT_TRUE(m_dir.isValid());
-        qxtest::useHomeFolder(m_dir.path());
         TDM::Environment environment;
+        environment.documentsFolder = m_dir.filePath(u"Documents"_qs);
         environment.osDefaultLang = [] {
             return u"0409"_qs;
         };
@@ -136,6 +135,7 @@ protected:
         services.supportPhone = m_supportPhone;
         services.helpFiles = m_helpFiles;
         services.mainPage.pointerSettings = m_pointer;
+        services.mainPage.macroManager = m_macroManager;
         auto files = std::make_unique<FakeFileDialogs>();
         m_files = files.get();
         services.fileDialogs = std::move(files);
@@ -195,6 +195,10 @@ protected:
     QString m_supportPhone;
     QList<QColor> m_pickedFrom;
     QColor m_pickAnswer;
+    // The macro manager; unset: the real one.
+    std::function<int(TMACROKEYINFOLIST &list, int &index, const QString &macroPath,
+                      bool &needUpdate)>
+        m_macroManager;
     int m_answer = 1;
     int m_terminated = 0;
 };

@@ -271,6 +271,51 @@ TEST_F(BottomBarTest, SaveAsAndLoadFileThroughTheFileDialogs)
     EXPECT_EQ(reloaded.FCurrentProfileInfo.ConfigInfo.PointerSpeed, 17);
 }
 
+// Load File takes only what Apply would take, and says why a file cannot be
+// read; neither changes the profile or the store.
+TEST_F(BottomBarTest, LoadFileRefusesWhatTheMouseCannotTakeAndNamesAnUnreadableFile)
+{
+    makeWindow();
+    ASSERT_EQ(m_profiles->saveAll(), SessionResult::Done);
+    const QString key = QString::fromUtf16(ProfileDefaults::RegistryKeyPath);
+    const QString value = m_dm->currentProfileStore()->FileName();
+    const auto storedBefore = m_registry.readBinary(RegistryRoot::CurrentUser, key, value);
+    const auto before = std::make_unique<TMouseProfileInfo>(m_dm->FCurrentProfileInfo);
+
+    // The right version, no polling rate, a function code the mouse lacks.
+    const QString odd = m_dir.filePath(u"odd.pfd"_qs);
+    {
+        auto record = std::make_unique<TMouseProfileInfo>(*before);
+        record->ConfigInfo.ReportRate = 0;
+        record->ConfigInfo.ButtonFuncInfo[1].DeviceFunction = 300;
+        QFile file(odd);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(reinterpret_cast<const char *>(record.get()), sizeof *record);
+    }
+    struct Case {
+        QString file;
+        QStringList said;
+    };
+    // A regular file whose reading fails even for root.
+    const QList<Case> cases = {
+        {odd,
+         {u"The profile was not imported: "_qs, u"Polling rate is 0"_qs, u"Button 2 is 300"_qs}},
+        {u"/proc/self/mem"_qs, {u"The file /proc/self/mem ("_qs, u") cannot be read."_qs}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        m_dialogs.clear();
+        m_files->openAnswer = c.file;
+        click("BtnLoad");
+        ASSERT_EQ(m_dialogs.size(), 1);
+        EXPECT_EQ(m_dialogs[0].first, u"Error"_qs);
+        for (const QString &part : c.said)
+            EXPECT_TRUE(m_dialogs[0].second.contains(part)) << m_dialogs[0].second.toStdString();
+        EXPECT_EQ(std::memcmp(&m_dm->FCurrentProfileInfo, before.get(), sizeof *before), 0);
+        EXPECT_EQ(m_registry.readBinary(RegistryRoot::CurrentUser, key, value), storedBefore);
+    }
+}
+
 // Save As and Load File take a profile as JSON by the file's extension; a
 // refused document names its field and changes nothing.
 TEST_F(BottomBarTest, SaveAsAndLoadFileTakeJsonByItsExtension)

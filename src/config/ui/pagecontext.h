@@ -50,6 +50,8 @@ struct PageContext {
 
     // Says a failed operation in the message dialog; true for Done.
     std::function<bool(SessionResult)> succeeded;
+    // A page's dialog has closed: what waited for it may run now.
+    std::function<void()> dialogsClosed;
     // The mouse's link; null when the HID backend cannot be used.
     std::function<TuiHIDData *()> mouse;
     // The colour picker of the LIGHT page: the chosen colour, or an invalid

@@ -113,6 +113,9 @@ public:
     // True while an apply is writing into the mouse.
     bool isApplying() const { return m_applying; }
 
+    // A message of the monitor as it arrives: handled at once, or after the
+    // apply or the page's dialog that is running.
+    void monitorMessage(quint32 message, qint64 wParam);
     // Handlers of the monitor's messages.
     void closeFromMonitor();           // 7036
     void macroRecorded();              // 7038
@@ -130,6 +133,12 @@ public:
     // "connected", "simulated" or "absent".
     QString connectionState() const { return m_connectionState; }
     MonitorStart::Outcome lastMonitorStart() const { return m_monitorStart; }
+    // Follows what another program saved: refreshes the pages when this
+    // window has no unsaved edits, else says that the next commit replaces
+    // it. Runs on a timer and when the window becomes active.
+    void followStore();
+    // The line by the connection indicator; empty when hidden.
+    QString storeNote() const;
 
 signals:
     // The window has painted its first frame (for the start-up benchmark).
@@ -179,6 +188,10 @@ private:
     // The profile switch's way to the mouse and the monitor.
     TuiHIDData *mouse(QString *why) override;
     void notifyMonitor(std::int64_t wParam, std::int64_t lParam) override;
+    // While an apply runs or a page's dialog is open, the monitor's messages
+    // wait: a switch would change the profile under it.
+    bool busy() const;
+    void runDeferredMessages();
 
     ProfileSession &m_profiles;
     TuiLanguage &m_language;
@@ -217,6 +230,8 @@ private:
     QLabel *ConnectionDot = nullptr;
     QLabel *TextConnection = nullptr;
     QLabel *TextFooter = nullptr;
+    QLabel *TextStoreNote = nullptr;
+    QTimer *m_storeWatch = nullptr;
 
     QString m_menuFontFamily = QStringLiteral("Tahoma");
     QString m_connectionState = QStringLiteral("absent");

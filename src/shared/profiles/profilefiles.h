@@ -31,8 +31,9 @@ enum class ProfileImportResult {
     Imported = 1,
     Cancelled = 2,
     VersionIncorrect = 3,
-    Refused = 4,  // a JSON document that is not a valid profile; the detail says why
-    TooLarge = 5, // a .pfd file larger than MaxProfileFileSize, whatever its version says
+    Refused = 4,    // not a valid profile, or one Apply would refuse; the detail says why
+    Unreadable = 5, // the detail: the file and the system's reason
+    TooLarge = 6,   // a .pfd file larger than MaxProfileFileSize, whatever its version says
 };
 
 // A JSON profile file larger than this is refused without being read.

@@ -10,7 +10,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 #include <cstring>
 #include <memory>
@@ -60,9 +59,8 @@ bool isUsableAllSettingInfo(const QByteArray &stream)
 
 // <Documents>/Gaming Mouse Vantor, whether it exists or not; empty without a
 // documents folder.
-QString profileFolderPath()
+QString profileFolderPath(const QString &documents)
 {
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (documents.isEmpty())
         return {};
     return QDir::toNativeSeparators(ProfilePaths::withTrailingSeparator(documents) +
@@ -80,9 +78,9 @@ bool isWriteProtected(const QString &path)
 // Folders and profile files made by earlier versions were open to every
 // local user. Only what lies in our own profile folder is narrowed: a slot
 // may point anywhere, and the user's other folders are not ours to change.
-void restrictOwnFolders(const TProfileSettingGroup &group)
+void restrictOwnFolders(const TProfileSettingGroup &group, const QString &documents)
 {
-    const QString own = profileFolderPath();
+    const QString own = profileFolderPath(documents);
     if (own.isEmpty() || !QFileInfo(own).isDir())
         return;
     const QString root = QDir::cleanPath(QDir::fromNativeSeparators(own));
@@ -183,7 +181,7 @@ void TDM::DataModuleCreate()
 {
     FProfileGroupIndex = 0;
     InitProfileSettingGroup();
-    restrictOwnFolders(FProfileSettingGroup);
+    restrictOwnFolders(FProfileSettingGroup, m_environment.documentsFolder);
     InitAllSettingInfo();
     InitProfileStores();
     MouseUsageAndPage = VantorMouseUsageAndPage;
@@ -355,7 +353,7 @@ QStringList TDM::profileFilePaths() const
 
 QString TDM::manifestPath() const
 {
-    const QString folder = profileFolderPath();
+    const QString folder = profileFolderPath(m_environment.documentsFolder);
     return folder.isEmpty() ? QString()
                             : ProfilePaths::withTrailingSeparator(folder) +
                                   QString::fromLatin1(ProfileFileSet::ManifestName);
@@ -439,7 +437,8 @@ bool TDM::takeNewerProfileFiles()
                     "save %2); stored profiles 1 to 5 were taken from the files in %3.")
                      .arg(stored)
                      .arg(m_files->revision)
-                     .arg(QDir::toNativeSeparators(profileFolderPath()));
+                     .arg(QDir::toNativeSeparators(
+                         profileFolderPath(m_environment.documentsFolder)));
     return true;
 }
 
@@ -449,8 +448,9 @@ void TDM::reportRecoveries()
     QStringList parts;
     if (!found.fromFile.isEmpty())
         parts << tr("Stored profiles recovered from their files in %1: %2.")
-                     .arg(QDir::toNativeSeparators(profileFolderPath()),
-                          numberList(found.fromFile));
+                     .arg(
+                         QDir::toNativeSeparators(profileFolderPath(m_environment.documentsFolder)),
+                         numberList(found.fromFile));
     if (!found.missing.isEmpty())
         parts << tr("Stored profiles given the factory settings because their files are "
                     "missing: %1.")
@@ -557,13 +557,13 @@ void TDM::takeProfileSettingGroupIndexes()
     FProfileIndex = FProfileSettingGroup.ProfileIndexOfProfileGroup[FProfileGroupIndex];
 }
 
-QString TDM::GetProfileFolder()
+QString TDM::GetProfileFolder() const
 {
-    const QString folder = profileFolderPath();
+    const QString &documents = m_environment.documentsFolder;
+    const QString folder = profileFolderPath(documents);
     if (folder.isEmpty())
         throw ProfileStorageError(ProfileStorageError::tr("There is no documents folder."));
     // The documents folder may not exist yet on a fresh Linux account.
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (!QDir().mkpath(documents))
         throw ProfileStorageError(ProfileStorageError::tr("The folder %1 cannot be created.")
                                       .arg(QDir::toNativeSeparators(documents)));

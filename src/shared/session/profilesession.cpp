@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include <cstring>
 #include <memory>
 #include <span>
 
@@ -42,7 +43,9 @@ class ProfileSession::Step
 public:
     explicit Step(ProfileSession &session) : m_lock(session.m_registry)
     {
-        if (session.isStale()) {
+        // Unsaved edits of the working copy are never dropped: the next
+        // commit replaces what the other program saved.
+        if (!session.m_unsaved && session.isStale()) {
             session.reloadLocked();
             m_reloaded = true;
         }
@@ -111,6 +114,9 @@ SessionResult ProfileSession::storageFailed(const std::exception &error)
 void ProfileSession::reloadLocked()
 {
     m_revision = storedRevision();
+    // The working copy is the store's again.
+    m_unsaved = false;
+    m_rateChangePending = false;
     m_dm->LoadProfileGroupSettingInfoFromRegistry();
     m_dm->LoadAllProfileInfoFromRegistry();
     for (int i = 0; i < StoredProfileCount; ++i)
@@ -151,9 +157,17 @@ SessionResult ProfileSession::saveAllLocked(const std::function<void()> &extraWr
         m_dm->SaveCurrentProfileInfoToRegistry();
         m_dm->SaveBackAllProfileInfo();
         m_dm->SaveProfileGroupSettingInfoToRegistry();
+        // The next apply, by whichever program, ends with the mode command of
+        // a rate change.
+        if (m_rateChangePending)
+            m_registry.writeDword(RegistryRoot::CurrentUser, keyPath(),
+                                  QString::fromUtf16(ProfileDefaults::ReportRateChangedValueName),
+                                  1);
         if (extraWrites)
             extraWrites();
     });
+    m_rateChangePending = false;
+    m_unsaved = false;
     const QString fileError = saveFilesLocked();
     if (!fileError.isEmpty())
         return failed(SessionResult::FilesNotSaved, fileError);
@@ -197,6 +211,25 @@ SessionResult ProfileSession::reloadAll()
     return SessionResult::Done;
 }
 
+void ProfileSession::keepEditsUntilCommit()
+{
+    m_workingCopy = true;
+}
+
+ProfileSession::StoreFollow ProfileSession::followStore()
+{
+    try {
+        if (!isStale())
+            return StoreFollow::Unchanged;
+    } catch (const std::exception &) {
+        // The store cannot be read now; the next look tries again.
+        return StoreFollow::Unchanged;
+    }
+    if (m_unsaved)
+        return StoreFollow::EditsKept;
+    return reloadAll() == SessionResult::Done ? StoreFollow::Refreshed : StoreFollow::Unchanged;
+}
+
 SessionResult ProfileSession::refreshIfStale()
 {
     try {
@@ -210,10 +243,36 @@ SessionResult ProfileSession::refreshIfStale()
 
 // --- edits -----------------------------------------------------------------------
 
+SessionResult ProfileSession::changeSet(const std::function<SessionResult(bool *changed)> &edit)
+{
+    if (!m_workingCopy)
+        return change([&](Step &step) {
+            bool changed = false;
+            const SessionResult result = edit(&changed);
+            if (result != SessionResult::Done)
+                return result;
+            step.markChanged();
+            return saveAllLocked();
+        });
+    // The working copy: memory only, no lock and no store.
+    bool changed = false;
+    SessionResult result = SessionResult::Done;
+    try {
+        result = edit(&changed);
+    } catch (const std::exception &e) {
+        return storageFailed(e);
+    }
+    if (result == SessionResult::Done && changed) {
+        m_unsaved = true;
+        emit profileChanged();
+    }
+    return result;
+}
+
 SessionResult
-ProfileSession::editLocked(Step &step, TMouseProfileInfo &profile,
+ProfileSession::editRecord(TMouseProfileInfo &profile,
                            const std::function<SessionResult(TMouseProfileInfo &)> &edit,
-                           const std::function<void()> &store)
+                           const std::function<void()> &store, bool *changed)
 {
     const auto before = std::make_unique<TMouseProfileInfo>(profile);
     const SessionResult result = edit(profile);
@@ -221,17 +280,19 @@ ProfileSession::editLocked(Step &step, TMouseProfileInfo &profile,
         profile = *before;
         return result;
     }
-    if (store)
-        store();
-    step.markChanged();
-    return saveAllLocked();
+    *changed = std::memcmp(before.get(), &profile, sizeof profile) != 0;
+    store();
+    return result;
 }
 
 SessionResult
 ProfileSession::editCurrentProfile(const std::function<SessionResult(TMouseProfileInfo &)> &edit)
 {
-    return change(
-        [&](Step &step) { return editLocked(step, m_dm->FCurrentProfileInfo, edit, {}); });
+    return changeSet([&](bool *changed) {
+        return editRecord(
+            m_dm->FCurrentProfileInfo, edit, [&] { m_dm->SaveBackToCurrentProfileInfo(); },
+            changed);
+    });
 }
 
 SessionResult
@@ -240,33 +301,28 @@ ProfileSession::editProfile(int index,
 {
     if (index < 0 || index >= StoredProfileCount)
         return SessionResult::OutOfRange;
-    return change([&](Step &step) {
-        if (index == m_dm->FProfileIndex)
-            return editLocked(step, m_dm->FCurrentProfileInfo, edit, {});
+    if (index == m_dm->FProfileIndex)
+        return editCurrentProfile(edit);
+    return changeSet([&](bool *changed) {
         auto stored = std::make_unique<TMouseProfileInfo>(zeroedRecord<TMouseProfileInfo>());
         m_dm->ReadProfileInfo(*stored, index);
-        return editLocked(step, *stored, edit, [&] {
-            m_dm->FProfileGroup[static_cast<std::size_t>(index)]->writeRecord(*stored);
-        });
+        return editRecord(
+            *stored, edit,
+            [&] { m_dm->FProfileGroup[static_cast<std::size_t>(index)]->writeRecord(*stored); },
+            changed);
     });
 }
 
 SessionResult ProfileSession::setReportRate(int hz)
 {
-    return change([&](Step &step) {
-        const bool changed = m_dm->FCurrentProfileInfo.ConfigInfo.ReportRate != hz;
+    return changeSet([&](bool *changed) {
+        const bool rateChanged = m_dm->FCurrentProfileInfo.ConfigInfo.ReportRate != hz;
         const SessionResult edited = sessionResult(ProfileEdits::setReportRate(*m_dm, hz));
         if (edited != SessionResult::Done)
             return edited;
-        step.markChanged();
-        // The next apply, by whichever program, ends with the mode command of
-        // a rate change.
-        return saveAllLocked([&] {
-            if (changed)
-                m_registry.writeDword(
-                    RegistryRoot::CurrentUser, keyPath(),
-                    QString::fromUtf16(ProfileDefaults::ReportRateChangedValueName), 1);
-        });
+        *changed = rateChanged;
+        m_rateChangePending = m_rateChangePending || rateChanged;
+        return SessionResult::Done;
     });
 }
 
@@ -284,10 +340,10 @@ SessionResult ProfileSession::setLanguage(int index)
 
 SessionResult ProfileSession::restoreCurrentProfile()
 {
-    return change([&](Step &step) {
+    return changeSet([&](bool *changed) {
         m_dm->RestoreCurrentProfileInfoToDefault();
-        step.markChanged();
-        return saveAllLocked();
+        *changed = true;
+        return SessionResult::Done;
     });
 }
 
@@ -391,6 +447,8 @@ SessionResult ProfileSession::importProfile(ProfileFileDialogs &dialogs, const Q
             return failed(SessionResult::FileTooLarge, QDir::toNativeSeparators(watched.chosen()));
         case ProfileImportResult::Refused:
             return failed(SessionResult::ProfileRefused, detail);
+        case ProfileImportResult::Unreadable:
+            return failed(SessionResult::FileUnreadable, detail);
         case ProfileImportResult::Cancelled:
             break;
         }
@@ -495,6 +553,10 @@ SessionResult ProfileSession::apply(TuiHIDData &hid, ApplyHost &host, ApplyState
 {
     const QString rateChanged = QString::fromUtf16(ProfileDefaults::ReportRateChangedValueName);
     return change([&](Step &step) {
+        // A rate change of the working copy is marked like a stored one.
+        if (m_rateChangePending)
+            m_registry.writeDword(RegistryRoot::CurrentUser, keyPath(), rateChanged, 1);
+        m_rateChangePending = false;
         if (m_registry.readDword(RegistryRoot::CurrentUser, keyPath(), rateChanged).value_or(0))
             state.ReportRateChanged = true;
         SessionApplyStorage storage(
@@ -506,6 +568,8 @@ SessionResult ProfileSession::apply(TuiHIDData &hid, ApplyHost &host, ApplyState
             step.release();
         });
         const ApplyOutcome outcome = ApplySettings(*m_dm, hid, wrapped, state, storage);
+        // The sequence saved the whole set before anything else.
+        m_unsaved = false;
         // The level read from the mouse may have changed the current profile.
         step.markChanged();
         switch (outcome.result) {
@@ -642,7 +706,7 @@ QString resultText(SessionResult result, const QString &detail)
         // Shown as it is, like the export's own message box.
         return QString::fromLatin1(NoPermissionMessage);
     case SessionResult::FileUnreadable:
-        return withDetail("Cannot read %1.");
+        return withDetail("The file %1 cannot be read.");
     case SessionResult::FileTooLarge:
         return withDetail("%1 is too large to be a profile file (more than 1 MiB; a profile file "
                           "has 109816 bytes).");
