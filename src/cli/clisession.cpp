@@ -107,6 +107,7 @@ ExitCode exitCodeOf(SessionResult result)
     case SessionResult::NoSuchLocation:
     case SessionResult::UnknownLanguage:
     case SessionResult::VersionIncorrect:
+    case SessionResult::FileTooLarge:
     case SessionResult::ProfileRefused:
     case SessionResult::EncodingError:
         return Refused;

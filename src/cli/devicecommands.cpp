@@ -16,6 +16,7 @@
 #include "shared/profiles/profilefileformat.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -279,6 +280,8 @@ int cmdEncode(QStringList args)
     case ProfileFileRead::Unreadable:
         return fail(IoError, resultText(SessionResult::FileUnreadable, rest.first()));
     case ProfileFileRead::TooLarge:
+        return fail(Refused, resultText(SessionResult::FileTooLarge,
+                                        QDir::toNativeSeparators(rest.first())));
     case ProfileFileRead::VersionIncorrect:
         return fail(Refused, resultText(SessionResult::VersionIncorrect));
     }

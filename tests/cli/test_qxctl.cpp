@@ -164,11 +164,13 @@ TEST_F(Qxctl, ImportRefusesWrongVersionsAndHugeFilesAndTakesAGoodOne)
     QByteArray huge = readFile(good);
     huge.append(QByteArray(1024 * 1024, '\0'));
     writeFile(path(QStringLiteral("huge.pfd")), huge);
-    for (const char *name : {"wrong.pfd", "huge.pfd"}) {
+    // Each refused for what is wrong with it.
+    for (const auto &[name, said] :
+         {std::pair{"wrong.pfd", "Gaming Mouse Profile Version Incorrect!"},
+          std::pair{"huge.pfd", "huge.pfd is too large to be a profile file (more than 1 MiB"}}) {
         const Outcome run = qxctl({QStringLiteral("import"), path(QString::fromLatin1(name))});
         EXPECT_EQ(run.code, 3) << name;
-        EXPECT_TRUE(run.err.contains(QStringLiteral("Gaming Mouse Profile Version Incorrect!")))
-            << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QString::fromUtf8(said))) << run.err.toStdString();
     }
     EXPECT_EQ(registryValue(QStringLiteral("PM3Profile1.pfd")), before);
     EXPECT_EQ(qxctl({QStringLiteral("import"), path(QStringLiteral("missing.pfd"))}).code, 4);
@@ -598,16 +600,41 @@ TEST_F(Qxctl, ADamagedStoreIsMovedAsideAndTheProfilesComeBackFromTheirFiles)
     const Outcome run = qxctl({QStringLiteral("show"), QStringLiteral("--json")});
     ASSERT_EQ(run.code, 0) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(QStringLiteral("moved aside"))) << run.err.toStdString();
-    for (int n = 1; n <= 5; ++n)
-        EXPECT_TRUE(run.err.contains(
-            QStringLiteral("Stored profile %1 was recovered from the file").arg(n)))
-            << n << run.err.toStdString();
+    EXPECT_TRUE(
+        run.err.contains(QStringLiteral("stored profiles 1 to 5 were taken from the files")))
+        << run.err.toStdString();
     const QJsonObject profile = QJsonDocument::fromJson(run.out.toUtf8()).object();
     EXPECT_EQ(profile[QStringLiteral("pollingRate")].toInt(), 500);
     EXPECT_EQ(profile[QStringLiteral("pointerSpeed")].toInt(), 13);
     // Said once: the recovered profiles are in the new store now.
     const Outcome again = qxctl({QStringLiteral("show")});
-    EXPECT_FALSE(again.err.contains(QStringLiteral("recovered"))) << again.err.toStdString();
+    EXPECT_FALSE(again.err.contains(QStringLiteral("taken from the files")))
+        << again.err.toStdString();
+}
+
+TEST_F(Qxctl, WriteProtectedProfilesAreRefusedWithoutChangingTheirMode)
+{
+    ASSERT_EQ(qxctl({"set", "rate", "500"}).code, 0);
+    const QString folder = path(QStringLiteral("Documents/Gaming Mouse Vantor"));
+    const QString file = folder + QStringLiteral("/PM3Profile2.pfd");
+    for (const auto &[protectedPath, mode] : {std::pair{file, 0444u}, std::pair{folder, 0555u}}) {
+        SCOPED_TRACE(protectedPath.toStdString());
+        ASSERT_EQ(::chmod(QFile::encodeName(protectedPath).constData(), mode), 0);
+        const QByteArray before = readFile(file);
+        const Outcome run = qxctl({"set", "rate", "1000"});
+        EXPECT_EQ(run.code, 4);
+        EXPECT_TRUE(run.err.contains(QStringLiteral("is write-protected; nothing was saved")))
+            << run.err.toStdString();
+        EXPECT_EQ(readFile(file), before);
+        struct stat info {
+        };
+        ASSERT_EQ(::stat(QFile::encodeName(protectedPath).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, mode);
+        // Reading still works.
+        EXPECT_EQ(qxctl({"show"}).code, 0);
+        ::chmod(QFile::encodeName(protectedPath).constData(), mode == 0555u ? 0700u : 0600u);
+    }
+    EXPECT_EQ(qxctl({"set", "rate", "1000"}).code, 0);
 }
 
 // --- programs at the same time ------------------------------------------------

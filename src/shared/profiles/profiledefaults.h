@@ -24,6 +24,9 @@ inline constexpr char16_t ProfileSettingGroupValueName[] = u"PM3ProfileSettingGr
 inline constexpr char16_t RecordMacroInfoValueName[] = u"RecordRPROFILE.pfd";
 inline constexpr char16_t ProfileIdValueName[] = u"ProfileID";
 inline constexpr char16_t ReportRateChangedValueName[] = u"ReportRateChanged";
+// Counts the saves of the profile set; the profile files record the count
+// they mirror.
+inline constexpr char16_t ProfilesRevisionValueName[] = u"ProfilesRevision";
 inline constexpr char16_t ProfileFolderName[] = u"Gaming Mouse Vantor";
 
 // "PM3Profile<n>.pfd" and "PM3Profile<n>_Macros", n = 1..5.

@@ -118,8 +118,9 @@ ProfileImportResult ImportProfileFile(TDM &dm, ProfileFileDialogs &dialogs, cons
         break;
     case ProfileFileRead::Unreadable:
         return unreadable(path, error, detail);
-    case ProfileFileRead::Missing:
     case ProfileFileRead::TooLarge:
+        return ProfileImportResult::TooLarge;
+    case ProfileFileRead::Missing:
     case ProfileFileRead::VersionIncorrect:
         return ProfileImportResult::VersionIncorrect;
     }

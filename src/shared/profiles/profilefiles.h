@@ -33,6 +33,7 @@ enum class ProfileImportResult {
     VersionIncorrect = 3,
     Refused = 4,    // not a valid profile, or one Apply would refuse; the detail says why
     Unreadable = 5, // the detail: the file and the system's reason
+    TooLarge = 6,   // a .pfd file larger than MaxProfileFileSize, whatever its version says
 };
 
 // A JSON profile file larger than this is refused without being read.

@@ -14,6 +14,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -65,6 +67,14 @@ QString profileFolderPath(const QString &documents)
                                     QString::fromUtf16(ProfileDefaults::ProfileFolderName));
 }
 
+// Whether the user took the owner's write permission away (checked by the
+// mode, not by access(): root may write anyway, but the user said no).
+bool isWriteProtected(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() && !info.isSymLink() && !(info.permissions() & QFileDevice::WriteOwner);
+}
+
 // Folders and profile files made by earlier versions were open to every
 // local user. Only what lies in our own profile folder is narrowed: a slot
 // may point anywhere, and the user's other folders are not ours to change.
@@ -78,16 +88,41 @@ void restrictOwnFolders(const TProfileSettingGroup &group, const QString &docume
         const QString clean = QDir::cleanPath(QDir::fromNativeSeparators(path));
         return clean == root || clean.startsWith(root + QLatin1Char('/'));
     };
-    PrivateFiles::restrictToOwner(own);
+    // What the user made read-only keeps its mode: narrowing it would be a
+    // change the user did not ask for.
+    auto narrow = [](const QString &path) {
+        if (!isWriteProtected(path))
+            PrivateFiles::restrictToOwner(path);
+    };
+    narrow(own);
     for (const TPROFILESLOTINFO &slot : group.ProfileSettingList) {
         const QString filePath = fromWide(readWide(slot.FilePath));
         const QString file =
             ProfilePaths::withTrailingSeparator(filePath) + fromWide(readWide(slot.FileName));
         for (const QString &path : {filePath, fromWide(readWide(slot.MacroPath)), file}) {
             if (!path.isEmpty() && isOurs(path))
-                PrivateFiles::restrictToOwner(path);
+                narrow(path);
         }
     }
+}
+
+// A profile record as the system writes it: whole, version 259. A longer
+// file is no record either: its extra bytes would travel into every copy.
+bool isWholeProfile(const QByteArray &bytes)
+{
+    if (bytes.size() != static_cast<qsizetype>(sizeof(TMouseProfileInfo)))
+        return false;
+    Integer version = 0;
+    std::memcpy(&version, bytes.constData(), sizeof version);
+    return version == ProfileRecordVersion;
+}
+
+QString numberList(const QList<int> &numbers)
+{
+    QStringList texts;
+    for (const int n : numbers)
+        texts << QString::number(n);
+    return texts.join(QStringLiteral(", "));
 }
 
 } // namespace
@@ -192,7 +227,15 @@ void TDM::InitProfileStores()
         store->setFilePath(fromWide(readWide(slot.FilePath)));
         store->setKeyPath(registryKeyPath());
         store->writeRecord(zeroedRecord<TMouseProfileInfo>());
+    }
 
+    // Finishes a save of the files that was cut short and removes what it
+    // left; the files are then one set, checked once for every profile.
+    m_files = loadProfileFiles();
+    const bool fromFiles = takeNewerProfileFiles();
+    for (int i = 0; i < StoredProfileCount && !fromFiles; ++i) {
+        const TPROFILESLOTINFO &slot = FProfileSettingGroup.ProfileSettingList[i];
+        TuiProfile *store = games[i];
         if (slot.StoreInFile == 0) {
             LoadStoredProfileFromRegistry(i, true);
         } else {
@@ -208,20 +251,26 @@ void TDM::InitProfileStores()
             }
         }
     }
+    m_files.reset();
+    reportRecoveries();
     SwitchToProfileGroup(FProfileGroupIndex);
 }
 
 void TDM::loadSettingGroupOrDefaults()
 {
     // A value of the wrong type is damaged like one that is not a record.
-    const bool loaded = !hasMalformedType(uiProfileSettingGroup->FileName()) &&
-                        uiProfileSettingGroup->LoadStreamFromRegistry();
+    const bool malformed = hasMalformedType(uiProfileSettingGroup->FileName());
+    const bool loaded = !malformed && uiProfileSettingGroup->LoadStreamFromRegistry();
     if (!loaded || !isUsableProfileSettingGroup(uiProfileSettingGroup->stream())) {
         // A damaged record is rebuilt from scratch, as on a first start.
         if (loaded)
             uiProfileSettingGroup->writeRecord(zeroedRecord<TProfileSettingGroup>());
         uiProfileSettingGroup->RestoreToDefault();
         uiProfileSettingGroup->SaveStreamToRegistry();
+        if (loaded || malformed)
+            m_notices << tr("The stored profile set (memory location, profiles shown, file "
+                            "places) could not be read; its factory settings were stored "
+                            "instead.");
     }
     uiProfileSettingGroup->readRecord(FProfileSettingGroup);
     takeProfileSettingGroupIndexes();
@@ -229,13 +278,16 @@ void TDM::loadSettingGroupOrDefaults()
 
 void TDM::loadAllSettingInfoOrDefaults()
 {
-    const bool loaded = !hasMalformedType(uiProfileAllSettingInfo->FileName()) &&
-                        uiProfileAllSettingInfo->LoadStreamFromRegistry();
+    const bool malformed = hasMalformedType(uiProfileAllSettingInfo->FileName());
+    const bool loaded = !malformed && uiProfileAllSettingInfo->LoadStreamFromRegistry();
     if (!loaded || !isUsableAllSettingInfo(uiProfileAllSettingInfo->stream())) {
         if (loaded)
             uiProfileAllSettingInfo->writeRecord(zeroedRecord<TALLGAMESINFO>());
         uiProfileAllSettingInfo->RestoreToDefault();
         uiProfileAllSettingInfo->SaveStreamToRegistry();
+        if (loaded || malformed)
+            m_notices << tr("The stored settings (current profile, language) could not be read; "
+                            "their factory settings were stored instead.");
     }
     uiProfileAllSettingInfo->readRecord(FAllProfileSettingInfo);
     checkAllSettingInfoRanges();
@@ -289,17 +341,130 @@ QByteArray TDM::defaultProfileStream()
     return stream;
 }
 
-bool TDM::recoverFromFile(TuiProfile *store, const QString &file)
+QStringList TDM::profileFilePaths() const
 {
-    // Only a whole profile: a file cut short is no better than the defaults.
-    if (QFileInfo(file).size() != static_cast<qint64>(sizeof(TMouseProfileInfo)))
+    QStringList paths;
+    for (int i = 0; i < StoredProfileCount; ++i) {
+        const TuiProfile *store = FProfileGroup[static_cast<std::size_t>(i)];
+        paths << (store->FilePath().isEmpty() ? QString() : store->FilePath() + store->FileName());
+    }
+    return paths;
+}
+
+QString TDM::manifestPath() const
+{
+    const QString folder = profileFolderPath(m_environment.documentsFolder);
+    return folder.isEmpty() ? QString()
+                            : ProfilePaths::withTrailingSeparator(folder) +
+                                  QString::fromLatin1(ProfileFileSet::ManifestName);
+}
+
+ProfileFileSet::Loaded TDM::loadProfileFiles() const
+{
+    return ProfileFileSet::load(manifestPath(), profileFilePaths(), MaxProfileFileSize,
+                                m_environment.replaceFile);
+}
+
+quint32 TDM::storedRevision() const
+{
+    try {
+        return m_registry
+            .readDword(RegistryRoot::CurrentUser, registryKeyPath(),
+                       QString::fromUtf16(ProfileDefaults::ProfilesRevisionValueName))
+            .value_or(0);
+    } catch (const RegistryError &) {
+        return 0; // a damaged counter proves nothing
+    }
+}
+
+QByteArray TDM::goodProfileFile(int index, FileProblem *why)
+{
+    *why = FileProblem::None;
+    if (profileFilePaths().at(index).isEmpty()) {
+        *why = FileProblem::NoFile;
+        return {};
+    }
+    const ProfileFileSet::Loaded files = m_files ? *m_files : loadProfileFiles();
+    const auto i = static_cast<std::size_t>(index);
+    switch (files.states.at(i)) {
+    case ProfileFileSet::FileState::Good:
+        if (isWholeProfile(files.bytes.at(i)))
+            return files.bytes.at(i);
+        break;
+    case ProfileFileSet::FileState::Missing:
+        *why = FileProblem::Missing;
+        return {};
+    case ProfileFileSet::FileState::NotInSet:
+        // The manifest does not know the file: nothing proves which save
+        // wrote it.
+    case ProfileFileSet::FileState::Damaged:
+    case ProfileFileSet::FileState::Unreadable:
+        break;
+    }
+    *why = FileProblem::Damaged;
+    return {};
+}
+
+bool TDM::takeNewerProfileFiles()
+{
+    const quint32 stored = storedRevision();
+    if (!m_files || !m_files->complete() || m_files->revision <= stored)
         return false;
-    auto record = std::make_unique<TMouseProfileInfo>();
-    if (readProfileFile(file, *record) != ProfileFileRead::Ok)
-        return false;
-    store->setSize(static_cast<qint64>(sizeof(TMouseProfileInfo)));
-    store->writeRecord(*record);
+    for (int i = 0; i < StoredProfileCount; ++i) {
+        if (FProfileSettingGroup.ProfileSettingList[i].StoreInFile != 0 ||
+            !isWholeProfile(m_files->bytes.at(static_cast<std::size_t>(i))))
+            return false;
+    }
+    for (int i = 0; i < StoredProfileCount; ++i) {
+        TuiProfile *store = FProfileGroup[static_cast<std::size_t>(i)];
+        const QByteArray &bytes = m_files->bytes.at(static_cast<std::size_t>(i));
+        store->setSize(bytes.size());
+        store->Write(bytes.constData(), static_cast<int>(bytes.size()));
+    }
+    try {
+        RegistryTransaction transaction(m_registry);
+        for (int i = 0; i < StoredProfileCount; ++i)
+            FProfileGroup[static_cast<std::size_t>(i)]->SaveStreamToRegistry();
+        m_registry.writeDword(RegistryRoot::CurrentUser, registryKeyPath(),
+                              QString::fromUtf16(ProfileDefaults::ProfilesRevisionValueName),
+                              m_files->revision);
+        transaction.commit();
+    } catch (const RegistryError &) {
+        // A store that cannot be written (a full disk) still shows the newer
+        // profiles; the next save that can be made stores them.
+    }
+    m_notices << tr("The settings store was older than the profile files (save %1, the files: "
+                    "save %2); stored profiles 1 to 5 were taken from the files in %3.")
+                     .arg(stored)
+                     .arg(m_files->revision)
+                     .arg(QDir::toNativeSeparators(
+                         profileFolderPath(m_environment.documentsFolder)));
     return true;
+}
+
+void TDM::reportRecoveries()
+{
+    const Recoveries found = std::exchange(m_recoveries, Recoveries{});
+    QStringList parts;
+    if (!found.fromFile.isEmpty())
+        parts << tr("Stored profiles recovered from their files in %1: %2.")
+                     .arg(
+                         QDir::toNativeSeparators(profileFolderPath(m_environment.documentsFolder)),
+                         numberList(found.fromFile));
+    if (!found.missing.isEmpty())
+        parts << tr("Stored profiles given the factory settings because their files are "
+                    "missing: %1.")
+                     .arg(numberList(found.missing));
+    if (!found.damaged.isEmpty())
+        parts << tr("Stored profiles given the factory settings because their files are "
+                    "damaged or from another save: %1.")
+                     .arg(numberList(found.damaged));
+    if (!found.noFile.isEmpty())
+        parts << tr("Stored profiles that could not be read and were given the factory "
+                    "settings: %1.")
+                     .arg(numberList(found.noFile));
+    if (!parts.isEmpty())
+        m_notices << parts.join(QLatin1Char(' '));
 }
 
 void TDM::LoadStoredProfileFromRegistry(int index, bool atStart)
@@ -308,8 +473,6 @@ void TDM::LoadStoredProfileFromRegistry(int index, bool atStart)
         return;
     TuiProfile *store = FProfileGroup[static_cast<std::size_t>(index)];
     const int number = index + 1;
-    const QString file =
-        store->FilePath().isEmpty() ? QString() : store->FilePath() + store->FileName();
     const qsizetype full = static_cast<qsizetype>(sizeof(TMouseProfileInfo));
 
     enum class State { Loaded, Missing, Malformed, Short };
@@ -328,11 +491,27 @@ void TDM::LoadStoredProfileFromRegistry(int index, bool atStart)
                 state = value.size() < full ? State::Short : State::Loaded;
         }
     }
+    if (state == State::Loaded || (state == State::Missing && !atStart))
+        return; // a missing value later: the store keeps what it holds
 
-    switch (state) {
-    case State::Loaded:
-        return;
-    case State::Short: {
+    FileProblem problem = FileProblem::None;
+    const QByteArray fromFile = goodProfileFile(index, &problem);
+    const QString file = profileFilePaths().at(index);
+    if (!fromFile.isEmpty()) {
+        const qsizetype had = store->stream().size();
+        store->setSize(full);
+        store->Write(fromFile.constData(), static_cast<int>(fromFile.size()));
+        store->SaveStreamToRegistry();
+        if (state == State::Short)
+            m_notices << tr("Stored profile %1 was incomplete (%2 of %3 bytes); it was taken "
+                            "from its file %4.")
+                             .arg(number)
+                             .arg(had)
+                             .arg(full)
+                             .arg(QDir::toNativeSeparators(file));
+        else
+            m_recoveries.fromFile << number;
+    } else if (state == State::Short) {
         QByteArray whole = defaultProfileStream();
         const QByteArray value = store->stream();
         std::memcpy(whole.data(), value.constData(), static_cast<std::size_t>(value.size()));
@@ -343,33 +522,25 @@ void TDM::LoadStoredProfileFromRegistry(int index, bool atStart)
                          .arg(number)
                          .arg(value.size())
                          .arg(full);
-        return;
+    } else {
+        const QByteArray defaults = defaultProfileStream();
+        store->setSize(full);
+        store->Write(defaults.constData(), static_cast<int>(defaults.size()));
+        // A missing value on a first start (no file either, no manifest)
+        // gets the defaults silently, saved on the next save. Anything else
+        // is a repair: said once, and saved at once so that it stays said.
+        const bool listed = m_files && m_files->hasManifest;
+        if (state == State::Malformed || problem == FileProblem::Damaged ||
+            (problem == FileProblem::Missing && listed)) {
+            store->SaveStreamToRegistry();
+            QList<int> &list = problem == FileProblem::Missing   ? m_recoveries.missing
+                               : problem == FileProblem::Damaged ? m_recoveries.damaged
+                                                                 : m_recoveries.noFile;
+            list << number;
+        }
     }
-    case State::Missing:
-        if (!atStart)
-            return; // the store keeps what it holds
-        [[fallthrough]];
-    case State::Malformed:
-        break;
-    }
-
-    if (!file.isEmpty() && recoverFromFile(store, file)) {
-        store->SaveStreamToRegistry();
-        m_notices << tr("Stored profile %1 was recovered from the file %2.")
-                         .arg(number)
-                         .arg(QDir::toNativeSeparators(file));
-        return;
-    }
-    const QByteArray defaults = defaultProfileStream();
-    store->setSize(full);
-    store->Write(defaults.constData(), static_cast<int>(defaults.size()));
-    if (state == State::Malformed) {
-        store->SaveStreamToRegistry();
-        m_notices << tr("Stored profile %1 could not be read; the factory settings were stored "
-                        "instead.")
-                         .arg(number);
-    }
-    // A missing value gets the defaults, saved on the next save.
+    if (!m_files)
+        reportRecoveries();
 }
 
 QStringList TDM::takeNotices()
@@ -549,8 +720,39 @@ void TDM::SaveBackAllProfileInfoToRegistry()
 
 void TDM::SaveBackAllProfileInfoToFile()
 {
-    for (int i = 0; i < StoredProfileCount; ++i)
-        FProfileGroup[static_cast<std::size_t>(i)]->SaveStreamToFile();
+    checkProfileFilesWritable();
+    std::vector<ProfileFileSet::File> files;
+    const QStringList paths = profileFilePaths();
+    for (int i = 0; i < StoredProfileCount; ++i) {
+        // A store without a folder has no file.
+        if (!paths.at(i).isEmpty())
+            files.push_back({paths.at(i), FProfileGroup[static_cast<std::size_t>(i)]->stream()});
+    }
+    if (files.empty() || manifestPath().isEmpty())
+        return;
+    ProfileFileSet::save(manifestPath(), files, storedRevision(), m_environment.replaceFile);
+}
+
+void TDM::checkProfileFilesWritable() const
+{
+    QStringList paths = profileFilePaths();
+    paths << manifestPath();
+    for (const QString &path : std::as_const(paths)) {
+        if (path.isEmpty())
+            continue;
+        const QString folder =
+            ProfilePaths::withoutTrailingSeparator(ProfilePaths::folderPart(path));
+        if (isWriteProtected(folder))
+            throw ProfileStorageError(
+                tr("The profile folder %1 is write-protected; nothing was saved. Allow writing "
+                   "to it to save again.")
+                    .arg(QDir::toNativeSeparators(folder)));
+        if (isWriteProtected(path))
+            throw ProfileStorageError(
+                tr("The profile file %1 is write-protected; nothing was saved. Allow writing to "
+                   "it to save again.")
+                    .arg(QDir::toNativeSeparators(path)));
+    }
 }
 
 void TDM::SaveBackAllProfileSettingInfo()

@@ -6,6 +6,7 @@
 
 #include "platform/registry/registrystore.h"
 #include "shared/profiles/otherconfig.h"
+#include "shared/profiles/profilefileset.h"
 #include "shared/profiles/uiprofile.h"
 #include "shared/records/records.h"
 #include "shared/records/usageandpage.h"
@@ -39,6 +40,9 @@ public:
         // The user's documents folder, which holds the profile folder; the
         // program chooses it. Empty: there is none, and loading fails.
         QString documentsFolder;
+        // The step that moves a written profile file into place (the
+        // system's rename when unset).
+        ProfileFileSet::ReplaceFile replaceFile;
     };
 
     // Creates the stores and loads everything (DataModuleCreate). Throws
@@ -84,7 +88,13 @@ public:
     bool SaveCurrentProfileInfoToFile(const QString &AFile);
     void SaveBackAllProfileInfo();
     void SaveBackAllProfileInfoToRegistry();
+    // The five stores to their own files, as one set (ProfileFileSet) that
+    // records the settings store's revision. Throws ProfileStorageError.
     void SaveBackAllProfileInfoToFile();
+    // Throws ProfileStorageError, before anything is written, when the user
+    // made a profile file or its folder read-only: that is respected, never
+    // undone.
+    void checkProfileFilesWritable() const;
     void SaveBackAllProfileSettingInfo();
     void SaveBackToProfileGroupSettingInfo();
     void SaveProfileGroupSettingInfoToRegistry();
@@ -98,13 +108,14 @@ public:
     TuiProfile *currentProfileStore() const;
 
     // Loads stored profile index (0..4) from the registry as the creation
-    // does, but safely: a value of the wrong type or that is no profile is
-    // recovered from the profile's .pfd file (a whole profile of version 259)
-    // or else replaced by the defaults, and saved at once; a short value
-    // keeps its bytes and takes the rest from the defaults, saved at once. A
-    // missing value is recovered from the file (saved at once) or gets the
-    // defaults (saved on the next save) when atStart; otherwise the store
-    // keeps what it holds. Each repair adds a notice.
+    // does, but safely: a value of the wrong type, that is no profile or that
+    // is cut short is recovered from the profile's .pfd file (a whole profile
+    // of version 259 that matches the set's manifest) and saved at once;
+    // without a good file a malformed value is replaced by the defaults and a
+    // short one keeps its bytes and takes the rest from the defaults, saved
+    // at once. A missing value is recovered from the file (saved at once) or
+    // gets the defaults (saved on the next save) when atStart; otherwise the
+    // store keeps what it holds. Each repair adds a notice.
     void LoadStoredProfileFromRegistry(int index, bool atStart);
 
     // What loading had to repair, translated, one sentence each, since the
@@ -154,8 +165,28 @@ private:
 
     void checkAllSettingInfoRanges();
     bool hasMalformedType(const QString &valueName) const;
-    bool recoverFromFile(TuiProfile *store, const QString &file);
     QByteArray defaultProfileStream();
+
+    // The five stores' own files, "" for a store without a folder.
+    QStringList profileFilePaths() const;
+    QString manifestPath() const;
+    ProfileFileSet::Loaded loadProfileFiles() const;
+    // The good record in stored profile index's file, empty when there is
+    // none; *why says what is wrong with the file otherwise.
+    enum class FileProblem { None, NoFile, Missing, Damaged };
+    QByteArray goodProfileFile(int index, FileProblem *why);
+    // Takes all five profiles from their files when the files are a whole
+    // set newer than the settings store; true when it did.
+    bool takeNewerProfileFiles();
+    quint32 storedRevision() const;
+    void reportRecoveries();
+
+    // Set while the creation loads the profiles, so that what had to be
+    // repaired is said in one line.
+    std::optional<ProfileFileSet::Loaded> m_files;
+    struct Recoveries {
+        QList<int> fromFile, missing, damaged, noFile;
+    } m_recoveries;
 
     RegistryStore &m_registry;
     Environment m_environment;

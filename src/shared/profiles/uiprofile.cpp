@@ -146,6 +146,13 @@ void TuiProfile::loadWholeFile(const QString &file)
 
 void TuiProfile::writeWholeFile(const QString &file) const
 {
+    // A file the user made read-only is not replaced (checked by its mode:
+    // root could replace it anyway).
+    const QFileInfo existing(file);
+    if (existing.isFile() && !(existing.permissions() & QFileDevice::WriteOwner))
+        throw ProfileStorageError(
+            ProfileStorageError::tr("The file %1 is write-protected; it was left as it is.")
+                .arg(QDir::toNativeSeparators(file)));
     // Owner only: a profile holds the user's recorded macros.
     QString reason;
     if (!PrivateFiles::writeFile(file, FMemoryStream, &reason)) {

@@ -9,6 +9,7 @@
 #include "shared/records/catalogue.h"
 
 #include <QCoreApplication>
+#include <QDir>
 
 #include <cstring>
 #include <memory>
@@ -136,21 +137,20 @@ void ProfileSession::saveRegistryLocked(const std::function<void()> &writes)
 
 QString ProfileSession::saveFilesLocked()
 {
-    // Every file is tried: one that cannot be written keeps the others current.
-    QString firstError;
-    for (int i = 0; i < StoredProfileCount; ++i) {
-        try {
-            m_dm->FProfileGroup[static_cast<std::size_t>(i)]->SaveStreamToFile();
-        } catch (const ProfileStorageError &e) {
-            if (firstError.isEmpty())
-                firstError = e.text();
-        }
+    // One set: a file that cannot be written leaves the previous set whole.
+    try {
+        m_dm->SaveBackAllProfileInfoToFile();
+    } catch (const ProfileStorageError &e) {
+        return e.text();
     }
-    return firstError;
+    return QString();
 }
 
 SessionResult ProfileSession::saveAllLocked(const std::function<void()> &extraWrites)
 {
+    // Files the user made read-only refuse the whole save, before anything
+    // is written.
+    m_dm->checkProfileFilesWritable();
     saveRegistryLocked([&] {
         m_dm->SaveBackToCurrentProfileInfo();
         m_dm->SaveBackAllProfileSettingInfo();
@@ -443,6 +443,8 @@ SessionResult ProfileSession::importProfile(ProfileFileDialogs &dialogs, const Q
             return SessionResult::Done;
         case ProfileImportResult::VersionIncorrect:
             return SessionResult::VersionIncorrect;
+        case ProfileImportResult::TooLarge:
+            return failed(SessionResult::FileTooLarge, QDir::toNativeSeparators(watched.chosen()));
         case ProfileImportResult::Refused:
             return failed(SessionResult::ProfileRefused, detail);
         case ProfileImportResult::Unreadable:
@@ -489,6 +491,7 @@ public:
     }
     void saveProfileSet() override
     {
+        m_dm.checkProfileFilesWritable();
         m_saveRegistry([this] {
             m_dm.SaveBackToCurrentProfileInfo();
             m_dm.SaveCurrentProfileInfoToRegistry();
@@ -704,6 +707,9 @@ QString resultText(SessionResult result, const QString &detail)
         return QString::fromLatin1(NoPermissionMessage);
     case SessionResult::FileUnreadable:
         return withDetail("The file %1 cannot be read.");
+    case SessionResult::FileTooLarge:
+        return withDetail("%1 is too large to be a profile file (more than 1 MiB; a profile file "
+                          "has 109816 bytes).");
     case SessionResult::ProfileRefused:
         return withDetail("The profile was not imported: %1");
     case SessionResult::NoMouse:

@@ -8,6 +8,7 @@
 
 #include "platform/hid/hidbackend.h"
 #include "platform/registry/registrystore.h"
+#include "shared/profiles/profiledefaults.h"
 #include "shared/profiles/profileedits.h"
 #include "shared/profiles/profilemanager.h"
 #include "shared/records/records.h"
@@ -39,6 +40,7 @@ enum class SessionResult {
     VersionIncorrect,
     NoPermission,   // the export folder cannot be written
     FileUnreadable, // detail: the file and the system's reason
+    FileTooLarge,   // detail: the file; larger than any profile file can be
     ProfileRefused, // an import that is no valid profile, or one Apply would refuse;
                     // detail: what is wrong
     // The mouse.
@@ -237,4 +239,4 @@ TMACROKEYINFO putRecordedMacro(TMouseProfileInfo &profile, int keyIndex,
 void playRecordedMacro(TMouseProfileInfo &profile, const TMACROKEYINFO &macro);
 
 // The registry value the session counts saves in, beside the profile set.
-inline constexpr char16_t ProfilesRevisionValueName[] = u"ProfilesRevision";
+using ProfileDefaults::ProfilesRevisionValueName;

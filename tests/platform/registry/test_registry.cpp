@@ -14,6 +14,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
+#include <functional>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -51,6 +54,42 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Runs body in a child process: what it tells (its text) comes back with its
+// exit code. The child may leave for a namespace of its own first.
+struct ChildOutcome {
+    int code = -1; // -1: did not end by itself
+    QByteArray told;
+};
+
+ChildOutcome inChild(const std::function<int(QString &told)> &body)
+{
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        return {};
+    const pid_t child = ::fork();
+    if (child < 0)
+        return {};
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        QString told;
+        const int code = body(told);
+        const QByteArray text = told.toUtf8();
+        const bool written = ::write(pipeFds[1], text.constData(),
+                                     static_cast<std::size_t>(text.size())) == text.size();
+        ::_exit(written ? code : 99);
+    }
+    ::close(pipeFds[1]);
+    ChildOutcome outcome;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        outcome.told.append(buffer, n);
+    ::close(pipeFds[0]);
+    int status = -1;
+    if (::waitpid(child, &status, 0) == child && WIFEXITED(status))
+        outcome.code = WEXITSTATUS(status);
+    return outcome;
 }
 
 // ---------------------------------------------------------------------------
@@ -546,35 +585,16 @@ TEST_F(SqliteRegistry, AReadOnlyDatabaseIsRefusedSayingWhy)
 
     // Opened in a child: root writes to any file, so the child first leaves
     // for a user namespace of its own, where the file's owner bits apply.
-    int pipeFds[2];
-    ASSERT_EQ(::pipe(pipeFds), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(pipeFds[0]);
+    const ChildOutcome child = inChild([&](QString &error) {
         if (::geteuid() == 0 && ::unshare(CLONE_NEWUSER) != 0)
-            ::_exit(2);
-        QString error;
-        const bool opened = SqliteRegistryStore::open(m_file, &error) != nullptr;
-        const QByteArray text = error.toUtf8();
-        const bool written = ::write(pipeFds[1], text.constData(),
-                                     static_cast<std::size_t>(text.size())) == text.size();
-        ::_exit(opened ? 3 : written ? 0 : 4);
-    }
-    ::close(pipeFds[1]);
-    QByteArray told;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
-        told.append(buffer, n);
-    ::close(pipeFds[0]);
-    int status = -1;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 2)
+            return 2;
+        return SqliteRegistryStore::open(m_file, &error) != nullptr ? 3 : 0;
+    });
+    if (child.code == 2)
         GTEST_SKIP() << "no user namespace for a root-owned test process";
-    ASSERT_EQ(WEXITSTATUS(status), 0) << "3: opened anyway, 4: no message";
+    ASSERT_EQ(child.code, 0) << "3: opened anyway, 99: no message";
 
-    EXPECT_EQ(QString::fromUtf8(told),
+    EXPECT_EQ(QString::fromUtf8(child.told),
               QStringLiteral("The registry database %1 cannot be opened: the file is read-only")
                   .arg(QDir::toNativeSeparators(m_file)));
     EXPECT_EQ(readFile(m_file), before);
@@ -744,6 +764,231 @@ TEST_F(SqliteRegistry, TheExclusiveLockKeepsOtherHoldersOutUntilReleased)
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_FALSE(takenWhileHeld.load());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// A failed transaction must leave the store as it was before it began,
+// including its own bookkeeping: the next transaction opens a real one.
+TEST_F(SqliteRegistry, AfterAFailedTransactionTheNextSaveCommitsForEveryConnection)
+{
+    struct Failure {
+        const char *what;
+        void (*fail)(RegistryStore &store);
+    };
+    const Failure failures[] = {
+        {"an error inside the transaction",
+         [](RegistryStore &store) {
+             try {
+                 RegistryTransaction transaction(store);
+                 store.writeDword(RegistryRoot::CurrentUser, kKey, QStringLiteral("Lost"), 1);
+                 throw RegistryError("disk full");
+             } catch (const RegistryError &) {
+             }
+         }},
+        {"a rollback after an inner commit",
+         [](RegistryStore &store) {
+             store.beginTransaction();
+             store.beginTransaction();
+             store.writeDword(RegistryRoot::CurrentUser, kKey, QStringLiteral("Lost"), 1);
+             store.commitTransaction();
+             store.rollbackTransaction();
+         }},
+    };
+    for (const Failure &failure : failures) {
+        SCOPED_TRACE(failure.what);
+        QFile::remove(m_file);
+        auto store = open();
+        auto other = SqliteRegistryStore::open(m_file, nullptr);
+        ASSERT_TRUE(store && other);
+        failure.fail(*store);
+
+        const QString saved = QStringLiteral("Saved");
+        {
+            RegistryTransaction transaction(*store);
+            store->writeBinary(RegistryRoot::CurrentUser, kKey, saved, profileBlob(3));
+            // Still open: another connection sees nothing of it yet.
+            EXPECT_FALSE(other->readBinary(RegistryRoot::CurrentUser, kKey, saved).has_value());
+            transaction.commit();
+        }
+        EXPECT_EQ(other->readBinary(RegistryRoot::CurrentUser, kKey, saved), profileBlob(3));
+        EXPECT_FALSE(other->readDword(RegistryRoot::CurrentUser, kKey, QStringLiteral("Lost")));
+
+        // And a rollback after it drops its writes again.
+        {
+            RegistryTransaction transaction(*store);
+            store->writeBinary(RegistryRoot::CurrentUser, kKey, saved, profileBlob(4));
+        }
+        EXPECT_EQ(other->readBinary(RegistryRoot::CurrentUser, kKey, saved), profileBlob(3));
+    }
+}
+
+// A save that returned must survive the loss of every file beside the
+// database: another program (the monitor) may keep the database open and
+// then be killed, and the -wal and -shm files may go or be damaged after it.
+TEST_F(SqliteRegistry, CommittedSavesSurviveALostOrDamagedLog)
+{
+    struct LogDamage {
+        const char *what;
+        void (*make)(const QString &wal, const QString &shm);
+    };
+    const LogDamage damages[] = {
+        {"-wal and -shm deleted",
+         [](const QString &wal, const QString &shm) {
+             QFile::remove(wal);
+             QFile::remove(shm);
+         }},
+        {"-wal deleted",
+         [](const QString &wal, const QString &) {
+             QFile::remove(wal);
+         }},
+        {"-wal cut short",
+         [](const QString &wal, const QString &) {
+             QFile(wal).resize(QFileInfo(wal).size() / 3);
+         }},
+        {"-wal garbled",
+         [](const QString &wal, const QString &) {
+             QByteArray bytes = readFile(wal);
+             for (qsizetype i = 0; i < bytes.size(); i += 97)
+                 bytes[i] = static_cast<char>(bytes[i] ^ 0x5A);
+             writeFile(wal, bytes);
+         }},
+        {"-wal and -shm zeroed",
+         [](const QString &wal, const QString &shm) {
+             writeFile(wal, QByteArray(QFileInfo(wal).size(), '\0'));
+             writeFile(shm, QByteArray(QFileInfo(shm).size(), '\0'));
+         }},
+    };
+    const QString wal = m_file + QStringLiteral("-wal");
+    const QString shm = m_file + QStringLiteral("-shm");
+    for (const LogDamage &damage : damages) {
+        SCOPED_TRACE(damage.what);
+        for (const QString &file : {m_file, wal, shm})
+            QFile::remove(file);
+        ASSERT_TRUE(open());
+
+        // The holder: a process that keeps the database open until killed.
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t holder = ::fork();
+        ASSERT_GE(holder, 0);
+        if (holder == 0) {
+            ::close(ready[0]);
+            auto store = SqliteRegistryStore::open(m_file, nullptr);
+            // Reading maps the -shm file, as a running program has it.
+            const bool ok = store && store->valueNames(RegistryRoot::CurrentUser, kKey).isEmpty();
+            if (::write(ready[1], ok ? "1" : "0", 1) != 1 || !ok)
+                ::_exit(2);
+            for (;;)
+                ::pause();
+        }
+        ::close(ready[1]);
+        char told = 0;
+        ASSERT_EQ(::read(ready[0], &told, 1), 1);
+        ::close(ready[0]);
+        ASSERT_EQ(told, '1');
+        {
+            auto store = open();
+            ASSERT_TRUE(store);
+            for (int i = 1; i <= 3; ++i)
+                store->writeBinary(RegistryRoot::CurrentUser, kKey,
+                                   QStringLiteral("PM3Profile%1.pfd").arg(i), profileBlob(i));
+        }
+        ::kill(holder, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+        ASSERT_TRUE(QFileInfo::exists(wal)); // the holder kept it
+        damage.make(wal, shm);
+
+        QString error;
+        auto store = open(&error);
+        ASSERT_TRUE(store) << str(error);
+        for (int i = 1; i <= 3; ++i)
+            EXPECT_EQ(store->readBinary(RegistryRoot::CurrentUser, kKey,
+                                        QStringLiteral("PM3Profile%1.pfd").arg(i)),
+                      profileBlob(i))
+                << i;
+    }
+}
+
+TEST_F(SqliteRegistry, TheDatabaseAndItsLogAreTheOwnersOnly)
+{
+    auto store = open();
+    ASSERT_TRUE(store);
+    store->writeDword(RegistryRoot::CurrentUser, kKey, QStringLiteral("ProfileID"), 1);
+    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        struct stat info {
+        };
+        ASSERT_EQ(::stat(QFile::encodeName(m_file + suffix).constData(), &info), 0) << str(suffix);
+        EXPECT_EQ(info.st_mode & 0777, 0600u) << str(suffix);
+    }
+}
+
+// A full disk: what is stored can still be read; every write says the disk
+// is full and changes nothing.
+TEST_F(SqliteRegistry, OnAFullDiskTheStoreIsReadButWritesSayTheDiskIsFull)
+{
+    const QString mountPoint = m_dir.filePath(QStringLiteral("small"));
+    ASSERT_TRUE(QDir().mkpath(mountPoint));
+    const QString file = mountPoint + QStringLiteral("/registry.sqlite3");
+
+    const ChildOutcome child = inChild([&](QString &told) {
+        // A small file system of its own, in a mount namespace of its own.
+        const QByteArray where = QFile::encodeName(mountPoint);
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("qx-small", where.constData(), "tmpfs", 0, "size=400k") != 0)
+            return 2;
+        {
+            {
+                auto store = SqliteRegistryStore::open(file, &told);
+                if (!store)
+                    return 10;
+                store->writeBinary(RegistryRoot::CurrentUser, kKey,
+                                   QStringLiteral("PM3Profile1.pfd"), profileBlob(1));
+                store->writeDword(RegistryRoot::CurrentUser, kKey, QStringLiteral("ProfileID"), 1);
+            }
+            QFile filler(mountPoint + QStringLiteral("/filler"));
+            if (!filler.open(QIODevice::WriteOnly))
+                return 11;
+            const QByteArray block(4096, 'f');
+            while (filler.write(block) == block.size() && filler.flush()) {
+            }
+            filler.close();
+
+            auto store = SqliteRegistryStore::open(file, &told);
+            if (!store)
+                return 12;
+            told = store->warning();
+            if (!told.contains(QStringLiteral("the disk is full")))
+                return 13;
+            if (store->readBinary(RegistryRoot::CurrentUser, kKey,
+                                  QStringLiteral("PM3Profile1.pfd")) != profileBlob(1) ||
+                store->readDword(RegistryRoot::CurrentUser, kKey, QStringLiteral("ProfileID")) !=
+                    1u)
+                return 14;
+            try {
+                store->writeDword(RegistryRoot::CurrentUser, kKey, QStringLiteral("ProfileID"), 0);
+                return 15;
+            } catch (const RegistryError &e) {
+                told = QString::fromUtf8(e.what());
+                if (!told.contains(QStringLiteral("the disk is full")))
+                    return 16;
+            }
+            try {
+                RegistryTransaction transaction(*store);
+                return 17;
+            } catch (const RegistryError &) {
+            }
+            store.reset();
+            auto again = SqliteRegistryStore::open(file, nullptr);
+            return again && again->readDword(RegistryRoot::CurrentUser, kKey,
+                                             QStringLiteral("ProfileID")) == 1u
+                       ? 0
+                       : 18;
+        }
+    });
+    if (child.code == 2)
+        GTEST_SKIP() << "no mount namespace for a small file system here";
+    EXPECT_EQ(child.code, 0) << child.told.toStdString();
 }
 
 } // namespace

@@ -126,7 +126,10 @@ TEST_F(ProfileFilesTest, RefusedFilesChangeNothing)
     for (const QString &file : refused) {
         SCOPED_TRACE(file.toStdString());
         dialogs.fileToOpen = file;
-        EXPECT_EQ(ImportProfileFile(*dm, dialogs, work), ProfileImportResult::VersionIncorrect);
+        // Too large is said as such, whatever its version field holds.
+        EXPECT_EQ(ImportProfileFile(*dm, dialogs, work),
+                  file == oversized ? ProfileImportResult::TooLarge
+                                    : ProfileImportResult::VersionIncorrect);
         EXPECT_TRUE(snapshot() == before);
     }
     EXPECT_TRUE(dialogs.messages.isEmpty()); // the caller shows the warning

@@ -84,13 +84,35 @@ TEST_F(ProfileRecovery, ANewStoreTakesTheProfilesBackFromTheirWholeFiles)
     EXPECT_EQ(bytesOf(stored(*dm, 3)), factoryProfile());
     EXPECT_EQ(dm->FCurrentProfileInfo.ConfigInfo.ReportRate, 100);
 
+    // One line says which came from where, and names the files not taken.
     const QStringList notices = dm->takeNotices();
-    ASSERT_EQ(notices.size(), 3) << notices.join(QLatin1Char('\n')).toStdString();
-    for (int n : {1, 2, 5})
-        EXPECT_TRUE(
-            notices.join(QLatin1Char('\n'))
-                .contains(QStringLiteral("Stored profile %1 was recovered from the file").arg(n)));
+    ASSERT_EQ(notices.size(), 1) << notices.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(notices[0].contains(
+        QStringLiteral("Stored profiles recovered from their files in %1: 1, 2, 5.")
+            .arg(QDir::toNativeSeparators(home.profileFolder()))))
+        << notices[0].toStdString();
+    EXPECT_TRUE(notices[0].contains(QStringLiteral("damaged or from another save: 3, 4.")))
+        << notices[0].toStdString();
     EXPECT_TRUE(start()->takeNotices().isEmpty());
+}
+
+TEST_F(ProfileRecovery, AFileLongerThanARecordIsNotTakenBack)
+{
+    for (const qsizetype extra : {qsizetype(1), qsizetype(4096)}) {
+        SCOPED_TRACE(extra);
+        QByteArray longer = bytesOf(*distinctProfile(500, 9));
+        longer.append(QByteArray(extra, '\x55'));
+        writeFile(fileOf(2), longer);
+        setValue(profileValue(2), QByteArray(4, '\0'));
+
+        const auto dm = start();
+        EXPECT_EQ(bytesOf(stored(*dm, 1)), factoryProfile());
+        EXPECT_EQ(value(profileValue(2)), factoryProfile());
+        const QStringList notices = dm->takeNotices();
+        ASSERT_EQ(notices.size(), 1);
+        EXPECT_TRUE(notices[0].contains(QStringLiteral("damaged or from another save: 2.")))
+            << notices[0].toStdString();
+    }
 }
 
 TEST_F(ProfileRecovery, MalformedValuesAreRecoveredOrReplacedAndNeverZero)

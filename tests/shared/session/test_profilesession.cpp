@@ -6,6 +6,7 @@
 #include "shared/device/link/tuihiddata.h"
 #include "shared/profiles/profiledefaults.h"
 #include "shared/profiles/profileedits.h"
+#include "shared/profiles/profilefiles.h"
 #include "shared/records/catalogue.h"
 #include "shared/session/profilesession.h"
 #include "sim/siminprocessbackend.h"
@@ -385,6 +386,99 @@ TEST_F(ProfileSessionTest, TheWindowTakesTheRecordedMacroOntoTheButtonsThatPlayI
     }
     EXPECT_FALSE(session->currentMacroFolder().isEmpty());
     EXPECT_FALSE(session->currentProfileFolder().isEmpty());
+}
+
+} // namespace
+
+namespace
+{
+
+// Answers the file dialogs with fixed paths and keeps what it was shown.
+class PathDialogs : public ProfileFileDialogs
+{
+public:
+    explicit PathDialogs(QString path) : m_path(std::move(path)) {}
+    QString openFile(const QString &) override { return m_path; }
+    QString saveFile(const QString &) override { return m_path; }
+    void showMessage(const QString &text) override { shown << text; }
+    QStringList shown;
+
+private:
+    QString m_path;
+};
+
+TEST_F(ProfileSessionTest, AReloadTakesEveryStoredProfileThatAnotherProgramSaved)
+{
+    auto reader = open();
+    auto writer = open();
+    for (int index = 0; index < StoredProfileCount; ++index) {
+        SCOPED_TRACE(index);
+        ASSERT_EQ(writer->editProfile(index, pointerSpeed(11 + index)), SessionResult::Done);
+        ASSERT_EQ(reader->reloadAll(), SessionResult::Done);
+        auto profile = zeroedRecord<TMouseProfileInfo>();
+        ASSERT_TRUE(reader->dm().ReadProfileInfo(profile, index));
+        EXPECT_EQ(profile.ConfigInfo.PointerSpeed, 11 + index);
+    }
+}
+
+TEST_F(ProfileSessionTest, AnImportIsOneSaveThatOtherProgramsSee)
+{
+    auto importer = open();
+    auto other = open();
+    ASSERT_EQ(importer->editCurrentProfile(pointerSpeed(4)), SessionResult::Done);
+    ASSERT_EQ(other->refreshIfStale(), SessionResult::Done);
+    auto record = std::make_unique<TMouseProfileInfo>(importer->currentProfile());
+    record->ConfigInfo.PointerSpeed = 17;
+    const QString file = home.path() + QStringLiteral("/imported.pfd");
+    writeFile(file, bytesOf(*record));
+
+    PathDialogs dialogs(file);
+    // Whole or not at all: a write that fails half-way leaves every value.
+    const auto before = snapshot();
+    registry.failWritesAfter(1);
+    EXPECT_EQ(importer->importProfile(dialogs, home.path()), SessionResult::StorageFailed);
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_FALSE(other->isStale());
+    registry.setWritable(true);
+
+    const int commits = registry.commitCount();
+    ASSERT_EQ(importer->importProfile(dialogs, home.path()), SessionResult::Done);
+    // Every value of the import lands in one transaction with a new revision.
+    EXPECT_EQ(registry.commitCount(), commits + 1);
+    EXPECT_TRUE(other->isStale());
+    ASSERT_EQ(other->refreshIfStale(), SessionResult::Done);
+    EXPECT_EQ(other->currentProfile().ConfigInfo.PointerSpeed, 17);
+}
+
+TEST_F(ProfileSessionTest, AnImportOfAFileOverOneMebibyteSaysItIsTooLarge)
+{
+    auto session = open();
+    ASSERT_EQ(session->saveAll(), SessionResult::Done);
+    QByteArray huge = bytesOf(session->currentProfile());
+    huge.append(QByteArray(1024 * 1024, '\x01'));
+    const QString file = home.path() + QStringLiteral("/huge.pfd");
+    writeFile(file, huge);
+    const QByteArray before = *value(QStringLiteral("PM3Profile1.pfd"));
+    PathDialogs dialogs(file);
+    EXPECT_EQ(session->importProfile(dialogs, home.path()), SessionResult::FileTooLarge);
+    EXPECT_EQ(session->textOf(SessionResult::FileTooLarge),
+              QStringLiteral("%1 is too large to be a profile file (more than 1 MiB; a profile "
+                             "file has 109816 bytes).")
+                  .arg(QDir::toNativeSeparators(file)));
+    EXPECT_EQ(*value(QStringLiteral("PM3Profile1.pfd")), before);
+    EXPECT_EQ(bytesOf(session->currentProfile()), before);
+}
+
+TEST_F(ProfileSessionTest, AnExportToAFolderThatCannotBeWrittenSaysSo)
+{
+    auto session = open();
+    PathDialogs dialogs(home.path() + QStringLiteral("/no such folder/profile.pfd"));
+    EXPECT_EQ(session->exportProfile(dialogs, home.path()), SessionResult::NoPermission);
+    EXPECT_EQ(dialogs.shown,
+              QStringList{QStringLiteral("No permission to save file!please change directory!")});
+    EXPECT_EQ(resultText(SessionResult::NoPermission),
+              QStringLiteral("No permission to save file!please change directory!"));
+    EXPECT_FALSE(QFileInfo::exists(home.path() + QStringLiteral("/no such folder")));
 }
 
 } // namespace

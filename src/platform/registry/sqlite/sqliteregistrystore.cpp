@@ -8,7 +8,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QThread>
+#include <QUrl>
 
 #include <sqlite3.h>
 
@@ -190,7 +192,9 @@ bool makeFolder(const QString &folder, QString *error)
     return true;
 }
 
-enum class OpenOutcome { Ok, Damaged, Failed };
+// Unwritable: the file can be read but not written (a full disk); it is
+// then opened for reading only.
+enum class OpenOutcome { Ok, Damaged, Failed, Unwritable };
 
 // Runs a statement without parameters; the first column of every row goes to
 // *rows when given.
@@ -394,10 +398,13 @@ int refoldMatchColumns(sqlite3 *db)
 }
 
 // Brings a just-opened connection into use: WAL, integrity, our schema.
-OpenOutcome prepareDatabase(sqlite3 *db, QString *reason)
+OpenOutcome prepareDatabase(sqlite3 *db, bool readOnly, QString *reason)
 {
     auto outcome = [&](int rc) {
         *reason = errorText(db);
+        const int primary = rc & 0xFF;
+        if (!readOnly && (primary == SQLITE_FULL || primary == SQLITE_IOERR))
+            return OpenOutcome::Unwritable;
         return isDamage(rc) ? OpenOutcome::Damaged : OpenOutcome::Failed;
     };
 
@@ -434,12 +441,18 @@ OpenOutcome prepareDatabase(sqlite3 *db, QString *reason)
         *reason = tr("the file is not a registry database of this program");
         return OpenOutcome::Damaged;
     }
+    if (readOnly)
+        return empty ? OpenOutcome::Failed : OpenOutcome::Ok;
     if (sqlite3_db_readonly(db, "main") == 1) {
         *reason = tr("the file is read-only");
         return OpenOutcome::Failed;
     }
 
     rc = run(db, "PRAGMA journal_mode=WAL");
+    // Every commit is checkpointed at once, which syncs the log and then the
+    // database: a sync of the log at the commit itself would only add one.
+    if (rc == SQLITE_OK)
+        rc = run(db, "PRAGMA synchronous=NORMAL");
     if (rc == SQLITE_OK)
         rc = run(db, "BEGIN IMMEDIATE");
     if (rc != SQLITE_OK)
@@ -468,18 +481,33 @@ OpenOutcome prepareDatabase(sqlite3 *db, QString *reason)
 static_assert(kApplicationId == 1364742727, "the PRAGMA above spells the application id out");
 static_assert(kSchemaVersion == 1, "the PRAGMA above spells the schema version out");
 
-OpenOutcome openDatabase(const QString &path, sqlite3 **out,
+OpenOutcome openDatabase(const QString &path, bool readOnly, sqlite3 **out,
                          std::unique_ptr<SqliteRegistryStatements> *statements, QString *reason)
 {
+    // SQLite would create the file open to everyone (0644); the settings
+    // are the user's own. Its -wal and -shm files take the file's mode.
+    const QByteArray native = QFile::encodeName(path);
+    if (!readOnly) {
+        const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            ::close(fd);
+    }
     sqlite3 *db = nullptr;
-    const int rc =
-        sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    // Read-only means the disk cannot take a byte: not even the -shm file
+    // that WAL readers share. The file is read as it is ("immutable"), which
+    // holds everything committed, since every commit is folded into it.
+    const QByteArray name =
+        readOnly ? "file:" + QUrl::toPercentEncoding(QString::fromLocal8Bit(native), "/") +
+                       "?immutable=1"
+                 : native;
+    const int flags = readOnly ? SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX
+                               : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    const int rc = sqlite3_open_v2(name.constData(), &db, flags, nullptr);
     OpenOutcome outcome = OpenOutcome::Failed;
     if (rc == SQLITE_OK) {
         sqlite3_extended_result_codes(db, 1);
         sqlite3_busy_timeout(db, kBusyTimeoutMs);
-        outcome = prepareDatabase(db, reason);
+        outcome = prepareDatabase(db, readOnly, reason);
     } else {
         *reason = errorText(db);
         outcome = isDamage(rc) ? OpenOutcome::Damaged : OpenOutcome::Failed;
@@ -531,6 +559,18 @@ bool moveAside(const QString &path, QString *aside, QString *error)
     return true;
 }
 
+// Why a database that can be read cannot be written: a full disk, said as
+// such, or what SQLite reported.
+QString unwritableReason(const QString &path, const QString &reported)
+{
+    // Less than a page or two is full for our purposes.
+    constexpr qint64 kNearlyFull = 64 * 1024;
+    const QStorageInfo storage(QFileInfo(path).absolutePath());
+    if (storage.isValid() && storage.bytesAvailable() < kNearlyFull)
+        return tr("the disk is full");
+    return reported;
+}
+
 } // namespace
 
 QString SqliteRegistryStore::defaultFilePath()
@@ -564,7 +604,7 @@ std::unique_ptr<SqliteRegistryStore> SqliteRegistryStore::open(const QString &fi
     sqlite3 *db = nullptr;
     std::unique_ptr<SqliteRegistryStatements> statements;
     QString reason;
-    OpenOutcome outcome = openDatabase(filePath, &db, &statements, &reason);
+    OpenOutcome outcome = openDatabase(filePath, false, &db, &statements, &reason);
     QString warning;
     if (outcome == OpenOutcome::Damaged) {
         QString aside;
@@ -577,7 +617,18 @@ std::unique_ptr<SqliteRegistryStore> SqliteRegistryStore::open(const QString &fi
         warning = tr("The registry database %1 was damaged (%2). It was moved aside as %3 and a "
                      "new, empty database was started.")
                       .arg(shown, reason, QDir::toNativeSeparators(aside));
-        outcome = openDatabase(filePath, &db, &statements, &reason);
+        outcome = openDatabase(filePath, false, &db, &statements, &reason);
+    }
+    QString readOnlyReason;
+    if (outcome == OpenOutcome::Unwritable) {
+        // Reading must still work, so that the user sees the settings.
+        readOnlyReason = unwritableReason(filePath, reason);
+        QString readReason;
+        outcome = openDatabase(filePath, true, &db, &statements, &readReason);
+        if (outcome == OpenOutcome::Ok)
+            warning = tr("The registry database %1 can be read but not written (%2): nothing can "
+                         "be saved until then.")
+                          .arg(shown, readOnlyReason);
     }
     if (outcome != OpenOutcome::Ok) {
         *error = tr("The registry database %1 cannot be opened: %2").arg(shown, reason);
@@ -586,6 +637,7 @@ std::unique_ptr<SqliteRegistryStore> SqliteRegistryStore::open(const QString &fi
     std::unique_ptr<SqliteRegistryStore> store(
         new SqliteRegistryStore(filePath, db, std::move(statements)));
     store->m_warning = warning;
+    store->m_readOnlyReason = readOnlyReason;
     return store;
 }
 
@@ -607,6 +659,8 @@ SqliteRegistryStore::~SqliteRegistryStore()
 
 bool SqliteRegistryStore::createKey(RegistryRoot root, const QString &keyPath)
 {
+    if (!m_readOnlyReason.isEmpty())
+        return false;
     QMutexLocker lock(&m_mutex);
     const QString path = RegistryKey::normalizedPath(keyPath);
     if (m_transactionDepth > 0) {
@@ -633,6 +687,7 @@ bool SqliteRegistryStore::createKey(RegistryRoot root, const QString &keyPath)
         Query(m_statements->rollback).step();
         return false;
     }
+    checkpoint();
     return true;
 }
 
@@ -712,6 +767,7 @@ void SqliteRegistryStore::writeDword(RegistryRoot root, const QString &keyPath, 
 bool SqliteRegistryStore::deleteValue(RegistryRoot root, const QString &keyPath,
                                       const QString &name)
 {
+    failIfReadOnly();
     QMutexLocker lock(&m_mutex);
     Query query(m_statements->deleteValue);
     query.bind(rootNumber(root))
@@ -754,6 +810,7 @@ SqliteRegistryStore::findValue(RegistryRoot root, const QString &keyPath, const 
 void SqliteRegistryStore::write(RegistryRoot root, const QString &keyPath, const QString &name,
                                 int type, const QByteArray &data)
 {
+    failIfReadOnly();
     QMutexLocker lock(&m_mutex);
     const QString path = RegistryKey::normalizedPath(keyPath);
     const bool own = m_transactionDepth == 0;
@@ -788,10 +845,13 @@ void SqliteRegistryStore::write(RegistryRoot root, const QString &keyPath, const
             Query(m_statements->rollback).step();
         throw;
     }
+    if (own)
+        checkpoint();
 }
 
 void SqliteRegistryStore::beginTransaction()
 {
+    failIfReadOnly();
     QMutexLocker lock(&m_mutex);
     if (m_transactionDepth == 0) {
         Query begin(m_statements->begin);
@@ -815,6 +875,17 @@ void SqliteRegistryStore::commitTransaction()
             Query(m_statements->rollback).step();
         throw error;
     }
+    checkpoint();
+}
+
+void SqliteRegistryStore::checkpoint()
+{
+    // A committed save must not live in the -wal file alone: that file
+    // outlives the save, and losing or damaging it after a crash (while
+    // another program kept the database open) would drop the save. A failed
+    // checkpoint (a reader that does not let go) leaves the commit valid in
+    // the log; the next one folds it in.
+    sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_FULL, nullptr, nullptr);
 }
 
 void SqliteRegistryStore::rollbackTransaction()
@@ -831,7 +902,9 @@ void SqliteRegistryStore::rollbackTransaction()
 void SqliteRegistryStore::lockExclusive()
 {
     QMutexLocker lock(&m_lockMutex);
-    if (m_lockDepth > 0) {
+    // Nothing can change what a read-only store holds; the lock file may
+    // not even be creatable.
+    if (m_lockDepth > 0 || !m_readOnlyReason.isEmpty()) {
         ++m_lockDepth;
         return;
     }
@@ -882,6 +955,14 @@ void SqliteRegistryStore::insertKeys(RegistryRoot root, const QString &normalize
         if (insert.step() != SQLITE_DONE)
             fail();
     }
+}
+
+void SqliteRegistryStore::failIfReadOnly() const
+{
+    if (!m_readOnlyReason.isEmpty())
+        throw RegistryError(tr("The registry database %1 cannot be written: %2")
+                                .arg(QDir::toNativeSeparators(m_filePath), m_readOnlyReason)
+                                .toStdString());
 }
 
 void SqliteRegistryStore::fail() const

@@ -1,5 +1,6 @@
 // The registry of Linux: one SQLite database per user, one row per value,
-// shared by all of our processes (WAL, every write one transaction).
+// shared by all of our processes (WAL, every write one transaction, folded
+// into the database file as soon as it is committed).
 #pragma once
 
 #include "platform/registry/registrystore.h"
@@ -20,7 +21,10 @@ public:
     // Opens or creates the database at filePath, creating its folder (mode
     // 0700) when missing. A file that is damaged or is not our database is
     // renamed to "<file>.corrupt-<yyyyMMdd-hhmmss>" (with its -wal and -shm
-    // files) and a fresh database is started; warning() then says so. Null
+    // files) and a fresh database is started; warning() then says so. One
+    // that can be read but not written (a full disk) is opened for reading:
+    // every write then throws RegistryError saying why, and warning() says
+    // so. Null
     // with the reason in *error when nothing usable can be opened.
     static std::unique_ptr<SqliteRegistryStore> open(const QString &filePath, QString *error);
 
@@ -70,9 +74,16 @@ private:
                const QByteArray &data);
     void insertKeys(RegistryRoot root, const QString &normalizedPath);
     [[noreturn]] void fail() const;
+    // Throws RegistryError when the store was opened for reading only.
+    void failIfReadOnly() const;
+    // Folds the log into the database after a commit.
+    void checkpoint();
 
     QString m_filePath;
     QString m_warning;
+    // Why the store can only be read (a full disk); empty when it can be
+    // written.
+    QString m_readOnlyReason;
     sqlite3 *m_db = nullptr;
     std::unique_ptr<SqliteRegistryStatements> m_statements;
     // One connection per store: statements and transactions must not interleave
