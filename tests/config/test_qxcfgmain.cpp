@@ -532,7 +532,7 @@ TEST_F(MainWindowTest, EveryCheckableButtonsAccessibleActionDoesWhatAClickDoes)
         m_profiles.reset();
         registry = std::make_unique<FakeRegistryStore>();
         home = std::make_unique<QTemporaryDir>();
-        qxtest::useHomeFolder(home->path());
+        environment.documentsFolder = home->filePath(u"Documents"_qs);
         m_profiles = std::make_unique<ProfileSession>(*registry, environment);
         m_dm = &m_profiles->dm();
         m_dialogs.clear();
