@@ -50,7 +50,7 @@ protected:
                 all[u"registry "_qs + name] =
                     m_registry.readBinary(RegistryRoot::CurrentUser, key, name).value_or("");
         }
-        const QDir folder(TDM::GetProfileFolder());
+        const QDir folder(m_dm->GetProfileFolder());
         for (const QFileInfo &info : folder.entryInfoList({u"*.pfd"_qs}, QDir::Files)) {
             QFile file(info.filePath());
             EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << info.filePath().toStdString();
@@ -63,7 +63,7 @@ protected:
     std::unique_ptr<TMouseProfileInfo> firstProfileFile() const
     {
         auto record = std::make_unique<TMouseProfileInfo>();
-        EXPECT_EQ(readProfileFile(TDM::GetProfileFolder() + u"/PM3Profile1.pfd"_qs, *record),
+        EXPECT_EQ(readProfileFile(m_dm->GetProfileFolder() + u"/PM3Profile1.pfd"_qs, *record),
                   ProfileFileRead::Ok);
         return record;
     }
