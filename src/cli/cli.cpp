@@ -65,6 +65,8 @@ QString helpText()
          QT_TRANSLATE_NOOP("qxctl", "the blocks apply would write for that profile")},
         {"dump [--location 0|1]",
          QT_TRANSLATE_NOOP("qxctl", "read a memory location back from the mouse")},
+        {"verify [--location 0|1] [--json]",
+         QT_TRANSLATE_NOOP("qxctl", "compare the mouse with the saved profiles")},
         {"pointer show", QT_TRANSLATE_NOOP("qxctl", "the desktop's pointer settings")},
         {"pointer restore",
          QT_TRANSLATE_NOOP("qxctl", "put back the pointer settings the suite replaced")},
@@ -74,7 +76,8 @@ QString helpText()
         {"-h, --help", QT_TRANSLATE_NOOP("qxctl", "this text")},
         {"--version", QT_TRANSLATE_NOOP("qxctl", "the version")},
     };
-    QString text = tr("Usage: qxctl [--device BACKEND] COMMAND [ARGUMENTS]") + QStringLiteral("\n\n");
+    QString text =
+        tr("Usage: qxctl [--device BACKEND] COMMAND [ARGUMENTS]") + QStringLiteral("\n\n");
     auto addLines = [&](const char *heading, const auto &lines) {
         text += tr(heading) + QLatin1Char('\n');
         for (const Line &line : lines) {
@@ -473,6 +476,8 @@ int run(const Invocation &invocation, PlatformServices &services,
         return cmdEncode(args);
     if (command == QLatin1String("dump"))
         return cmdDump(args);
+    if (command == QLatin1String("verify"))
+        return cmdVerify(args);
     if (command == QLatin1String("pointer"))
         return cmdPointer(args);
     return usage(tr("Unknown command: %1").arg(command));

@@ -53,6 +53,7 @@ namespace
 PlatformServices *g_platform = nullptr;
 const std::vector<PlatformNotice> *g_notices = nullptr;
 const ProgramConfig *g_config = nullptr;
+MouseLink *g_mouse = nullptr;
 
 } // namespace
 
@@ -74,12 +75,21 @@ const ProgramConfig &programConfig()
     return *g_config;
 }
 
+MouseLink &mouse()
+{
+    Q_ASSERT(g_mouse);
+    return *g_mouse;
+}
+
 PlatformScope::PlatformScope(PlatformServices &services, const std::vector<PlatformNotice> &notices,
                              const ProgramConfig &config)
 {
     g_platform = &services;
     g_notices = &notices;
     g_config = &config;
+    m_mouse = std::make_unique<MouseLink>(services.hidBackend, config.hidFilter(),
+                                          noticeText(notices, PlatformNotice::Topic::Hid));
+    g_mouse = m_mouse.get();
 }
 
 PlatformScope::~PlatformScope()
@@ -87,6 +97,7 @@ PlatformScope::~PlatformScope()
     g_platform = nullptr;
     g_notices = nullptr;
     g_config = nullptr;
+    g_mouse = nullptr;
 }
 
 ExitCode exitCodeOf(SessionResult result)
@@ -156,6 +167,7 @@ std::unique_ptr<Session> openSession(int &code)
             return static_cast<int>(language->languageCodes().size());
         };
         session->profiles = std::make_unique<ProfileSession>(*session->registry, environment);
+        session->profiles->setMouse(&mouse());
     } catch (const std::exception &e) {
         code = fail(IoError, tr("Cannot load the profiles: %1").arg(resultText(e)));
         return nullptr;

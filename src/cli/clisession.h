@@ -6,6 +6,7 @@
 #include "platform/registry/registrystore.h"
 #include "platform/services/platformservices.h"
 #include "shared/common/programconfig.h"
+#include "shared/device/link/mouselink.h"
 #include "shared/lang/uilanguage.h"
 #include "shared/session/profilesession.h"
 
@@ -33,8 +34,11 @@ PlatformServices &platform();
 const std::vector<PlatformNotice> &platformNotices();
 // The program's config.ini, read once in main().
 const ProgramConfig &programConfig();
+// The program's one link to the mouse (see PlatformScope).
+MouseLink &mouse();
 
-// Makes services and config the platform of the commands while it lives.
+// Makes services and config the platform of the commands while it lives,
+// and builds the link to the mouse every command shares.
 class PlatformScope
 {
 public:
@@ -43,6 +47,9 @@ public:
     ~PlatformScope();
     PlatformScope(const PlatformScope &) = delete;
     PlatformScope &operator=(const PlatformScope &) = delete;
+
+private:
+    std::unique_ptr<MouseLink> m_mouse;
 };
 
 // The exit code of an operation's result.

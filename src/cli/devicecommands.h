@@ -11,5 +11,6 @@ int cmdApply(const QStringList &args);
 int cmdSwitch(const QStringList &args);
 int cmdEncode(const QStringList &args);
 int cmdDump(const QStringList &args);
+int cmdVerify(const QStringList &args);
 
 } // namespace Cli

@@ -20,6 +20,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <utility>
+
 TQXMonMain::TQXMonMain(MonitorController &controller, const ProgramConfig &config, QWidget *parent)
     : QWidget(parent, Qt::FramelessWindowHint | Qt::Tool), m_controller(controller)
 {
@@ -49,10 +51,21 @@ TQXMonMain::TQXMonMain(MonitorController &controller, const ProgramConfig &confi
             });
     connect(&m_controller, &MonitorController::configStartFailed, this,
             [this](const QString &text) {
+                m_balloonOpensConfig = false;
+                m_lastBalloon = text;
                 if (TrayIcon1)
                     TrayIcon1->showMessage(tr("Vantor Gaming Mouse Monitor"), text,
                                            QSystemTrayIcon::Warning);
             });
+    // Clicking the balloon opens the window, where Apply puts the saved
+    // profiles back.
+    connect(&m_controller, &MonitorController::mouseDiffers, this, [this] {
+        m_balloonOpensConfig = true;
+        m_lastBalloon = tr("The mouse holds other settings than the saved profiles");
+        if (TrayIcon1)
+            TrayIcon1->showMessage(tr("Vantor Gaming Mouse Monitor"), m_lastBalloon,
+                                   QSystemTrayIcon::Information);
+    });
 }
 
 TQXMonMain::~TQXMonMain() = default;
@@ -151,7 +164,14 @@ void TQXMonMain::buildTray()
                 if (reason == QSystemTrayIcon::Trigger)
                     Config1Click();
             });
+    connect(TrayIcon1, &QSystemTrayIcon::messageClicked, this, &TQXMonMain::balloonClicked);
     TrayIcon1->show();
+}
+
+void TQXMonMain::balloonClicked()
+{
+    if (std::exchange(m_balloonOpensConfig, false))
+        Config1Click();
 }
 
 void TQXMonMain::showOverlay()

@@ -20,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace
@@ -50,6 +52,8 @@ public:
     QString openFile(const QString &folder) override
     {
         folders << folder;
+        if (whileOpen)
+            whileOpen();
         return openAnswer;
     }
     QString saveFile(const QString &folder) override
@@ -61,6 +65,8 @@ public:
 
     QString openAnswer;
     QString saveAnswer;
+    // Runs while the open dialog would be on screen.
+    std::function<void()> whileOpen;
     QStringList folders;
     QStringList messages;
 };
@@ -121,6 +127,7 @@ protected:
         services.hotplug = std::move(hotplug);
         services.showDialog = [this](QWidget *, const QString &title, const QString &text) {
             m_dialogs.append({title, text});
+            m_lockDepthAtDialog << m_registry.exclusiveLockDepth();
             return m_answer;
         };
         services.open = [this](const QString &what) {
@@ -136,6 +143,7 @@ protected:
         services.supportPhone = m_supportPhone;
         services.helpFiles = m_helpFiles;
         services.mainPage.pointerSettings = m_pointer;
+        services.checkDrift = m_checkDrift;
         auto files = std::make_unique<FakeFileDialogs>();
         m_files = files.get();
         services.fileDialogs = std::move(files);
@@ -189,6 +197,8 @@ protected:
     std::unique_ptr<TQXCfgMain> m_window;
     QStringList m_starts;
     QList<QPair<QString, QString>> m_dialogs;
+    // The store's lock depth while each dialog was open.
+    QList<int> m_lockDepthAtDialog;
     QStringList m_opened;
     QStringList m_helpFiles;
     QString m_supportEmail;
@@ -196,6 +206,7 @@ protected:
     QList<QColor> m_pickedFrom;
     QColor m_pickAnswer;
     int m_answer = 1;
+    bool m_checkDrift = false;
     int m_terminated = 0;
 };
 

@@ -1,7 +1,7 @@
 #include "config/ui/lightpage.h"
 
 #include "config/ui/skin.h"
-#include "shared/apply/devicelink.h"
+#include "shared/device/link/mouselink.h"
 #include "shared/profiles/profileedits.h"
 
 #include <QButtonGroup>
@@ -279,12 +279,12 @@ void LightPage::showColour(const QColor &colour)
 void LightPage::sendPreview()
 {
     // Sent whether or not a mouse is there; a failure is not reported.
-    TuiHIDData *hid = m_context.mouse ? m_context.mouse() : nullptr;
-    if (!hid)
+    MouseLink *mouse = m_context.profiles ? m_context.profiles->mouse() : nullptr;
+    if (!mouse)
         return;
     Byte bytes[5];
     ProfileEdits::ledPreviewBytes(m_context.state->LedCache, bytes);
-    DeviceLink::SendLedPreview(*hid, {bytes[0], bytes[1], bytes[2], bytes[3], bytes[4]});
+    mouse->previewLed({bytes[0], bytes[1], bytes[2], bytes[3], bytes[4]});
 }
 
 void LightPage::storeLedCache(bool byUser)

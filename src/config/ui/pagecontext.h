@@ -16,7 +16,6 @@
 class HookLibraryHandle;
 class PointerSettingsAdapter;
 class QWidget;
-class TuiHIDData;
 class TuiMenuEx;
 
 // What the MAIN page uses from outside the window; tests put in their own.
@@ -50,8 +49,6 @@ struct PageContext {
 
     // Says a failed operation in the message dialog; true for Done.
     std::function<bool(SessionResult)> succeeded;
-    // The mouse's link; null when the HID backend cannot be used.
-    std::function<TuiHIDData *()> mouse;
     // The colour picker of the LIGHT page: the chosen colour, or an invalid
     // colour when the user cancelled.
     std::function<QColor(const QColor &initial, QWidget *parent)> pickColor;
