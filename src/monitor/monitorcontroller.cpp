@@ -62,7 +62,8 @@ MonitorController::~MonitorController()
     m_drift.reset();
     if (uiHIDData1)
         uiHIDData1->HidStopRead();
-    m_session.setMouse(nullptr);
+    if (m_session.mouse() == m_mouse.get())
+        m_session.setMouse(nullptr);
 }
 
 void MonitorController::applyStoredLanguage()

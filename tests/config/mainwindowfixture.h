@@ -175,6 +175,14 @@ protected:
         });
         return sets;
     }
+    // The same without the read requests (the level, the read-back): the
+    // commands and writes.
+    QStringList simCommands() const
+    {
+        QStringList commands = simSets();
+        commands.removeIf([](const QString &set) { return set.startsWith(u"0203"_qs); });
+        return commands;
+    }
     void clearSimLog()
     {
         m_sim->withModel([](SimMouseModel &model) {

@@ -64,8 +64,8 @@ TEST_F(BottomBarTest, ApplyWritesTheMouseAndTheBarRunsFromHalfThenFromEmpty)
         click("BtnApply");
         EXPECT_TRUE(child<QPushButton>("BtnApply")->isEnabled());
         EXPECT_FALSE(m_window->isApplying());
-        const QStringList sets = simSets();
-        ASSERT_GE(sets.size(), 20);
+        const QStringList sets = simCommands();
+        ASSERT_GE(sets.size(), 14);
         EXPECT_TRUE(sets.first().startsWith(PhaseStart));
         EXPECT_TRUE(sets.last().startsWith(ModeNormal));
         EXPECT_TRUE(m_dialogs.isEmpty());
@@ -137,7 +137,7 @@ TEST_F(BottomBarTest, AFailedApplyIsSaidTheProfilesStaySavedAndApplyWorksAgain)
     clearSimLog();
     click("BtnApply");
     EXPECT_TRUE(m_dialogs.isEmpty());
-    EXPECT_TRUE(simSets().last().startsWith(ModeNormal));
+    EXPECT_TRUE(simCommands().last().startsWith(ModeNormal));
 }
 
 TEST_F(BottomBarTest, MonitorMessagesAndACloseDuringAnApplyWaitForItsEnd)

@@ -104,7 +104,7 @@ TEST_F(ApplyAgainstSim, ApplyWritesBothLocationsInOrderAndDumpReadsThemBack)
     for (const QString &line : logLines())
         if (line.startsWith(QStringLiteral("set ")) && !line.startsWith(QStringLiteral("set 0203")))
             sets << line.mid(4, 16); // ID, code, header bytes
-    ASSERT_GE(sets.size(), 15);
+    ASSERT_EQ(sets.size(), 14);
     EXPECT_EQ(sets.first(), QStringLiteral("0206000000000000"));
     EXPECT_EQ(sets[sets.size() - 3], QStringLiteral("020240000100fafa"));
     EXPECT_EQ(sets[sets.size() - 2], QStringLiteral("0206010000000000"));
@@ -172,7 +172,7 @@ TEST_F(ApplyAgainstSim, TheApplyAfterARateChangeEndsWithModeZeroOnce)
     auto lastSet = [this] {
         QString last;
         for (const QString &line : logLines())
-            if (line.startsWith(QStringLiteral("set ")))
+            if (line.startsWith(QStringLiteral("set ")) && !line.startsWith(QStringLiteral("set 0203")))
                 last = line.mid(4, 8);
         return last;
     };

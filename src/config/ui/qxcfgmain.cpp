@@ -121,7 +121,9 @@ TQXCfgMain::TQXCfgMain(ProfileSession &profiles, TuiLanguage &language, Services
 TQXCfgMain::~TQXCfgMain()
 {
     m_drift.reset();
-    m_profiles.setMouse(nullptr);
+    // Unless a later window has handed the session its own link already.
+    if (m_profiles.mouse() == m_mouse.get())
+        m_profiles.setMouse(nullptr);
 }
 
 bool TQXCfgMain::isCheckingDrift() const

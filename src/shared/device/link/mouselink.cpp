@@ -199,7 +199,6 @@ LinkOutcome MouseLink::writeBlocks(const std::vector<DeviceMemoryBlock> &blocks,
 LinkOutcome MouseLink::writeLocation(const TMouseProfileInfo &profile, int location,
                                      WritePacing &pacing, std::vector<DeviceMemoryBlock> &written)
 {
-
     // The level the user last picked on the mouse stays current.
     Integer cpiIndex = profile.ConfigInfo.CurrentCPIIndex;
     if (const std::uint32_t code = DeviceLink::ReadLocationCPIIndex(*m_hid, location, cpiIndex);
