@@ -140,6 +140,30 @@ TEST_F(BottomBarTest, AFailedApplyIsSaidTheProfilesStaySavedAndApplyWorksAgain)
     EXPECT_TRUE(simCommands().last().startsWith(ModeNormal));
 }
 
+TEST_F(BottomBarTest, AMouseThatHoldsOtherBytesThanWrittenIsAnErrorAndTheProfilesStaySaved)
+{
+    useSimMouse();
+    makeWindow();
+    m_window->show();
+    m_dm->FCurrentProfileInfo.ConfigInfo.PointerSpeed = 15;
+    m_dm->SaveBackToCurrentProfileInfo();
+    // The first time the sequence lets the event loop run comes before the
+    // first block of location 0: its button table is stored with byte 3 wrong.
+    QTimer::singleShot(0, [this] {
+        m_sim->withModel([](SimMouseModel &m) {
+            m.corruptNextWrite(3);
+            return 0;
+        });
+    });
+    click("BtnApply");
+    ASSERT_EQ(m_dialogs.size(), 1);
+    EXPECT_EQ(m_dialogs[0],
+              qMakePair(u"Error"_qs, u"Location 1: button table differs at byte 3"_qs));
+    EXPECT_TRUE(barHidden());
+    TDM reloaded(m_registry);
+    EXPECT_EQ(reloaded.FCurrentProfileInfo.ConfigInfo.PointerSpeed, 15);
+}
+
 TEST_F(BottomBarTest, MonitorMessagesAndACloseDuringAnApplyWaitForItsEnd)
 {
     useSimMouse();
