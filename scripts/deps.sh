@@ -15,6 +15,7 @@ packages=(
   libx11-dev libxtst-dev libxi-dev libglib2.0-dev
   # tests
   libgtest-dev libgmock-dev xvfb xauth pulseaudio pulseaudio-utils dbus-daemon
+  python3 python3-jsonschema
   libglib2.0-bin
   # screenshots of the windows; fonts so Chinese shows real glyphs
   xdotool imagemagick fonts-dejavu-core fonts-noto-cjk

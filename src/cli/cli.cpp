@@ -16,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QTextStream>
 
@@ -38,8 +39,10 @@ QString helpText()
     };
     static const Line profileLines[] = {
         {"show [--json]", QT_TRANSLATE_NOOP("qxctl", "the current profile in words")},
-        {"export FILE", QT_TRANSLATE_NOOP("qxctl", "save the current profile as a .pfd file")},
-        {"import FILE", QT_TRANSLATE_NOOP("qxctl", "make a .pfd file the current profile")},
+        {"export [--json] FILE",
+         QT_TRANSLATE_NOOP("qxctl", "save the current profile as a .pfd file (or JSON)")},
+        {"import FILE",
+         QT_TRANSLATE_NOOP("qxctl", "make a .pfd or .json file the current profile")},
         {"restore", QT_TRANSLATE_NOOP("qxctl", "factory settings for the current profile")},
         {"set dpi LEVEL X [Y]",
          QT_TRANSLATE_NOOP("qxctl", "DPI level 1..4, 50..8200 in steps of 50")},
@@ -56,18 +59,18 @@ QString helpText()
         {"set breath 0..3", QT_TRANSLATE_NOOP("qxctl", "LED breathing speed (0: off)")},
         {"set button POS ID [--key VK[:EXT]] [--combo MOD:VK1[:EXT1][,VK2[:EXT2]]]",
          QT_TRANSLATE_NOOP("qxctl", "give button POS (0..8) the function of menu item ID")},
-        {"lang [CODE]", QT_TRANSLATE_NOOP("qxctl", "show or set the language")},
-        {"devices", QT_TRANSLATE_NOOP("qxctl", "the mouse's HID collections")},
+        {"lang [--json] [CODE]", QT_TRANSLATE_NOOP("qxctl", "show or set the language")},
+        {"devices [--json]", QT_TRANSLATE_NOOP("qxctl", "the mouse's HID collections")},
         {"apply",
          QT_TRANSLATE_NOOP("qxctl", "save all profiles and write profiles 1 and 2 into the mouse")},
         {"switch 0|1", QT_TRANSLATE_NOOP("qxctl", "switch the mouse to memory location 0 or 1")},
-        {"encode FILE.pfd [--location 0|1]",
+        {"encode [--json] FILE.pfd [--location 0|1]",
          QT_TRANSLATE_NOOP("qxctl", "the blocks apply would write for that profile")},
-        {"dump [--location 0|1]",
+        {"dump [--json] [--location 0|1]",
          QT_TRANSLATE_NOOP("qxctl", "read a memory location back from the mouse")},
-        {"verify [--location 0|1] [--json]",
+        {"verify [--json] [--location 0|1]",
          QT_TRANSLATE_NOOP("qxctl", "compare the mouse with the saved profiles")},
-        {"pointer show", QT_TRANSLATE_NOOP("qxctl", "the desktop's pointer settings")},
+        {"pointer show [--json]", QT_TRANSLATE_NOOP("qxctl", "the desktop's pointer settings")},
         {"pointer restore",
          QT_TRANSLATE_NOOP("qxctl", "put back the pointer settings the suite replaced")},
     };
@@ -106,21 +109,18 @@ std::optional<bool> parseOnOff(const QString &text)
 
 // --- show, export, import, restore ----------------------------------------
 
-int cmdShow(const QStringList &args)
+int cmdShow(QStringList args)
 {
-    bool json = false;
-    for (const QString &a : args) {
-        if (a == QLatin1String("--json"))
-            json = true;
-        else
-            return usage(tr("Unknown argument: %1").arg(a));
-    }
+    const bool json = takeJsonFlag(args);
+    if (!args.isEmpty())
+        return usage(tr("Unknown argument: %1").arg(args.first()));
     return withSession([&](Session &s) {
-        if (json)
-            out() << QJsonDocument(ProfileText::toJson(s.dm())).toJson(QJsonDocument::Indented);
-        else
+        if (json) {
+            printJson(ProfileText::toJson(s.dm()));
+        } else {
             out() << ProfileText::toText(s.dm());
-        out().flush();
+            out().flush();
+        }
         return int(Success);
     });
 }
@@ -140,8 +140,9 @@ private:
     QString m_message;
 };
 
-int cmdExport(const QStringList &args)
+int cmdExport(QStringList args)
 {
+    const bool json = takeJsonFlag(args);
     if (args.size() != 1)
         return usage(tr("export takes one file name."));
     const QString path = QFileInfo(args.first()).absoluteFilePath();
@@ -151,7 +152,7 @@ int cmdExport(const QStringList &args)
     return withSession([&](Session &s) {
         PathDialogs dialogs(path);
         return finish(*s.profiles,
-                      s.profiles->exportProfile(dialogs, QFileInfo(path).absolutePath()));
+                      s.profiles->exportProfile(dialogs, QFileInfo(path).absolutePath(), json));
     });
 }
 
@@ -378,18 +379,29 @@ int cmdSet(const QStringList &args)
 
 // --- lang -------------------------------------------------------------------
 
-int cmdLang(const QStringList &args)
+int cmdLang(QStringList args)
 {
-    if (args.size() > 1)
+    const bool json = takeJsonFlag(args);
+    if (args.size() > 1 || (json && !args.isEmpty()))
         return usage(tr("lang takes at most one language code."));
     return withSession([&](Session &s) {
         const QStringList codes = s.language->languageCodes();
         if (args.isEmpty()) {
             const int current = s.dm().FAllProfileSettingInfo.CurrentLanguage;
-            for (int i = 0; i < codes.size(); ++i)
-                out() << (i == current ? QStringLiteral("* ") : QStringLiteral("  ")) << codes[i]
-                      << QStringLiteral("  ") << TuiLanguage::GetLanguageLongNameByShortID(codes[i])
-                      << '\n';
+            QJsonArray languages;
+            for (int i = 0; i < codes.size(); ++i) {
+                const QString name = TuiLanguage::GetLanguageLongNameByShortID(codes[i]);
+                if (json)
+                    languages.append(QJsonObject{{QStringLiteral("code"), codes[i]},
+                                                 {QStringLiteral("name"), name},
+                                                 {QStringLiteral("current"), i == current}});
+                else
+                    out() << (i == current ? QStringLiteral("* ") : QStringLiteral("  "))
+                          << codes[i] << QStringLiteral("  ") << name << '\n';
+            }
+            if (json)
+                printJson({{QStringLiteral("current"), codes.value(current)},
+                           {QStringLiteral("languages"), languages}});
             out().flush();
             return int(Success);
         }

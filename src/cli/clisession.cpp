@@ -3,6 +3,7 @@
 #include "shared/profiles/otherconfig.h"
 
 #include <QCoreApplication>
+#include <QJsonDocument>
 
 namespace Cli
 {
@@ -33,6 +34,18 @@ int fail(ExitCode code, const QString &message)
 int usage(const QString &message)
 {
     return fail(UsageError, message + QLatin1Char('\n') + tr("Try 'qxctl --help'."));
+}
+
+void printJson(QJsonObject document)
+{
+    document[QStringLiteral("schema")] = JsonSchemaVersion;
+    out() << QJsonDocument(document).toJson(QJsonDocument::Indented);
+    out().flush();
+}
+
+bool takeJsonFlag(QStringList &args)
+{
+    return args.removeAll(QStringLiteral("--json")) > 0;
 }
 
 // Decimal, or hexadecimal with 0x.
@@ -111,6 +124,7 @@ ExitCode exitCodeOf(SessionResult result)
     case SessionResult::NoSuchLocation:
     case SessionResult::UnknownLanguage:
     case SessionResult::VersionIncorrect:
+    case SessionResult::ProfileRefused:
     case SessionResult::EncodingError:
         return Refused;
     case SessionResult::NoMouse:

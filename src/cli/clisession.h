@@ -10,7 +10,9 @@
 #include "shared/lang/uilanguage.h"
 #include "shared/session/profilesession.h"
 
+#include <QJsonObject>
 #include <QString>
+#include <QStringList>
 #include <QTextStream>
 
 #include <exception>
@@ -26,6 +28,14 @@ QTextStream &err();
 // Prints "qxctl: message" on stderr and returns code.
 int fail(ExitCode code, const QString &message);
 int usage(const QString &message);
+// The version of every JSON document qxctl prints: fields are only ever
+// added within one schema number.
+inline constexpr int JsonSchemaVersion = 1;
+// Prints the document, with "schema", on stdout.
+void printJson(QJsonObject document);
+// Takes "--json" out of args; true when it was there.
+bool takeJsonFlag(QStringList &args);
+
 // Decimal, or hexadecimal with 0x.
 std::optional<int> parseNumber(const QString &text);
 

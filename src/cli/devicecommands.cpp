@@ -12,13 +12,12 @@
 #include "shared/device/link/tuihiddata.h"
 #include "shared/profiles/profilecheck.h"
 #include "shared/profiles/profiledefaults.h"
-#include "shared/profiles/profilefiles.h"
+#include "shared/profiles/profilefileformat.h"
 #include "shared/session/applysequence.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QThread>
 
@@ -56,9 +55,20 @@ QString hexBytes(std::span<const std::uint8_t> bytes)
                                    .toHex());
 }
 
-void printBlock(const DeviceMemoryBlock &block)
+// One line per block, address and hex; or one JSON document.
+void printBlocks(const std::vector<DeviceMemoryBlock> &blocks, int location, bool json)
 {
-    out() << block.address << ' ' << hexBytes(block.bytes) << '\n';
+    if (!json) {
+        for (const DeviceMemoryBlock &block : blocks)
+            out() << block.address << ' ' << hexBytes(block.bytes) << '\n';
+        out().flush();
+        return;
+    }
+    QJsonArray list;
+    for (const DeviceMemoryBlock &block : blocks)
+        list.append(QJsonObject{{QStringLiteral("address"), block.address},
+                                {QStringLiteral("hex"), hexBytes(block.bytes)}});
+    printJson({{QStringLiteral("location"), location}, {QStringLiteral("blocks"), list}});
 }
 
 // The HID backend of --device / QXMOUSE_DEVICE, as TuiHIDData takes it.
@@ -120,8 +130,9 @@ private:
 
 } // namespace
 
-int cmdDevices(const QStringList &args)
+int cmdDevices(QStringList args)
 {
+    const bool json = takeJsonFlag(args);
     if (!args.isEmpty())
         return usage(tr("devices takes no arguments."));
     int code = Success;
@@ -131,13 +142,23 @@ int cmdDevices(const QStringList &args)
     std::vector<HidCollectionInfo> all;
     if (const HidResult listed = backend->enumerate(all))
         return fail(IoError, tr("Cannot list the HID devices: %1").arg(hidErrorText(listed)));
-    int found = 0;
+    QJsonArray devices;
     for (const HidCollectionInfo &info : all) {
         if (info.usagePage != VantorMouseUsageAndPage.UsagePage ||
             info.usage != VantorMouseUsageAndPage.Usage ||
             !TuiHIDData::passesFilter(programConfig().hidFilter(), info.hardwareIds))
             continue;
-        ++found;
+        devices.append(QJsonObject{
+            {QStringLiteral("path"), info.path},
+            {QStringLiteral("hardwareIds"), QJsonArray::fromStringList(info.hardwareIds)},
+            {QStringLiteral("usagePage"), info.usagePage},
+            {QStringLiteral("usage"), info.usage},
+            {QStringLiteral("inputReportLength"), qint64{info.inputReportLength}},
+            {QStringLiteral("outputReportLength"), qint64{info.outputReportLength}},
+            {QStringLiteral("featureReportLength"), qint64{info.featureReportLength}},
+        });
+        if (json)
+            continue;
         out() << info.path << '\n';
         out() << QStringLiteral("  ") << tr("hardware IDs:") << ' '
               << info.hardwareIds.join(QStringLiteral(", ")) << '\n';
@@ -151,8 +172,10 @@ int cmdDevices(const QStringList &args)
                      .arg(info.outputReportLength)
                      .arg(info.featureReportLength);
     }
+    if (json)
+        printJson({{QStringLiteral("devices"), devices}});
     out().flush();
-    if (found == 0)
+    if (devices.isEmpty())
         return fail(NoMouse, tr("No mouse found."));
     return Success;
 }
@@ -189,8 +212,9 @@ int cmdSwitch(const QStringList &args)
     });
 }
 
-int cmdEncode(const QStringList &args)
+int cmdEncode(QStringList args)
 {
+    const bool json = takeJsonFlag(args);
     QStringList rest;
     const auto location = takeLocation(args, rest);
     if (!location || rest.size() != 1)
@@ -214,14 +238,13 @@ int cmdEncode(const QStringList &args)
     if (!blocks)
         return fail(Refused, tr("The profile cannot be encoded: %1")
                                  .arg(ProfileCheck::findingFor(profile, blocks.error()).text));
-    for (const DeviceMemoryBlock &block : *blocks)
-        printBlock(block);
-    out().flush();
+    printBlocks(*blocks, *location, json);
     return Success;
 }
 
-int cmdDump(const QStringList &args)
+int cmdDump(QStringList args)
 {
+    const bool json = takeJsonFlag(args);
     QStringList rest;
     const auto location = takeLocation(args, rest);
     if (!location || !rest.isEmpty())
@@ -272,9 +295,7 @@ int cmdDump(const QStringList &args)
     if (const std::uint32_t c = read(static_cast<std::uint16_t>(72 + base), 32, settings))
         return fail(IoError, tr("Cannot read the mouse's memory: %1").arg(transferText(c)));
     blocks.push_back(settings);
-    for (const DeviceMemoryBlock &block : blocks)
-        printBlock(block);
-    out().flush();
+    printBlocks(blocks, *location, json);
     return Success;
 }
 
@@ -314,19 +335,12 @@ QJsonObject differenceJson(const BlockDifference &difference)
 
 } // namespace
 
-int cmdVerify(const QStringList &args)
+int cmdVerify(QStringList args)
 {
-    bool json = false;
-    QStringList options;
-    for (const QString &a : args) {
-        if (a == QLatin1String("--json"))
-            json = true;
-        else
-            options << a;
-    }
+    const bool json = takeJsonFlag(args);
     QStringList rest;
-    const bool oneLocation = options.contains(QLatin1String("--location"));
-    const auto location = takeLocation(options, rest);
+    const bool oneLocation = args.contains(QLatin1String("--location"));
+    const auto location = takeLocation(args, rest);
     if (!location || !rest.isEmpty())
         return usage(tr("verify takes --location 0|1 and --json."));
     return withSession([&](Session &s) {
@@ -354,10 +368,8 @@ int cmdVerify(const QStringList &args)
             QJsonArray list;
             for (const BlockDifference &difference : differences)
                 list.append(differenceJson(difference));
-            QJsonObject root;
-            root[QStringLiteral("equal")] = differences.empty();
-            root[QStringLiteral("differences")] = list;
-            out() << QJsonDocument(root).toJson(QJsonDocument::Indented);
+            printJson({{QStringLiteral("equal"), differences.empty()},
+                       {QStringLiteral("differences"), list}});
         } else if (differences.empty()) {
             out() << tr("The mouse holds the saved profiles.") << '\n';
         } else {

@@ -6,11 +6,11 @@
 namespace Cli
 {
 
-int cmdDevices(const QStringList &args);
+int cmdDevices(QStringList args);
 int cmdApply(const QStringList &args);
 int cmdSwitch(const QStringList &args);
-int cmdEncode(const QStringList &args);
-int cmdDump(const QStringList &args);
-int cmdVerify(const QStringList &args);
+int cmdEncode(QStringList args);
+int cmdDump(QStringList args);
+int cmdVerify(QStringList args);
 
 } // namespace Cli

@@ -3,6 +3,9 @@
 #include "cli/clisession.h"
 #include "platform/pointer/pointersettings.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
+
 namespace Cli
 {
 
@@ -24,10 +27,11 @@ void giveDoubleClickTime(int ms)
         sayUnsupportedPointerSettings(*adapter);
 }
 
-int cmdPointer(const QStringList &args)
+int cmdPointer(QStringList args)
 {
+    const bool json = takeJsonFlag(args);
     const QString what = args.size() == 1 ? args.first() : QString();
-    if (what != QLatin1String("show") && what != QLatin1String("restore"))
+    if (what != QLatin1String("show") && (what != QLatin1String("restore") || json))
         return usage(tr("pointer takes show or restore."));
     return withSession([&](Session &) {
         const std::shared_ptr<PointerSettingsAdapter> adapter = platform().pointerSettings;
@@ -35,8 +39,19 @@ int cmdPointer(const QStringList &args)
             return fail(Refused,
                         noticeText(platformNotices(), PlatformNotice::Topic::PointerSettings));
         if (what == QLatin1String("show")) {
+            const auto values = adapter->currentValues();
+            if (json) {
+                QJsonObject settings;
+                for (const auto &[key, value] : values)
+                    settings[key] = value.isEmpty() ? QJsonValue() : QJsonValue(value);
+                printJson({{QStringLiteral("desktop"), adapter->name()},
+                           {QStringLiteral("values"), settings},
+                           {QStringLiteral("unsupported"),
+                            QJsonArray::fromStringList(adapter->unsupported())}});
+                return int(Success);
+            }
             out() << tr("Desktop:") << ' ' << adapter->name() << '\n';
-            for (const auto &[key, value] : adapter->currentValues())
+            for (const auto &[key, value] : values)
                 out() << QStringLiteral("  ") << key << QStringLiteral(" = ")
                       << (value.isEmpty() ? tr("(not set)") : value) << '\n';
             out().flush();

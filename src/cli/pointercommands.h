@@ -9,7 +9,7 @@ namespace Cli
 {
 
 // pointer show | pointer restore
-int cmdPointer(const QStringList &args);
+int cmdPointer(QStringList args);
 // What the window does when the double-click time changes: the desktop
 // gets it at once. A desktop that cannot take it is said on stderr.
 void giveDoubleClickTime(int ms);

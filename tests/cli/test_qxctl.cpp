@@ -261,6 +261,114 @@ TEST_F(Qxctl, OddImportFilesAreNamedAndTheirValuesChecked)
 }
 
 // A monitor that is there but does not answer is named after the wait.
+// A profile as JSON comes back as the very .pfd it was written from: the
+// factory profile, and one whose reserved bytes, padding and old macro text
+// hold data the readable fields do not show.
+TEST_F(Qxctl, JsonExportAndImportGiveBackTheSamePfd)
+{
+    const QString factory = path(QStringLiteral("factory.pfd"));
+    ASSERT_EQ(qxctl({QStringLiteral("export"), factory}).code, 0);
+    QByteArray noisy = readFile(factory);
+    ASSERT_EQ(noisy.size(), 109816);
+    for (int offset : {5, 61, 900, 72700, 83000, 86592 + 800, 86592 + 892 + 790, 105400, 109800})
+        noisy[offset] = static_cast<char>(0xA5 ^ (offset & 0xFF));
+    const QString noisyFile = path(QStringLiteral("noisy.pfd"));
+    writeFile(noisyFile, noisy);
+
+    for (const QString &original : {factory, noisyFile}) {
+        SCOPED_TRACE(original.toStdString());
+        ASSERT_EQ(qxctl({QStringLiteral("import"), original}).code, 0);
+        const QString json = path(QStringLiteral("profile.txt"));
+        Outcome run = qxctl({QStringLiteral("export"), QStringLiteral("--json"), json});
+        ASSERT_EQ(run.code, 0) << run.err.toStdString();
+        const QJsonObject doc = QJsonDocument::fromJson(readFile(json)).object();
+        EXPECT_EQ(doc[QStringLiteral("format")].toInt(), 1);
+        EXPECT_EQ(doc.contains(QStringLiteral("otherBytes")), original == noisyFile);
+
+        // Another profile in between, then the JSON back (by its extension).
+        ASSERT_EQ(qxctl({QStringLiteral("restore")}).code, 0);
+        ASSERT_EQ(qxctl({"set", "rate", "1000"}).code, 0);
+        const QString named = path(QStringLiteral("profile.JSON"));
+        ASSERT_TRUE(QFile::copy(json, named));
+        run = qxctl({QStringLiteral("import"), named});
+        ASSERT_EQ(run.code, 0) << run.err.toStdString();
+        const QString again = path(QStringLiteral("again.pfd"));
+        ASSERT_EQ(qxctl({QStringLiteral("export"), again}).code, 0);
+        EXPECT_EQ(readFile(again), readFile(original));
+        EXPECT_EQ(registryValue(QStringLiteral("PM3Profile1.pfd")), readFile(original));
+        QFile::remove(json);
+        QFile::remove(named);
+    }
+}
+
+TEST_F(Qxctl, RefusedJsonNamesTheFieldAndChangesNothing)
+{
+    const QString json = path(QStringLiteral("p.json"));
+    ASSERT_EQ(qxctl({QStringLiteral("export"), json}).code, 0); // JSON by its extension
+    const QJsonObject good = QJsonDocument::fromJson(readFile(json)).object();
+    ASSERT_EQ(good[QStringLiteral("format")].toInt(), 1);
+    ASSERT_EQ(qxctl({"set", "scroll", "7"}).code, 0);
+    const auto before = registryValue(QStringLiteral("PM3Profile1.pfd"));
+
+    QJsonObject rate = good;
+    rate[QStringLiteral("pollingRate")] = 300;
+    QJsonObject key = good;
+    QJsonArray buttons = key[QStringLiteral("buttons")].toArray();
+    QJsonObject button = buttons[3].toObject();
+    button[QStringLiteral("key")] = QStringLiteral("VK_NOSUCH");
+    buttons[3] = button;
+    key[QStringLiteral("buttons")] = buttons;
+    const struct {
+        QByteArray content;
+        const char *field;
+    } cases[] = {
+        {QJsonDocument(rate).toJson(), "pollingRate: is 300"},
+        {QJsonDocument(key).toJson(), "buttons[3].key: \"VK_NOSUCH\" is not a key name"},
+        {"{\"format\": 1, ", "not valid JSON"},
+    };
+    for (const auto &c : cases) {
+        writeFile(json, c.content);
+        const Outcome run = qxctl({QStringLiteral("import"), json});
+        EXPECT_EQ(run.code, 3) << c.field;
+        EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.field))) << run.err.toStdString();
+        EXPECT_EQ(registryValue(QStringLiteral("PM3Profile1.pfd")), before) << c.field;
+    }
+    EXPECT_EQ(show()[QStringLiteral("scrollLines")].toInt(), 7);
+}
+
+// Every command that reads can answer in JSON, each document with its schema.
+TEST_F(Qxctl, ReadCommandsAnswerInJsonWithTheirSchema)
+{
+    QJsonObject profile = show();
+    EXPECT_EQ(profile[QStringLiteral("schema")].toInt(), 1);
+    EXPECT_EQ(profile[QStringLiteral("pollingRate")].toInt(), 125);
+
+    Outcome run = qxctl({"lang", "--json"});
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    QJsonObject lang = QJsonDocument::fromJson(run.out.toUtf8()).object();
+    EXPECT_EQ(lang[QStringLiteral("schema")].toInt(), 1);
+    EXPECT_EQ(lang[QStringLiteral("current")].toString(), QStringLiteral("0409"));
+    const QJsonArray languages = lang[QStringLiteral("languages")].toArray();
+    ASSERT_GE(languages.size(), 3);
+    EXPECT_EQ(languages[1].toObject()[QStringLiteral("code")].toString(), QStringLiteral("0804"));
+    EXPECT_FALSE(languages[1].toObject()[QStringLiteral("current")].toBool());
+    EXPECT_EQ(qxctl({"lang", "--json", "0804"}).code, 1);
+
+    qputenv("QXMOUSE_POINTER", "kde");
+    qputenv("DBUS_SESSION_BUS_ADDRESS",
+            (QStringLiteral("unix:path=") + path(QStringLiteral("nobus"))).toLocal8Bit());
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral(".config"))));
+    run = qxctl({"pointer", "show", "--json"});
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    const QJsonObject pointer = QJsonDocument::fromJson(run.out.toUtf8()).object();
+    EXPECT_EQ(pointer[QStringLiteral("schema")].toInt(), 1);
+    EXPECT_EQ(pointer[QStringLiteral("desktop")].toString(), QStringLiteral("kde"));
+    const QJsonObject values = pointer[QStringLiteral("values")].toObject();
+    ASSERT_TRUE(values.contains(QStringLiteral("kdeglobals:KDE:DoubleClickInterval")));
+    EXPECT_TRUE(values[QStringLiteral("kdeglobals:KDE:DoubleClickInterval")].isNull());
+    EXPECT_EQ(qxctl({"pointer", "restore", "--json"}).code, 1);
+}
+
 TEST_F(Qxctl, AMonitorThatDoesNotAnswerIsNamed)
 {
     Outcome run = qxctl({QStringLiteral("switch"), QStringLiteral("1")});

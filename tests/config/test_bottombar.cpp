@@ -4,14 +4,19 @@
 #include "mainwindowfixture.h"
 
 #include "config/ui/menuex.h"
+#include "config/ui/profilefiledialogs.h"
 #include "platform/ipc/windowmessenger.h"
 #include "shared/apply/tuithread.h"
 #include "shared/macros/uimacroclass.h"
 #include "shared/profiles/profiledefaults.h"
 #include "waituntil.h"
+#include "whenmodal.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTimer>
@@ -368,67 +373,148 @@ TEST_F(BottomBarTest, AMouseHoldingOtherSettingsIsSaidByTheIndicatorAndItsApplyL
     });
     m_hotplug->arrive();
     ASSERT_TRUE(qxtest::waitUntil([&] { return drift->isVisible(); }));
-}
+    // Save As and Load File take a profile as JSON by the file's extension; a
+    // refused document names its field and changes nothing.
+    TEST_F(BottomBarTest, SaveAsAndLoadFileTakeJsonByItsExtension)
+    {
+        makeWindow();
+        m_dm->FCurrentProfileInfo.ConfigInfo.PointerSpeed = 17;
+        m_dm->SaveBackToCurrentProfileInfo();
+        const QByteArray before(reinterpret_cast<const char *>(&m_dm->FCurrentProfileInfo),
+                                sizeof(TMouseProfileInfo));
+        const QString saved = m_dir.filePath(u"mine.json"_qs);
+        m_files->saveAnswer = saved;
+        click("BtnSave");
+        QFile file(saved);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QJsonObject doc = QJsonDocument::fromJson(file.readAll()).object();
+        file.close();
+        EXPECT_EQ(doc[u"format"_qs].toInt(), 1);
+        EXPECT_EQ(doc[u"pointer"_qs].toObject()[u"speed"_qs].toInt(), 17);
 
-TEST_F(BottomBarTest, RestoreAndLoadFileRebuildTheMacroSubmenu)
-{
-    // The current profile keeps two macros in its list; a restored one only
-    // the factory's "User Recorded".
-    TMACROKEYINFOLIST &list = m_dm->FCurrentProfileInfo.MacroKeyInfoList;
-    list.nMacroInfoCount = 2;
-    for (int i = 0; i < 2; ++i) {
-        list.MacroInfos[i].nMacroIndex = Word(i);
-        TuiMacroClass::SetMacroName(list.MacroInfos[i], i == 0 ? u"Reload"_qs : u"Spray"_qs);
+        m_dm->FCurrentProfileInfo.ConfigInfo.PointerSpeed = 4;
+        m_dm->SaveBackToCurrentProfileInfo();
+        QJsonObject refused = doc;
+        refused[u"pollingRate"_qs] = 300;
+        const QString bad = m_dir.filePath(u"bad.json"_qs);
+        QFile out(bad);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(QJsonDocument(refused).toJson());
+        out.close();
+        m_dialogs.clear();
+        m_files->openAnswer = bad;
+        click("BtnLoad");
+        ASSERT_EQ(m_dialogs.size(), 1);
+        EXPECT_TRUE(m_dialogs[0].second.contains(u"pollingRate"_qs))
+            << m_dialogs[0].second.toStdString();
+        EXPECT_EQ(m_dm->FCurrentProfileInfo.ConfigInfo.PointerSpeed, 4);
+
+        m_dialogs.clear();
+        m_files->openAnswer = saved;
+        click("BtnLoad");
+        EXPECT_TRUE(m_dialogs.isEmpty());
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(&m_dm->FCurrentProfileInfo),
+                             sizeof(TMouseProfileInfo)),
+                  before);
+        TDM reloaded(m_registry);
+        EXPECT_EQ(reloaded.FCurrentProfileInfo.ConfigInfo.PointerSpeed, 17);
     }
-    m_dm->SaveBackToCurrentProfileInfo();
-    makeWindow();
-    const auto submenu = [this] {
-        QStringList captions;
-        TuiMenuItemEx *macro = m_window->functionMenu()->Items()->FindByID(11);
-        for (int i = 0; macro && i < macro->SubItems()->Count(); ++i)
-            captions << macro->SubItems()->Items(i)->Caption();
-        return captions.join(u'|').toStdString();
-    };
-    const std::string withMacros = "Macro Manager|Macro #1 <Reload>|Macro #2 <Spray>";
-    ASSERT_EQ(submenu(), withMacros);
-    const QString saved = m_dir.filePath(u"macros.pfd"_qs);
-    m_files->saveAnswer = saved;
-    click("BtnSave");
 
-    m_answer = 1;
-    click("BtnRestor");
-    EXPECT_EQ(submenu(), "Macro Manager|Macro #1 <User Recorded>");
-    m_files->openAnswer = saved;
-    click("BtnLoad");
-    EXPECT_EQ(m_dialogs.size(), 1); // only Restore's question
-    EXPECT_EQ(submenu(), withMacros);
-}
+    TEST_F(BottomBarTest, RestoreAndLoadFileRebuildTheMacroSubmenu)
+    {
+        // The current profile keeps two macros in its list; a restored one only
+        // the factory's "User Recorded".
+        TMACROKEYINFOLIST &list = m_dm->FCurrentProfileInfo.MacroKeyInfoList;
+        list.nMacroInfoCount = 2;
+        for (int i = 0; i < 2; ++i) {
+            list.MacroInfos[i].nMacroIndex = Word(i);
+            TuiMacroClass::SetMacroName(list.MacroInfos[i], i == 0 ? u"Reload"_qs : u"Spray"_qs);
+        }
+        m_dm->SaveBackToCurrentProfileInfo();
+        makeWindow();
+        const auto submenu = [this] {
+            QStringList captions;
+            TuiMenuItemEx *macro = m_window->functionMenu()->Items()->FindByID(11);
+            for (int i = 0; macro && i < macro->SubItems()->Count(); ++i)
+                captions << macro->SubItems()->Items(i)->Caption();
+            return captions.join(u'|').toStdString();
+        };
+        const std::string withMacros = "Macro Manager|Macro #1 <Reload>|Macro #2 <Spray>";
+        ASSERT_EQ(submenu(), withMacros);
+        const QString saved = m_dir.filePath(u"macros.pfd"_qs);
+        m_files->saveAnswer = saved;
+        click("BtnSave");
 
-TEST_F(BottomBarTest, ProfileButtonsSwitchWithoutAskingAndTellTheMouse)
-{
-    useSimMouse();
-    makeWindow();
-    m_window->show();
-    ASSERT_TRUE(m_registry.createKey(RegistryRoot::CurrentUser,
-                                     QString::fromUtf16(ProfileDefaults::RegistryKeyPath)));
-    m_window->state().apply.SettingsChanged = true;
-    for (int group : {1, 0}) {
-        clearSimLog();
-        click(group == 1 ? "BtnProfile2" : "BtnProfile1");
-        EXPECT_EQ(m_dm->FProfileGroupIndex, group);
-        EXPECT_EQ(child<QPushButton>("BtnProfile1")->isChecked(), group == 0);
-        EXPECT_EQ(child<QPushButton>("BtnProfile2")->isChecked(), group == 1);
-        const QStringList sets = simSets();
-        ASSERT_GE(sets.size(), 2);
-        // The location byte at address 64, then the mode command.
-        EXPECT_TRUE(sets[0].startsWith(u"020240000100fafa0%1"_qs.arg(group)))
-            << sets[0].toStdString();
-        EXPECT_TRUE(sets[1].startsWith(u"020101"_qs)) << sets[1].toStdString();
-        EXPECT_EQ(m_registry.readDword(RegistryRoot::CurrentUser,
-                                       QString::fromUtf16(ProfileDefaults::RegistryKeyPath),
-                                       QString::fromUtf16(ProfileDefaults::ProfileIdValueName)),
-                  std::optional<quint32>(quint32(group)));
+        m_answer = 1;
+        click("BtnRestor");
+        EXPECT_EQ(submenu(), "Macro Manager|Macro #1 <User Recorded>");
+        m_files->openAnswer = saved;
+        click("BtnLoad");
+        EXPECT_EQ(m_dialogs.size(), 1); // only Restore's question
+        EXPECT_EQ(submenu(), withMacros);
     }
-    EXPECT_TRUE(m_dialogs.isEmpty());
-    EXPECT_TRUE(m_window->state().apply.SettingsChanged);
-}
+
+    TEST_F(BottomBarTest, ProfileButtonsSwitchWithoutAskingAndTellTheMouse)
+    {
+        useSimMouse();
+        makeWindow();
+        m_window->show();
+        ASSERT_TRUE(m_registry.createKey(RegistryRoot::CurrentUser,
+                                         QString::fromUtf16(ProfileDefaults::RegistryKeyPath)));
+        m_window->state().apply.SettingsChanged = true;
+        for (int group : {1, 0}) {
+            clearSimLog();
+            click(group == 1 ? "BtnProfile2" : "BtnProfile1");
+            EXPECT_EQ(m_dm->FProfileGroupIndex, group);
+            EXPECT_EQ(child<QPushButton>("BtnProfile1")->isChecked(), group == 0);
+            EXPECT_EQ(child<QPushButton>("BtnProfile2")->isChecked(), group == 1);
+            const QStringList sets = simSets();
+            ASSERT_GE(sets.size(), 2);
+            // The location byte at address 64, then the mode command.
+            EXPECT_TRUE(sets[0].startsWith(u"020240000100fafa0%1"_qs.arg(group)))
+                << sets[0].toStdString();
+            EXPECT_TRUE(sets[1].startsWith(u"020101"_qs)) << sets[1].toStdString();
+            EXPECT_EQ(m_registry.readDword(RegistryRoot::CurrentUser,
+                                           QString::fromUtf16(ProfileDefaults::RegistryKeyPath),
+                                           QString::fromUtf16(ProfileDefaults::ProfileIdValueName)),
+                      std::optional<quint32>(quint32(group)));
+        }
+        EXPECT_TRUE(m_dialogs.isEmpty());
+        EXPECT_TRUE(m_window->state().apply.SettingsChanged);
+    }
+
+    // The window's file dialogs offer both kinds; a name typed without an
+    // extension gets that of the kind chosen.
+    TEST(ProfileFileDialogsTest, OfferPfdAndJsonAndTheNameFollowsTheChosenKind)
+    {
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        QtProfileFileDialogs dialogs(nullptr, {});
+        const QString folder = dir.path() + QLatin1Char('/');
+        const QString json = dir.filePath(u"mine.json"_qs);
+        QFile(json).open(QIODevice::WriteOnly);
+
+        QStringList filters;
+        qxtest::whenModal<QFileDialog>([&](QFileDialog &d) {
+            filters = d.nameFilters();
+            d.selectFile(json);
+            static_cast<QDialog &>(d).accept(); // public in QDialog
+        });
+        EXPECT_EQ(dialogs.openFile(folder), json);
+        EXPECT_EQ(filters, QStringList({u"pfd, json (*.pfd *.json)"_qs, u"pfd (*.pfd)"_qs,
+                                        u"json (*.json)"_qs}));
+
+        for (const QString &kind : {u"pfd (*.pfd)"_qs, u"json (*.json)"_qs}) {
+            qxtest::whenModal<QFileDialog>([&](QFileDialog &d) {
+                filters = d.nameFilters();
+                d.selectNameFilter(kind);
+                emit d.filterSelected(kind); // as the user's choice in the box
+                d.selectFile(u"typed"_qs);
+                static_cast<QDialog &>(d).accept(); // public in QDialog
+            });
+            const QString saved = dialogs.saveFile(folder);
+            EXPECT_EQ(filters, QStringList({u"pfd (*.pfd)"_qs, u"json (*.json)"_qs}));
+            EXPECT_EQ(QFileInfo(saved).fileName(),
+                      kind.startsWith(u"json"_qs) ? u"typed.json"_qs : u"typed.pfd"_qs);
+        }
+    }

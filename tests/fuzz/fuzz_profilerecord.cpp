@@ -101,11 +101,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             return 0;
     }
     PathDialogs dialogs(world.file);
-    const int result = ImportProfileFile(dm, dialogs, world.home.path());
+    const ProfileImportResult result = ImportProfileFile(dm, dialogs, world.home.path());
     const bool versionOk = size >= 4 && record->ProfileHeader.FFileVersion == ProfileRecordVersion;
-    if ((result == ProfileImported) != versionOk)
+    if ((result == ProfileImportResult::Imported) != versionOk)
         __builtin_trap();
-    if (result == ProfileImported) {
+    if (result == ProfileImportResult::Imported) {
         const QString name = dm.currentProfileStore()->FileName();
         const auto stored = world.registry.readBinary(
             RegistryRoot::CurrentUser, QString::fromUtf16(ProfileDefaults::RegistryKeyPath), name);

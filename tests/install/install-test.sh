@@ -32,7 +32,7 @@ programs=(qxctl qxmon qxmouse-sim)
 for program in "${programs[@]}"; do
   if [ -x "$root/bin/$program" ]; then pass "bin/$program"; else fail "bin/$program"; fi
 done
-for data in share/vantor-mouse/{config.ini,ui.local,images/hand.cur,images/attack.cur} \
+for data in share/vantor-mouse/{config.ini,profile.schema.json,ui.local,images/hand.cur,images/attack.cur} \
   lib/udev/rules.d/60-vantor-mouse.rules share/applications/qxcfg.desktop \
   share/icons/hicolor/scalable/apps/{vantor-mouse,vantor-mouse-monitor}.svg \
   share/metainfo/"$appstream_id".metainfo.xml share/man/man1/{qxctl,qxmon,qxcfg,qxmouse-sim}.1.gz; do

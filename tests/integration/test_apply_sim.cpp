@@ -6,6 +6,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -152,6 +155,46 @@ TEST_F(ApplyAgainstSim, ApplyWritesBothLocationsInOrderAndDumpReadsThemBack)
         ASSERT_EQ(e.size(), d.size());
         for (qsizetype i = 0; i + 1 < e.size(); ++i)
             EXPECT_EQ(e[i], d[i]);
+    }
+}
+
+// devices, dump and encode answer in JSON with their schema; the blocks are
+// those of the text output.
+TEST_F(ApplyAgainstSim, DevicesDumpAndEncodeAnswerInJson)
+{
+    startDaemon();
+    ASSERT_EQ(qxctl({QStringLiteral("apply")}).code, 0);
+    Outcome run = qxctl({QStringLiteral("devices"), QStringLiteral("--json")});
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    const QJsonObject devices = QJsonDocument::fromJson(run.out.toUtf8()).object();
+    EXPECT_EQ(devices[QStringLiteral("schema")].toInt(), 1);
+    const QJsonArray list = devices[QStringLiteral("devices")].toArray();
+    ASSERT_EQ(list.size(), 1);
+    EXPECT_EQ(list[0].toObject()[QStringLiteral("usagePage")].toInt(), 0xFFA0);
+    EXPECT_EQ(list[0].toObject()[QStringLiteral("usage")].toInt(), 1);
+    EXPECT_FALSE(list[0].toObject()[QStringLiteral("hardwareIds")].toArray().isEmpty());
+
+    // The same blocks as the text, for a memory location read back and for
+    // a profile file encoded.
+    const QString pfd = m_dir.filePath(QStringLiteral("p.pfd"));
+    ASSERT_EQ(qxctl({QStringLiteral("export"), pfd}).code, 0);
+    for (const QStringList &command :
+         {QStringList{QStringLiteral("dump")}, QStringList{QStringLiteral("encode"), pfd}}) {
+        SCOPED_TRACE(command.first().toStdString());
+        const QStringList where = {QStringLiteral("--location"), QStringLiteral("1")};
+        const Outcome text = qxctl(command + where);
+        run = qxctl(command + where + QStringList{QStringLiteral("--json")});
+        ASSERT_EQ(run.code, 0) << run.err.toStdString();
+        const QJsonObject doc = QJsonDocument::fromJson(run.out.toUtf8()).object();
+        EXPECT_EQ(doc[QStringLiteral("schema")].toInt(), 1);
+        EXPECT_EQ(doc[QStringLiteral("location")].toInt(), 1);
+        QStringList lines;
+        for (const QJsonValue &block : doc[QStringLiteral("blocks")].toArray())
+            lines << QStringLiteral("%1 %2")
+                         .arg(block.toObject()[QStringLiteral("address")].toInt())
+                         .arg(block.toObject()[QStringLiteral("hex")].toString());
+        EXPECT_EQ(lines, text.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts));
+        EXPECT_GE(lines.size(), 3);
     }
 }
 

@@ -1,15 +1,23 @@
 #include "config/ui/profilefiledialogs.h"
 
+#include "shared/profiles/profilejson.h"
+
 #include <QCoreApplication>
 #include <QFileDialog>
 
 namespace
 {
 
-QString filter()
+QString pfdFilter()
 {
     return QStringLiteral("%1 (%2)").arg(QString::fromLatin1(ProfileFileFilterName),
                                          QString::fromLatin1(ProfileFileFilterPattern));
+}
+
+QString jsonFilter()
+{
+    return QStringLiteral("%1 (%2)").arg(QString::fromLatin1(ProfileJson::FilterName),
+                                         QString::fromLatin1(ProfileJson::FilterPattern));
 }
 
 } // namespace
@@ -22,17 +30,29 @@ QtProfileFileDialogs::QtProfileFileDialogs(QWidget *parent,
 
 QString QtProfileFileDialogs::openFile(const QString &folder)
 {
+    // Both kinds at once first; the file's extension tells them apart.
+    const QString both = QStringLiteral("%1, %2 (%3 %4)")
+                             .arg(QString::fromLatin1(ProfileFileFilterName),
+                                  QString::fromLatin1(ProfileJson::FilterName),
+                                  QString::fromLatin1(ProfileFileFilterPattern),
+                                  QString::fromLatin1(ProfileJson::FilterPattern));
     return QFileDialog::getOpenFileName(
-        m_parent, QCoreApplication::translate("TQXCfgMain", "Load File"), folder, filter());
+        m_parent, QCoreApplication::translate("TQXCfgMain", "Load File"), folder,
+        QStringList{both, pfdFilter(), jsonFilter()}.join(QStringLiteral(";;")));
 }
 
 QString QtProfileFileDialogs::saveFile(const QString &folder)
 {
-    QFileDialog dialog(m_parent, QCoreApplication::translate("TQXCfgMain", "Save As"), folder,
-                       filter());
+    QFileDialog dialog(m_parent, QCoreApplication::translate("TQXCfgMain", "Save As"), folder);
+    dialog.setNameFilters({pfdFilter(), jsonFilter()});
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(QString::fromLatin1(ProfileFileExtension));
+    // A name typed without an extension gets that of the chosen kind.
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString &f) {
+        dialog.setDefaultSuffix(
+            QString::fromLatin1(f == jsonFilter() ? ProfileJson::Extension : ProfileFileExtension));
+    });
     if (dialog.exec() != QDialog::Accepted)
         return QString();
     return dialog.selectedFiles().value(0);

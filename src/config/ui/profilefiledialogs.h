@@ -1,4 +1,4 @@
-// The profile file commands' dialogs: Qt's file dialogs for .pfd files and
+// The profile file commands' dialogs: Qt's file dialogs for .pfd and .json files and
 // the suite's message dialog.
 #pragma once
 

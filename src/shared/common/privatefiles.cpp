@@ -40,4 +40,16 @@ bool restrictToOwner(QSaveFile &file)
     return file.setPermissions(FileMode);
 }
 
+bool writeFile(const QString &path, const QByteArray &bytes, QString *error)
+{
+    QSaveFile out(path);
+    if (out.open(QIODevice::WriteOnly) && restrictToOwner(out) &&
+        out.write(bytes) == bytes.size() && out.commit())
+        return true;
+    if (error)
+        *error = out.errorString();
+    out.cancelWriting();
+    return false;
+}
+
 } // namespace PrivateFiles

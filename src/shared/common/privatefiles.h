@@ -4,6 +4,7 @@
 // change nothing that matters.
 #pragma once
 
+#include <QByteArray>
 #include <QFileDevice>
 #include <QString>
 
@@ -31,5 +32,10 @@ bool restrictToOwner(const QString &path);
 // For a QSaveFile after open(): the new file (or the replaced one) ends up
 // readable by its owner only.
 bool restrictToOwner(QSaveFile &file);
+
+// Writes the file atomically (a crash leaves the old file or the new one,
+// never half of it), readable by its owner only. False with the system's
+// reason in *error when it cannot be written; the old file then stays.
+bool writeFile(const QString &path, const QByteArray &bytes, QString *error);
 
 } // namespace PrivateFiles

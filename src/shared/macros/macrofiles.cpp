@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <array>
@@ -104,13 +103,11 @@ QString TuiMacroClass::SaveMacroKeyInfoToMacroFile(const TMACROKEYINFO &AMacroKe
     }
 
     const QString path = folder + MacroFileName(MacroName(AMacroKeyInfo));
-    QSaveFile file(path);
-    const auto *bytes = reinterpret_cast<const char *>(&AMacroKeyInfo);
+    const QByteArray bytes(reinterpret_cast<const char *>(&AMacroKeyInfo),
+                           qsizetype{sizeof AMacroKeyInfo});
     // Owner only: a macro is a recording of the user's keystrokes.
-    if (!file.open(QIODevice::WriteOnly) || !PrivateFiles::restrictToOwner(file) ||
-        file.write(bytes, sizeof AMacroKeyInfo) != qint64{sizeof AMacroKeyInfo} || !file.commit()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
+    QString reason;
+    if (!PrivateFiles::writeFile(path, bytes, &reason)) {
         throw MacroFileError(tr("Cannot write the macro file \"%1\": %2")
                                  .arg(QDir::toNativeSeparators(path), reason),
                              path);

@@ -1,17 +1,17 @@
 #include "shared/profiles/profilefiles.h"
 
+#include "shared/common/privatefiles.h"
 #include "shared/profiles/profileerror.h"
+#include "shared/profiles/profilejson.h"
 #include "shared/profiles/profilemanager.h"
 #include "shared/profiles/profilepaths.h"
 #include "shared/profiles/uiprofile.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <cstring>
 #include <memory>
 
 namespace
@@ -33,62 +33,56 @@ bool folderIsWritable(const QString &folder)
     return true;
 }
 
-} // namespace
-
-QString profileFileProblem(const QString &path)
+void saveImported(TDM &dm)
 {
-    auto tr = [](const char *text) {
-        return QCoreApplication::translate("Profiles", text);
+    dm.SaveCurrentProfileInfoToRegistry();
+    dm.SaveBackToProfileGroupSettingInfo();
+    dm.SaveProfileGroupSettingInfoToRegistry();
+}
+
+ProfileImportResult importJsonFile(TDM &dm, const QString &path, QString *detail)
+{
+    auto refused = [&](const QString &why) {
+        if (detail)
+            *detail = why;
+        return ProfileImportResult::Refused;
     };
     const QString shown = QDir::toNativeSeparators(path);
     const QFileInfo info(path);
-    if (!info.exists())
-        return tr("No such file: %1").arg(shown);
-    if (info.isDir())
-        return tr("%1 is a folder, not a profile file.").arg(shown);
     if (!info.isFile())
-        return tr("%1 is not a regular file (a pipe, socket or device).").arg(shown);
-    // A regular file opens without waiting; the system says why it cannot.
+        return refused(ProfileStorageError::tr("No such file: %1").arg(shown));
+    if (info.size() > MaxProfileJsonSize)
+        return refused(ProfileStorageError::tr("%1 is too large for a profile (%2 bytes).")
+                           .arg(shown)
+                           .arg(info.size()));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return tr("Cannot read %1: %2").arg(shown, file.errorString());
-    return {};
+        throw ProfileStorageError(ProfileStorageError::tr("The file %1 cannot be read: %2")
+                                      .arg(shown, file.errorString()));
+    const QByteArray bytes = file.read(MaxProfileJsonSize);
+    if (file.error() != QFileDevice::NoError)
+        throw ProfileStorageError(ProfileStorageError::tr("The file %1 cannot be read: %2")
+                                      .arg(shown, file.errorString()));
+    auto record = std::make_unique<TMouseProfileInfo>();
+    ProfileJson::Refusal refusal;
+    if (!ProfileJson::fromBytes(bytes, *record, &refusal))
+        return refused(refusal.text());
+    dm.LoadCurrentProfileInfo(*record);
+    saveImported(dm);
+    return ProfileImportResult::Imported;
 }
 
-ProfileFileRead readProfileFile(const QString &path, TMouseProfileInfo &record, QString *error)
-{
-    record = zeroedRecord<TMouseProfileInfo>();
-    const QFileInfo info(path);
-    if (!info.isFile())
-        return ProfileFileRead::Missing;
-    // Checked before anything is read, so a huge file can neither exhaust
-    // memory nor end up in the registry.
-    if (info.size() > MaxProfileFileSize)
-        return ProfileFileRead::TooLarge;
-    QFile file(path);
-    QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly))
-        bytes = file.read(static_cast<qint64>(sizeof(TMouseProfileInfo)));
-    if (!file.isOpen() || file.error() != QFileDevice::NoError) {
-        if (error)
-            *error = file.errorString();
-        return ProfileFileRead::Unreadable;
-    }
-    std::memcpy(&record, bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    // A file shorter than the field has no version (its bytes alone could
-    // otherwise spell 259: 03 01 00).
-    if (bytes.size() < static_cast<qsizetype>(sizeof(Integer)) ||
-        record.ProfileHeader.FFileVersion != ProfileRecordVersion)
-        return ProfileFileRead::VersionIncorrect;
-    return ProfileFileRead::Ok;
-}
+} // namespace
 
-int ImportProfileFile(TDM &dm, ProfileFileDialogs &dialogs, const QString &folder)
+ProfileImportResult ImportProfileFile(TDM &dm, ProfileFileDialogs &dialogs, const QString &folder,
+                                      QString *detail)
 {
     const QString chosen = dialogs.openFile(ProfilePaths::withTrailingSeparator(folder));
     if (chosen.isEmpty())
-        return ProfileImportCancelled;
+        return ProfileImportResult::Cancelled;
     const QString path = QFileInfo(chosen).absoluteFilePath();
+    if (ProfileJson::isJsonFileName(path))
+        return importJsonFile(dm, path, detail);
 
     auto record = std::make_unique<TMouseProfileInfo>();
     QString error;
@@ -101,17 +95,15 @@ int ImportProfileFile(TDM &dm, ProfileFileDialogs &dialogs, const QString &folde
     case ProfileFileRead::Missing:
     case ProfileFileRead::TooLarge:
     case ProfileFileRead::VersionIncorrect:
-        return ProfileVersionIncorrect;
+        return ProfileImportResult::VersionIncorrect;
     }
 
     dm.LoadCurrentProfileInfoFromFile(path);
-    dm.SaveCurrentProfileInfoToRegistry();
-    dm.SaveBackToProfileGroupSettingInfo();
-    dm.SaveProfileGroupSettingInfoToRegistry();
-    return ProfileImported;
+    saveImported(dm);
+    return ProfileImportResult::Imported;
 }
 
-bool ExportProfileFile(TDM &dm, ProfileFileDialogs &dialogs, const QString &folder)
+bool ExportProfileFile(TDM &dm, ProfileFileDialogs &dialogs, const QString &folder, bool json)
 {
     const QString chosen = dialogs.saveFile(ProfilePaths::withTrailingSeparator(folder));
     if (chosen.isEmpty())
@@ -122,5 +114,11 @@ bool ExportProfileFile(TDM &dm, ProfileFileDialogs &dialogs, const QString &fold
         dialogs.showMessage(QString::fromLatin1(NoPermissionMessage));
         return false;
     }
-    return dm.SaveCurrentProfileInfoToFile(path);
+    if (!json && !ProfileJson::isJsonFileName(path))
+        return dm.SaveCurrentProfileInfoToFile(path);
+    QString reason;
+    if (!PrivateFiles::writeFile(path, ProfileJson::toBytes(dm.FCurrentProfileInfo), &reason))
+        throw ProfileStorageError(ProfileStorageError::tr("The file %1 cannot be written: %2")
+                                      .arg(QDir::toNativeSeparators(path), reason));
+    return true;
 }

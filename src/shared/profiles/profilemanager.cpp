@@ -4,7 +4,7 @@
 #include "shared/lang/uilanguage.h"
 #include "shared/profiles/profiledefaults.h"
 #include "shared/profiles/profileerror.h"
-#include "shared/profiles/profilefiles.h"
+#include "shared/profiles/profilefileformat.h"
 #include "shared/profiles/profilepaths.h"
 
 #include <QCoreApplication>
@@ -479,6 +479,14 @@ void TDM::LoadCurrentProfileInfoFromFile(const QString &AFile)
     // would make every later registry value and profile file that long.
     store->keepFirst(static_cast<qsizetype>(sizeof(TMouseProfileInfo)));
     store->readRecord(FCurrentProfileInfo);
+}
+
+void TDM::LoadCurrentProfileInfo(const TMouseProfileInfo &ARecord)
+{
+    TuiProfile *store = currentProfileStore();
+    store->keepFirst(static_cast<qsizetype>(sizeof(TMouseProfileInfo)));
+    store->writeRecord(ARecord);
+    FCurrentProfileInfo = ARecord;
 }
 
 void TDM::LoadCurrentProfileInfoFromRegistry()

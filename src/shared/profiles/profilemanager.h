@@ -63,6 +63,9 @@ public:
     // name) and FCurrentProfileInfo as far as the file reaches; bytes after
     // the record's 109,816 are not taken.
     void LoadCurrentProfileInfoFromFile(const QString &AFile);
+    // The record replaces the current profile's store, which then holds
+    // exactly its 109,816 bytes, and FCurrentProfileInfo.
+    void LoadCurrentProfileInfo(const TMouseProfileInfo &ARecord);
     void LoadCurrentProfileInfoFromRegistry();
     void LoadProfileGroupSettingInfoFromRegistry();
     void LoadAllProfileInfoFromRegistry();

@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cstring>
 
@@ -147,13 +146,9 @@ void TuiProfile::loadWholeFile(const QString &file)
 
 void TuiProfile::writeWholeFile(const QString &file) const
 {
-    // Atomic: a crash leaves the old file or the new one, never half a profile.
     // Owner only: a profile holds the user's recorded macros.
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || !PrivateFiles::restrictToOwner(out) ||
-        out.write(FMemoryStream) != FMemoryStream.size() || !out.commit()) {
-        const QString reason = out.errorString();
-        out.cancelWriting();
+    QString reason;
+    if (!PrivateFiles::writeFile(file, FMemoryStream, &reason)) {
         throw ProfileStorageError(ProfileStorageError::tr("The file %1 cannot be written: %2")
                                       .arg(QDir::toNativeSeparators(file), reason));
     }

@@ -74,6 +74,11 @@ void setButtonMask(TBTNFUNCINFO &entry, int position)
 
 } // namespace
 
+ButtonFunctionType catalogueFunctionType(Integer row)
+{
+    return RowFunctionType[row];
+}
+
 int CountAssignedMacros(const TMouseProfileInfo &profile)
 {
     return countDistinctMacros(profile, -1, nullptr);

@@ -2,6 +2,7 @@
 // the window's menu and the command-line tool. Plain C++.
 #pragma once
 
+#include "shared/records/catalogue.h"
 #include "shared/records/records.h"
 
 #include <optional>
@@ -33,6 +34,9 @@ struct CapturedKeys {
 // Unless the result is Assigned, the profile is left untouched.
 AssignResult assignButtonFunction(TMouseProfileInfo &profile, int position, Integer menuCommand,
                                   const CapturedKeys &captured = {});
+
+// The FunctionType an assignment writes for a catalogue row (0..36).
+ButtonFunctionType catalogueFunctionType(Integer row);
 
 // Over button entries 0..9 with FunctionTypeMacro: the number of distinct
 // nMacroIndex values.

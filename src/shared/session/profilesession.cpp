@@ -396,28 +396,30 @@ SessionResult ProfileSession::importProfile(ProfileFileDialogs &dialogs, const Q
         return SessionResult::Cancelled;
     return change([&](Step &step) {
         ChosenFile file(chosen);
-        WatchedDialogs watched(file);
-        int imported = ProfileImportCancelled;
-        saveRegistryLocked([&] { imported = ImportProfileFile(*m_dm, watched, folder); });
+        auto imported = ProfileImportResult::Cancelled;
+        QString detail;
+        saveRegistryLocked([&] { imported = ImportProfileFile(*m_dm, file, folder, &detail); });
         switch (imported) {
-        case ProfileImported:
+        case ProfileImportResult::Imported:
             step.markChanged();
             return SessionResult::Done;
-        case ProfileVersionIncorrect:
+        case ProfileImportResult::VersionIncorrect:
             return SessionResult::VersionIncorrect;
-        case ProfileImportCancelled:
-            return SessionResult::Cancelled;
-        default:
-            return failed(SessionResult::FileUnreadable, watched.chosen());
+        case ProfileImportResult::Refused:
+            return failed(SessionResult::ProfileRefused, detail);
+        case ProfileImportResult::Cancelled:
+            break;
         }
+        return SessionResult::Cancelled;
     });
 }
 
-SessionResult ProfileSession::exportProfile(ProfileFileDialogs &dialogs, const QString &folder)
+SessionResult ProfileSession::exportProfile(ProfileFileDialogs &dialogs, const QString &folder,
+                                            bool json)
 {
     WatchedDialogs watched(dialogs);
     try {
-        if (ExportProfileFile(*m_dm, watched, folder))
+        if (ExportProfileFile(*m_dm, watched, folder, json))
             return SessionResult::Done;
     } catch (const std::exception &e) {
         return storageFailed(e);
@@ -672,6 +674,8 @@ QString resultText(SessionResult result, const QString &detail)
         return QString::fromLatin1(NoPermissionMessage);
     case SessionResult::FileUnreadable:
         return withDetail("Cannot read %1.");
+    case SessionResult::ProfileRefused:
+        return withDetail("The profile was not imported: %1");
     case SessionResult::NoMouse:
         return QCoreApplication::translate(
             "Apply", "Please connect your mouse device before apply new settings!");

@@ -39,6 +39,7 @@ enum class SessionResult {
     VersionIncorrect,
     NoPermission,   // the export folder cannot be written
     FileUnreadable, // detail: the file and the system's reason
+    ProfileRefused, // a JSON profile with a wrong field; detail: the field and why
     // The mouse.
     NoMouse,              // apply: nothing sent, the profile set is saved
     SwitchedWithoutMouse, // switch: only the stored choice changed
@@ -124,7 +125,9 @@ public:
 
     // --- profile files -------------------------------------------------------
     SessionResult importProfile(ProfileFileDialogs &dialogs, const QString &folder);
-    SessionResult exportProfile(ProfileFileDialogs &dialogs, const QString &folder);
+    // As JSON when the chosen name ends in .json or json is set.
+    SessionResult exportProfile(ProfileFileDialogs &dialogs, const QString &folder,
+                                bool json = false);
 
     // --- the mouse -----------------------------------------------------------
     // "Apply": saves the set (one transaction), writes stored profiles 0 and 1

@@ -89,7 +89,8 @@ TEST_F(ProfileFilesTest, ExportThenImportGivesTheSameProfile)
     editCurrent(250);
     dm->FProfileSettingGroup.ProfileIndexOfProfileGroup[1] = 4; // saved along with the import
     dialogs.fileToOpen = dialogs.fileToSave;
-    EXPECT_EQ(ImportProfileFile(*dm, dialogs, work + QDir::separator()), ProfileImported);
+    EXPECT_EQ(ImportProfileFile(*dm, dialogs, work + QDir::separator()),
+              ProfileImportResult::Imported);
     EXPECT_EQ(dialogs.openedIn, QStringList{work + QDir::separator()});
     EXPECT_EQ(bytesOf(dm->FCurrentProfileInfo), exported);
     EXPECT_EQ(*value(CurrentValue), readFile(dialogs.fileToOpen));
@@ -101,7 +102,7 @@ TEST_F(ProfileFilesTest, ImportOfTheReferenceProfile)
 {
     editCurrent(500);
     dialogs.fileToOpen = dataFile("factory.pfd");
-    EXPECT_EQ(ImportProfileFile(*dm, dialogs, work), ProfileImported);
+    EXPECT_EQ(ImportProfileFile(*dm, dialogs, work), ProfileImportResult::Imported);
     EXPECT_EQ(bytesOf(dm->FCurrentProfileInfo), readFile(dataFile("factory.pfd")));
     EXPECT_EQ(dm->FCurrentProfileInfo.ConfigInfo.ReportRate, 125);
 }
@@ -125,7 +126,7 @@ TEST_F(ProfileFilesTest, RefusedFilesChangeNothing)
     for (const QString &file : refused) {
         SCOPED_TRACE(file.toStdString());
         dialogs.fileToOpen = file;
-        EXPECT_EQ(ImportProfileFile(*dm, dialogs, work), ProfileVersionIncorrect);
+        EXPECT_EQ(ImportProfileFile(*dm, dialogs, work), ProfileImportResult::VersionIncorrect);
         EXPECT_TRUE(snapshot() == before);
     }
     EXPECT_TRUE(dialogs.messages.isEmpty()); // the caller shows the warning
@@ -135,7 +136,7 @@ TEST_F(ProfileFilesTest, CancelChangesNothing)
 {
     editCurrent(500);
     const Snapshot before = snapshot();
-    EXPECT_EQ(ImportProfileFile(*dm, dialogs, work), ProfileImportCancelled);
+    EXPECT_EQ(ImportProfileFile(*dm, dialogs, work), ProfileImportResult::Cancelled);
     EXPECT_FALSE(ExportProfileFile(*dm, dialogs, work));
     EXPECT_TRUE(snapshot() == before);
     EXPECT_TRUE(dialogs.messages.isEmpty());
@@ -184,14 +185,14 @@ TEST_F(ProfileFilesTest, FilesOfAnotherLength)
     const QString shortFile = work + QStringLiteral("/short.pfd");
     writeFile(shortFile, factory.left(1000));
     dialogs.fileToOpen = shortFile;
-    EXPECT_EQ(ImportProfileFile(*dm, dialogs, work), ProfileImported);
+    EXPECT_EQ(ImportProfileFile(*dm, dialogs, work), ProfileImportResult::Imported);
     EXPECT_EQ(bytesOf(dm->FCurrentProfileInfo), factory.left(1000) + current.mid(1000));
     EXPECT_EQ(*value(CurrentValue), bytesOf(dm->FCurrentProfileInfo));
 
     const QString longFile = work + QStringLiteral("/long.pfd");
     writeFile(longFile, factory + QByteArray("extra"));
     dialogs.fileToOpen = longFile;
-    EXPECT_EQ(ImportProfileFile(*dm, dialogs, work), ProfileImported);
+    EXPECT_EQ(ImportProfileFile(*dm, dialogs, work), ProfileImportResult::Imported);
     EXPECT_EQ(bytesOf(dm->FCurrentProfileInfo), factory);
     EXPECT_EQ(*value(CurrentValue), factory);
     EXPECT_EQ(dm->currentProfileStore()->stream(), factory);
