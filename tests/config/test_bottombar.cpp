@@ -296,6 +296,98 @@ TEST_F(BottomBarTest, SaveAsAndLoadFileThroughTheFileDialogs)
     EXPECT_EQ(reloaded.FCurrentProfileInfo.ConfigInfo.PointerSpeed, 17);
 }
 
+// Load File takes only what Apply would take, and says why a file cannot be
+// read; neither changes the profile or the store.
+TEST_F(BottomBarTest, LoadFileRefusesWhatTheMouseCannotTakeAndNamesAnUnreadableFile)
+{
+    makeWindow();
+    ASSERT_EQ(m_profiles->saveAll(), SessionResult::Done);
+    const QString key = QString::fromUtf16(ProfileDefaults::RegistryKeyPath);
+    const QString value = m_dm->currentProfileStore()->FileName();
+    const auto storedBefore = m_registry.readBinary(RegistryRoot::CurrentUser, key, value);
+    const auto before = std::make_unique<TMouseProfileInfo>(m_dm->FCurrentProfileInfo);
+
+    // The right version, no polling rate, a function code the mouse lacks.
+    const QString odd = m_dir.filePath(u"odd.pfd"_qs);
+    {
+        auto record = std::make_unique<TMouseProfileInfo>(*before);
+        record->ConfigInfo.ReportRate = 0;
+        record->ConfigInfo.ButtonFuncInfo[1].DeviceFunction = 300;
+        QFile file(odd);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(reinterpret_cast<const char *>(record.get()), sizeof *record);
+    }
+    struct Case {
+        QString file;
+        QStringList said;
+    };
+    // A regular file whose reading fails even for root.
+    const QList<Case> cases = {
+        {odd,
+         {u"The profile was not imported: "_qs, u"Polling rate is 0"_qs, u"Button 2 is 300"_qs}},
+        {u"/proc/self/mem"_qs, {u"The file /proc/self/mem ("_qs, u") cannot be read."_qs}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        m_dialogs.clear();
+        m_files->openAnswer = c.file;
+        click("BtnLoad");
+        ASSERT_EQ(m_dialogs.size(), 1);
+        EXPECT_EQ(m_dialogs[0].first, u"Error"_qs);
+        for (const QString &part : c.said)
+            EXPECT_TRUE(m_dialogs[0].second.contains(part)) << m_dialogs[0].second.toStdString();
+        EXPECT_EQ(std::memcmp(&m_dm->FCurrentProfileInfo, before.get(), sizeof *before), 0);
+        EXPECT_EQ(m_registry.readBinary(RegistryRoot::CurrentUser, key, value), storedBefore);
+    }
+}
+
+// Save As and Load File take a profile as JSON by the file's extension; a
+// refused document names its field and changes nothing.
+TEST_F(BottomBarTest, SaveAsAndLoadFileTakeJsonByItsExtension)
+{
+    makeWindow();
+    m_dm->FCurrentProfileInfo.ConfigInfo.PointerSpeed = 17;
+    m_dm->SaveBackToCurrentProfileInfo();
+    const QByteArray before(reinterpret_cast<const char *>(&m_dm->FCurrentProfileInfo),
+                            sizeof(TMouseProfileInfo));
+    const QString saved = m_dir.filePath(u"mine.json"_qs);
+    m_files->saveAnswer = saved;
+    click("BtnSave");
+    QFile file(saved);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonObject doc = QJsonDocument::fromJson(file.readAll()).object();
+    file.close();
+    EXPECT_EQ(doc[u"format"_qs].toInt(), 1);
+    EXPECT_EQ(doc[u"pointer"_qs].toObject()[u"speed"_qs].toInt(), 17);
+
+    m_dm->FCurrentProfileInfo.ConfigInfo.PointerSpeed = 4;
+    m_dm->SaveBackToCurrentProfileInfo();
+    QJsonObject refused = doc;
+    refused[u"pollingRate"_qs] = 300;
+    const QString bad = m_dir.filePath(u"bad.json"_qs);
+    QFile out(bad);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(QJsonDocument(refused).toJson());
+    out.close();
+    m_dialogs.clear();
+    m_files->openAnswer = bad;
+    click("BtnLoad");
+    ASSERT_EQ(m_dialogs.size(), 1);
+    EXPECT_TRUE(m_dialogs[0].second.contains(u"pollingRate"_qs))
+        << m_dialogs[0].second.toStdString();
+    EXPECT_EQ(m_dm->FCurrentProfileInfo.ConfigInfo.PointerSpeed, 4);
+
+    m_dialogs.clear();
+    m_files->openAnswer = saved;
+    click("BtnLoad");
+    EXPECT_TRUE(m_dialogs.isEmpty());
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(&m_dm->FCurrentProfileInfo),
+                         sizeof(TMouseProfileInfo)),
+              before);
+    TDM reloaded(m_registry);
+    EXPECT_EQ(reloaded.FCurrentProfileInfo.ConfigInfo.PointerSpeed, 17);
+}
+
 TEST_F(BottomBarTest, TheStoreStaysFreeWhileADialogIsOpenOrTheMouseIsWritten)
 {
     // Another program (qxctl, the monitor) saves whenever it needs to: the
@@ -373,148 +465,103 @@ TEST_F(BottomBarTest, AMouseHoldingOtherSettingsIsSaidByTheIndicatorAndItsApplyL
     });
     m_hotplug->arrive();
     ASSERT_TRUE(qxtest::waitUntil([&] { return drift->isVisible(); }));
-    // Save As and Load File take a profile as JSON by the file's extension; a
-    // refused document names its field and changes nothing.
-    TEST_F(BottomBarTest, SaveAsAndLoadFileTakeJsonByItsExtension)
-    {
-        makeWindow();
-        m_dm->FCurrentProfileInfo.ConfigInfo.PointerSpeed = 17;
-        m_dm->SaveBackToCurrentProfileInfo();
-        const QByteArray before(reinterpret_cast<const char *>(&m_dm->FCurrentProfileInfo),
-                                sizeof(TMouseProfileInfo));
-        const QString saved = m_dir.filePath(u"mine.json"_qs);
-        m_files->saveAnswer = saved;
-        click("BtnSave");
-        QFile file(saved);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        const QJsonObject doc = QJsonDocument::fromJson(file.readAll()).object();
-        file.close();
-        EXPECT_EQ(doc[u"format"_qs].toInt(), 1);
-        EXPECT_EQ(doc[u"pointer"_qs].toObject()[u"speed"_qs].toInt(), 17);
+}
 
-        m_dm->FCurrentProfileInfo.ConfigInfo.PointerSpeed = 4;
-        m_dm->SaveBackToCurrentProfileInfo();
-        QJsonObject refused = doc;
-        refused[u"pollingRate"_qs] = 300;
-        const QString bad = m_dir.filePath(u"bad.json"_qs);
-        QFile out(bad);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(QJsonDocument(refused).toJson());
-        out.close();
-        m_dialogs.clear();
-        m_files->openAnswer = bad;
-        click("BtnLoad");
-        ASSERT_EQ(m_dialogs.size(), 1);
-        EXPECT_TRUE(m_dialogs[0].second.contains(u"pollingRate"_qs))
-            << m_dialogs[0].second.toStdString();
-        EXPECT_EQ(m_dm->FCurrentProfileInfo.ConfigInfo.PointerSpeed, 4);
-
-        m_dialogs.clear();
-        m_files->openAnswer = saved;
-        click("BtnLoad");
-        EXPECT_TRUE(m_dialogs.isEmpty());
-        EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(&m_dm->FCurrentProfileInfo),
-                             sizeof(TMouseProfileInfo)),
-                  before);
-        TDM reloaded(m_registry);
-        EXPECT_EQ(reloaded.FCurrentProfileInfo.ConfigInfo.PointerSpeed, 17);
+TEST_F(BottomBarTest, RestoreAndLoadFileRebuildTheMacroSubmenu)
+{
+    // The current profile keeps two macros in its list; a restored one only
+    // the factory's "User Recorded".
+    TMACROKEYINFOLIST &list = m_dm->FCurrentProfileInfo.MacroKeyInfoList;
+    list.nMacroInfoCount = 2;
+    for (int i = 0; i < 2; ++i) {
+        list.MacroInfos[i].nMacroIndex = Word(i);
+        TuiMacroClass::SetMacroName(list.MacroInfos[i], i == 0 ? u"Reload"_qs : u"Spray"_qs);
     }
+    m_dm->SaveBackToCurrentProfileInfo();
+    makeWindow();
+    const auto submenu = [this] {
+        QStringList captions;
+        TuiMenuItemEx *macro = m_window->functionMenu()->Items()->FindByID(11);
+        for (int i = 0; macro && i < macro->SubItems()->Count(); ++i)
+            captions << macro->SubItems()->Items(i)->Caption();
+        return captions.join(u'|').toStdString();
+    };
+    const std::string withMacros = "Macro Manager|Macro #1 <Reload>|Macro #2 <Spray>";
+    ASSERT_EQ(submenu(), withMacros);
+    const QString saved = m_dir.filePath(u"macros.pfd"_qs);
+    m_files->saveAnswer = saved;
+    click("BtnSave");
 
-    TEST_F(BottomBarTest, RestoreAndLoadFileRebuildTheMacroSubmenu)
-    {
-        // The current profile keeps two macros in its list; a restored one only
-        // the factory's "User Recorded".
-        TMACROKEYINFOLIST &list = m_dm->FCurrentProfileInfo.MacroKeyInfoList;
-        list.nMacroInfoCount = 2;
-        for (int i = 0; i < 2; ++i) {
-            list.MacroInfos[i].nMacroIndex = Word(i);
-            TuiMacroClass::SetMacroName(list.MacroInfos[i], i == 0 ? u"Reload"_qs : u"Spray"_qs);
-        }
-        m_dm->SaveBackToCurrentProfileInfo();
-        makeWindow();
-        const auto submenu = [this] {
-            QStringList captions;
-            TuiMenuItemEx *macro = m_window->functionMenu()->Items()->FindByID(11);
-            for (int i = 0; macro && i < macro->SubItems()->Count(); ++i)
-                captions << macro->SubItems()->Items(i)->Caption();
-            return captions.join(u'|').toStdString();
-        };
-        const std::string withMacros = "Macro Manager|Macro #1 <Reload>|Macro #2 <Spray>";
-        ASSERT_EQ(submenu(), withMacros);
-        const QString saved = m_dir.filePath(u"macros.pfd"_qs);
-        m_files->saveAnswer = saved;
-        click("BtnSave");
+    m_answer = 1;
+    click("BtnRestor");
+    EXPECT_EQ(submenu(), "Macro Manager|Macro #1 <User Recorded>");
+    m_files->openAnswer = saved;
+    click("BtnLoad");
+    EXPECT_EQ(m_dialogs.size(), 1); // only Restore's question
+    EXPECT_EQ(submenu(), withMacros);
+}
 
-        m_answer = 1;
-        click("BtnRestor");
-        EXPECT_EQ(submenu(), "Macro Manager|Macro #1 <User Recorded>");
-        m_files->openAnswer = saved;
-        click("BtnLoad");
-        EXPECT_EQ(m_dialogs.size(), 1); // only Restore's question
-        EXPECT_EQ(submenu(), withMacros);
+TEST_F(BottomBarTest, ProfileButtonsSwitchWithoutAskingAndTellTheMouse)
+{
+    useSimMouse();
+    makeWindow();
+    m_window->show();
+    ASSERT_TRUE(m_registry.createKey(RegistryRoot::CurrentUser,
+                                     QString::fromUtf16(ProfileDefaults::RegistryKeyPath)));
+    m_window->state().apply.SettingsChanged = true;
+    for (int group : {1, 0}) {
+        clearSimLog();
+        click(group == 1 ? "BtnProfile2" : "BtnProfile1");
+        EXPECT_EQ(m_dm->FProfileGroupIndex, group);
+        EXPECT_EQ(child<QPushButton>("BtnProfile1")->isChecked(), group == 0);
+        EXPECT_EQ(child<QPushButton>("BtnProfile2")->isChecked(), group == 1);
+        const QStringList sets = simSets();
+        ASSERT_GE(sets.size(), 2);
+        // The location byte at address 64, then the mode command.
+        EXPECT_TRUE(sets[0].startsWith(u"020240000100fafa0%1"_qs.arg(group)))
+            << sets[0].toStdString();
+        EXPECT_TRUE(sets[1].startsWith(u"020101"_qs)) << sets[1].toStdString();
+        EXPECT_EQ(m_registry.readDword(RegistryRoot::CurrentUser,
+                                       QString::fromUtf16(ProfileDefaults::RegistryKeyPath),
+                                       QString::fromUtf16(ProfileDefaults::ProfileIdValueName)),
+                  std::optional<quint32>(quint32(group)));
     }
+    EXPECT_TRUE(m_dialogs.isEmpty());
+    EXPECT_TRUE(m_window->state().apply.SettingsChanged);
+}
 
-    TEST_F(BottomBarTest, ProfileButtonsSwitchWithoutAskingAndTellTheMouse)
-    {
-        useSimMouse();
-        makeWindow();
-        m_window->show();
-        ASSERT_TRUE(m_registry.createKey(RegistryRoot::CurrentUser,
-                                         QString::fromUtf16(ProfileDefaults::RegistryKeyPath)));
-        m_window->state().apply.SettingsChanged = true;
-        for (int group : {1, 0}) {
-            clearSimLog();
-            click(group == 1 ? "BtnProfile2" : "BtnProfile1");
-            EXPECT_EQ(m_dm->FProfileGroupIndex, group);
-            EXPECT_EQ(child<QPushButton>("BtnProfile1")->isChecked(), group == 0);
-            EXPECT_EQ(child<QPushButton>("BtnProfile2")->isChecked(), group == 1);
-            const QStringList sets = simSets();
-            ASSERT_GE(sets.size(), 2);
-            // The location byte at address 64, then the mode command.
-            EXPECT_TRUE(sets[0].startsWith(u"020240000100fafa0%1"_qs.arg(group)))
-                << sets[0].toStdString();
-            EXPECT_TRUE(sets[1].startsWith(u"020101"_qs)) << sets[1].toStdString();
-            EXPECT_EQ(m_registry.readDword(RegistryRoot::CurrentUser,
-                                           QString::fromUtf16(ProfileDefaults::RegistryKeyPath),
-                                           QString::fromUtf16(ProfileDefaults::ProfileIdValueName)),
-                      std::optional<quint32>(quint32(group)));
-        }
-        EXPECT_TRUE(m_dialogs.isEmpty());
-        EXPECT_TRUE(m_window->state().apply.SettingsChanged);
-    }
+// The window's file dialogs offer both kinds; a name typed without an
+// extension gets that of the kind chosen.
+TEST(ProfileFileDialogsTest, OfferPfdAndJsonAndTheNameFollowsTheChosenKind)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QtProfileFileDialogs dialogs(nullptr, {});
+    const QString folder = dir.path() + QLatin1Char('/');
+    const QString json = dir.filePath(u"mine.json"_qs);
+    QFile(json).open(QIODevice::WriteOnly);
 
-    // The window's file dialogs offer both kinds; a name typed without an
-    // extension gets that of the kind chosen.
-    TEST(ProfileFileDialogsTest, OfferPfdAndJsonAndTheNameFollowsTheChosenKind)
-    {
-        QTemporaryDir dir;
-        ASSERT_TRUE(dir.isValid());
-        QtProfileFileDialogs dialogs(nullptr, {});
-        const QString folder = dir.path() + QLatin1Char('/');
-        const QString json = dir.filePath(u"mine.json"_qs);
-        QFile(json).open(QIODevice::WriteOnly);
+    QStringList filters;
+    qxtest::whenModal<QFileDialog>([&](QFileDialog &d) {
+        filters = d.nameFilters();
+        d.selectFile(json);
+        static_cast<QDialog &>(d).accept(); // public in QDialog
+    });
+    EXPECT_EQ(dialogs.openFile(folder), json);
+    EXPECT_EQ(filters, QStringList({u"pfd, json (*.pfd *.json)"_qs, u"pfd (*.pfd)"_qs,
+                                    u"json (*.json)"_qs}));
 
-        QStringList filters;
+    for (const QString &kind : {u"pfd (*.pfd)"_qs, u"json (*.json)"_qs}) {
         qxtest::whenModal<QFileDialog>([&](QFileDialog &d) {
             filters = d.nameFilters();
-            d.selectFile(json);
+            d.selectNameFilter(kind);
+            emit d.filterSelected(kind); // as the user's choice in the box
+            d.selectFile(u"typed"_qs);
             static_cast<QDialog &>(d).accept(); // public in QDialog
         });
-        EXPECT_EQ(dialogs.openFile(folder), json);
-        EXPECT_EQ(filters, QStringList({u"pfd, json (*.pfd *.json)"_qs, u"pfd (*.pfd)"_qs,
-                                        u"json (*.json)"_qs}));
-
-        for (const QString &kind : {u"pfd (*.pfd)"_qs, u"json (*.json)"_qs}) {
-            qxtest::whenModal<QFileDialog>([&](QFileDialog &d) {
-                filters = d.nameFilters();
-                d.selectNameFilter(kind);
-                emit d.filterSelected(kind); // as the user's choice in the box
-                d.selectFile(u"typed"_qs);
-                static_cast<QDialog &>(d).accept(); // public in QDialog
-            });
-            const QString saved = dialogs.saveFile(folder);
-            EXPECT_EQ(filters, QStringList({u"pfd (*.pfd)"_qs, u"json (*.json)"_qs}));
-            EXPECT_EQ(QFileInfo(saved).fileName(),
-                      kind.startsWith(u"json"_qs) ? u"typed.json"_qs : u"typed.pfd"_qs);
-        }
+        const QString saved = dialogs.saveFile(folder);
+        EXPECT_EQ(filters, QStringList({u"pfd (*.pfd)"_qs, u"json (*.json)"_qs}));
+        EXPECT_EQ(QFileInfo(saved).fileName(),
+                  kind.startsWith(u"json"_qs) ? u"typed.json"_qs : u"typed.pfd"_qs);
     }
+}
