@@ -32,6 +32,9 @@ if(QX_HOMEPAGE_URL)
   set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${QX_HOMEPAGE_URL}")
 endif()
 set(CPACK_STRIP_FILES ON)
+# Staged through DESTDIR at the configured prefix, so that install rules that
+# decide their folder from the prefix (the autostart entry) see /usr.
+set(CPACK_SET_DESTDIR ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Files under /etc are the administrator's: the autostart entry is a conffile.
 file(WRITE ${PROJECT_BINARY_DIR}/debian/conffiles

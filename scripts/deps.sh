@@ -10,12 +10,14 @@ packages=(
   # Qt 6
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools
   qt6-svg-dev qt6-l10n-tools libqt6svg6 qt6-qpa-plugins
+  # Qt's own texts (file and colour dialogs) in the languages we ship
+  qt6-translations-l10n
   # device, storage, audio, desktop
   libudev-dev libsqlite3-dev sqlite3 libpulse-dev
   libx11-dev libxtst-dev libxi-dev libglib2.0-dev
   # tests
-  libgtest-dev libgmock-dev xvfb xauth pulseaudio pulseaudio-utils dbus-daemon
-  python3 python3-jsonschema
+  libgtest-dev libgmock-dev xvfb xauth x11-xserver-utils pulseaudio pulseaudio-utils
+  dbus-daemon python3 python3-jsonschema
   libglib2.0-bin
   # screenshots of the windows; fonts so Chinese shows real glyphs
   xdotool imagemagick fonts-dejavu-core fonts-noto-cjk

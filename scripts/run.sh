@@ -1,10 +1,30 @@
 #!/usr/bin/env bash
 # The run command: installs what is missing and builds only the programs it
-# runs. With a display it opens the configuration window (qxcfg) with the
-# tray monitor (qxmon) beside it; without one it shows the suite at work with
-# qxctl. When no real mouse is attached, the simulated mouse stands in.
+# runs, with what they load beside them. With a display it opens the
+# configuration window (qxcfg) with the tray monitor (qxmon) beside it;
+# without one it shows the suite at work with qxctl. When no real mouse is
+# attached, the simulated mouse stands in.
+#
+#   scripts/run.sh                        build and run
+#   scripts/run.sh --print-targets MODE   print the build targets of MODE
+#                                         (windowed or headless) and stop
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+# The programs each mode starts, and what they read or load at run time:
+# qx_runtime is the build's one list of modules and data files, the same
+# list the install puts beside the programs.
+targets_of() {
+  case "$1" in
+    windowed) echo qxctl qxmouse-sim qxcfg qxmon qx_runtime ;;
+    headless) echo qxctl qxmouse-sim qx_ui_local ;;
+    *) echo "run.sh: unknown mode $1 (windowed or headless)" >&2; return 2 ;;
+  esac
+}
+if [ "${1:-}" = "--print-targets" ]; then
+  targets_of "${2:-windowed}"
+  exit
+fi
 
 bash scripts/deps.sh
 cmake --preset default >/dev/null
@@ -12,8 +32,9 @@ bin=build/default/bin
 
 windowed=0
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then windowed=1; fi
-targets=(qxctl qxmouse-sim qx_ui_local)
-if [ "$windowed" -eq 1 ]; then targets+=(qxcfg qxmon); fi
+mode=headless
+if [ "$windowed" -eq 1 ]; then mode=windowed; fi
+read -r -a targets <<<"$(targets_of "$mode")"
 cmake --build --preset default -j "$(nproc)" --target "${targets[@]}"
 
 pids=()

@@ -6,7 +6,8 @@
 # reached the row limit, the recorded macros with faulty ones marked), the
 # MAIN page's function menu with the recorded macros in its submenu, both key
 # capture dialogs, the Apply progress bar, and the function menu with a
-# submenu and the message dialog of the look test in each language. Keys are
+# submenu and the message dialog of the look test in each language, and the
+# monitor's About page and message dialog of its look test. Keys are
 # typed with xdotool and recorded through the X11 hook plugin.
 # Prints the folder of the PNGs. --check also verifies every image exists
 # with the window's size (the CI test).
@@ -99,7 +100,7 @@ click() { # window-id x y, relative to the window
   xdotool mousemove --window "$1" "$2" "$3" click 1
 }
 sized_window() { # pid WxH: the program's shown window of that size
-  for _ in $(seq 50); do
+  for _ in $(seq 200); do
     for w in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null || true); do
       if xdotool getwindowgeometry "$w" | grep -q "Geometry: $2\$"; then
         echo "$w"
@@ -119,7 +120,7 @@ for i in 0 1 2; do
   QXMOUSE_DEVICE="sim:$slow" "$bin/qxcfg" >"$work/qxcfg-$n.log" 2>&1 &
   cfg=$!
   pids+=($cfg)
-  wid="$(xdotool search --sync --name '^QX_CONFIG_EX$' | head -n1)"
+  wid="$(sized_window "$cfg" 800x638)"
   sleep 0.8
   for p in 0 1 2 3; do
     click "$wid" $((59 + 82 + p * 172)) 92
@@ -239,6 +240,11 @@ if [ -x "$bin/test_look" ]; then
   QT_QPA_PLATFORM=xcb QX_SCREENSHOT_DIR="$out" "$bin/test_look" >"$work/look.log" 2>&1 ||
     { echo "screenshots: the menu and dialog pictures failed:" >&2; cat "$work/look.log" >&2; exit 1; }
 fi
+if [ -x "$bin/test_monitorlook" ]; then
+  QT_QPA_PLATFORM=xcb QX_SCREENSHOT_DIR="$out" "$bin/test_monitorlook" \
+    --gtest_filter='Languages/*' >"$work/monitor-look.log" 2>&1 ||
+    { echo "screenshots: the monitor's pictures failed:" >&2; cat "$work/monitor-look.log" >&2; exit 1; }
+fi
 
 echo "$out"
 if [ "$check" -eq 1 ]; then
@@ -270,6 +276,12 @@ if [ "$check" -eq 1 ]; then
   [ -s "$f" ] || { echo "screenshots: $f is missing" >&2; bad=1; }
   if [ -x "$bin/test_look" ]; then
     for kind in menu dialog; do
+      n="$(find "$out" -name "$kind-*.png" -size +1k | wc -l)"
+      [ "$n" -ge 3 ] || { echo "screenshots: $n $kind pictures, not 3" >&2; bad=1; }
+    done
+  fi
+  if [ -x "$bin/test_monitorlook" ]; then
+    for kind in monitor-about monitor-dialog; do
       n="$(find "$out" -name "$kind-*.png" -size +1k | wc -l)"
       [ "$n" -ge 3 ] || { echo "screenshots: $n $kind pictures, not 3" >&2; bad=1; }
     done

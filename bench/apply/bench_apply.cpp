@@ -98,9 +98,9 @@ int main(int argc, char **argv)
     ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     QCoreApplication app(argc, argv);
     QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
     FakeRegistryStore registry;
     TDM::Environment env;
+    env.documentsFolder = home.filePath(QStringLiteral("Documents"));
     env.osDefaultLang = [] {
         return QStringLiteral("0409");
     };

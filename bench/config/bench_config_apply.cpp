@@ -122,7 +122,10 @@ int main(int argc, char **argv)
                 std::fprintf(stderr, "%s\n", qPrintable(platform.registryError));
                 return 1;
             }
-            ProfileSession session(*platform.registry);
+            TDM::Environment environment;
+            // Where qxctl, started with this HOME, finds the profiles too.
+            environment.documentsFolder = home.filePath(QStringLiteral("Documents"));
+            ProfileSession session(*platform.registry, environment);
             TuiLanguage language(Bin + QStringLiteral("/ui.local"), nullptr);
             TQXCfgMain::Services services;
             services.hidBackend = platform.hidBackend;

@@ -18,6 +18,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -106,6 +107,7 @@ void dispatchLatency()
     env.osDefaultLang = [] {
         return QStringLiteral("0409");
     };
+    env.documentsFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     ProfileSession session(registry, env);
     TDM &dm = session.dm();
     // "Mute(Microphone)" on button 2, and the mouse holding that table.

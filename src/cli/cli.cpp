@@ -7,7 +7,6 @@
 #include "cli/profiletext.h"
 #include "platform/registry/registrystore.h"
 #include "shared/lang/uilanguage.h"
-#include "shared/profiles/profilecheck.h"
 #include "shared/profiles/profiledefaults.h"
 #include "shared/profiles/profileedits.h"
 #include "shared/profiles/profilefiles.h"
@@ -165,16 +164,9 @@ int cmdImport(const QStringList &args)
         return fail(IoError, problem);
     return withSession([&](Session &s) {
         PathDialogs dialogs(path);
-        const SessionResult result =
-            s.profiles->importProfile(dialogs, QFileInfo(path).absolutePath());
-        if (result == SessionResult::Done) {
-            // Imported as it is; what the window could not have made is named.
-            for (const ProfileCheck::Finding &finding :
-                 ProfileCheck::checkProfile(s.profiles->currentProfile()))
-                err() << QStringLiteral("qxctl: ") << tr("warning: %1").arg(finding.text)
-                      << Qt::endl;
-        }
-        return finish(*s.profiles, result);
+        // A profile the mouse cannot take is refused with what is wrong.
+        return finish(*s.profiles,
+                      s.profiles->importProfile(dialogs, QFileInfo(path).absolutePath()));
     });
 }
 
@@ -447,13 +439,10 @@ std::optional<Invocation> parseInvocation(const QStringList &arguments, int &cod
     return invocation;
 }
 
-int run(const Invocation &invocation, PlatformServices &services,
-        const std::vector<PlatformNotice> &notices, const ProgramConfig &config)
+int run(const Invocation &invocation, ProgramStart &start, TuiLanguage &language)
 {
     if (invocation.help) {
         // Help changes nothing on disk: it speaks the user's language.
-        TuiLanguage language;
-        language.setAutoSelect(true);
         out() << helpText() << Qt::endl;
         return Success;
     }
@@ -461,7 +450,7 @@ int run(const Invocation &invocation, PlatformServices &services,
         out() << QStringLiteral("qxctl ") << QCoreApplication::applicationVersion() << Qt::endl;
         return Success;
     }
-    const PlatformScope platform(services, notices, config);
+    const PlatformScope platform(start, language);
     QStringList args = invocation.command;
     if (args.isEmpty())
         return usage(tr("No command given."));

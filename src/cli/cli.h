@@ -8,9 +8,8 @@
 #include <optional>
 #include <vector>
 
-struct PlatformNotice;
-struct PlatformServices;
-class ProgramConfig;
+class ProgramStart;
+class TuiLanguage;
 
 namespace Cli
 {
@@ -42,9 +41,9 @@ inline bool needsPlatform(const Invocation &invocation)
     return !invocation.help && !invocation.version;
 }
 
-// Runs the command on the program's platform services; notices are the ones
-// createPlatformServices collected, config the program's config.ini.
-int run(const Invocation &invocation, PlatformServices &services,
-        const std::vector<PlatformNotice> &notices, const ProgramConfig &config);
+// Runs the command on the program's start (its platform services and
+// config.ini, begun); language speaks the user's language until a command
+// opens the profile session, then the stored one.
+int run(const Invocation &invocation, ProgramStart &start, TuiLanguage &language);
 
 } // namespace Cli

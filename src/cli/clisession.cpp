@@ -1,7 +1,5 @@
 #include "cli/clisession.h"
 
-#include "shared/profiles/otherconfig.h"
-
 #include <QCoreApplication>
 #include <QJsonDocument>
 
@@ -63,29 +61,28 @@ std::optional<int> parseNumber(const QString &text)
 namespace
 {
 
-PlatformServices *g_platform = nullptr;
-const std::vector<PlatformNotice> *g_notices = nullptr;
-const ProgramConfig *g_config = nullptr;
+ProgramStart *g_start = nullptr;
+TuiLanguage *g_language = nullptr;
 MouseLink *g_mouse = nullptr;
 
 } // namespace
 
 PlatformServices &platform()
 {
-    Q_ASSERT(g_platform);
-    return *g_platform;
+    Q_ASSERT(g_start);
+    return g_start->services();
 }
 
 const std::vector<PlatformNotice> &platformNotices()
 {
-    Q_ASSERT(g_notices);
-    return *g_notices;
+    Q_ASSERT(g_start);
+    return g_start->platformNotices();
 }
 
 const ProgramConfig &programConfig()
 {
-    Q_ASSERT(g_config);
-    return *g_config;
+    Q_ASSERT(g_start);
+    return g_start->config();
 }
 
 MouseLink &mouse()
@@ -94,22 +91,20 @@ MouseLink &mouse()
     return *g_mouse;
 }
 
-PlatformScope::PlatformScope(PlatformServices &services, const std::vector<PlatformNotice> &notices,
-                             const ProgramConfig &config)
+PlatformScope::PlatformScope(ProgramStart &start, TuiLanguage &language)
 {
-    g_platform = &services;
-    g_notices = &notices;
-    g_config = &config;
-    m_mouse = std::make_unique<MouseLink>(services.hidBackend, config.hidFilter(),
-                                          noticeText(notices, PlatformNotice::Topic::Hid));
+    g_start = &start;
+    g_language = &language;
+    m_mouse = std::make_unique<MouseLink>(
+        start.services().hidBackend, start.config().hidFilter(),
+        noticeText(start.platformNotices(), PlatformNotice::Topic::Hid));
     g_mouse = m_mouse.get();
 }
 
 PlatformScope::~PlatformScope()
 {
-    g_platform = nullptr;
-    g_notices = nullptr;
-    g_config = nullptr;
+    g_start = nullptr;
+    g_language = nullptr;
     g_mouse = nullptr;
 }
 
@@ -151,44 +146,23 @@ int finish(const ProfileSession &session, SessionResult result)
 
 void Session::applyStoredLanguage()
 {
-    const QString code =
-        language->GetLanguageShortIDByIndex(dm().FAllProfileSettingInfo.CurrentLanguage);
-    language->setLang(code.isEmpty() ? QStringLiteral("en") : code);
+    ::applyStoredLanguage(*language, *profiles);
 }
 
 std::unique_ptr<Session> openSession(int &code)
 {
-    auto session = std::make_unique<Session>();
-    session->language = std::make_unique<TuiLanguage>();
-    // New profiles are named in the user's language until the stored choice
-    // is known.
-    session->language->setAutoSelect(true);
-
-    session->registry = platform().registry.get();
-    if (!session->registry) {
-        code =
-            fail(IoError, tr("Cannot open the settings store: %1").arg(platform().registryError));
+    Q_ASSERT(g_start && g_language);
+    if (!g_start->openSession(*g_language)) {
+        code = fail(static_cast<ExitCode>(g_start->exitCode()), g_start->errorText());
         return nullptr;
     }
-    const QString warning = noticeText(platformNotices(), PlatformNotice::Topic::Registry);
-    if (!warning.isEmpty())
-        err() << QStringLiteral("qxctl: ") << warning << Qt::endl;
-    try {
-        TDM::Environment environment;
-        environment.otherConfig = OtherConfig::fromConfig(programConfig());
-        TuiLanguage *language = session->language.get();
-        environment.languageCount = [language] {
-            return static_cast<int>(language->languageCodes().size());
-        };
-        session->profiles = std::make_unique<ProfileSession>(*session->registry, environment);
-        session->profiles->setMouse(&mouse());
-    } catch (const std::exception &e) {
-        code = fail(IoError, tr("Cannot load the profiles: %1").arg(resultText(e)));
-        return nullptr;
-    }
-    for (const QString &notice : session->profiles->takeNotices())
+    for (const QString &notice : g_start->takeNotices())
         err() << QStringLiteral("qxctl: ") << notice << Qt::endl;
-    session->applyStoredLanguage();
+    auto session = std::make_unique<Session>();
+    session->registry = platform().registry.get();
+    session->language = g_language;
+    session->profiles = &g_start->session();
+    session->profiles->setMouse(&mouse());
     return session;
 }
 

@@ -2,6 +2,7 @@
 // with the settings store, the profile manager and the language.
 #pragma once
 
+#include "app/programstart.h"
 #include "cli/cli.h"
 #include "platform/registry/registrystore.h"
 #include "platform/services/platformservices.h"
@@ -43,17 +44,16 @@ std::optional<int> parseNumber(const QString &text);
 PlatformServices &platform();
 const std::vector<PlatformNotice> &platformNotices();
 // The program's config.ini, read once in main().
-const ProgramConfig &programConfig();
 // The program's one link to the mouse (see PlatformScope).
 MouseLink &mouse();
+const ProgramConfig &programConfig();
 
-// Makes services and config the platform of the commands while it lives,
-// and builds the link to the mouse every command shares.
+// Makes the program's start and language those of the commands while it
+// lives, and builds the link to the mouse every command shares.
 class PlatformScope
 {
 public:
-    PlatformScope(PlatformServices &services, const std::vector<PlatformNotice> &notices,
-                  const ProgramConfig &config);
+    PlatformScope(ProgramStart &start, TuiLanguage &language);
     ~PlatformScope();
     PlatformScope(const PlatformScope &) = delete;
     PlatformScope &operator=(const PlatformScope &) = delete;
@@ -68,11 +68,12 @@ ExitCode exitCodeOf(SessionResult result);
 int finish(const ProfileSession &session, SessionResult result);
 
 // Everything a command works on: the registry, the profile session and the
-// language component, set up as the programs do at start.
+// language component, set up as the programs do at start (all the
+// program's own).
 struct Session {
-    RegistryStore *registry = nullptr; // the platform's
-    std::unique_ptr<TuiLanguage> language;
-    std::unique_ptr<ProfileSession> profiles;
+    RegistryStore *registry = nullptr;
+    TuiLanguage *language = nullptr;
+    ProfileSession *profiles = nullptr;
 
     const TDM &dm() const { return profiles->dm(); }
     void applyStoredLanguage();

@@ -113,10 +113,30 @@ public:
         std::shared_ptr<PointerSettingsAdapter> adapter = platform().pointerSettings;
         if (adapter)
             sayUnsupportedPointerSettings(*adapter);
-        if (!adapter || !startApplyPointerSettings(settings, std::move(adapter)))
+        // Written by the worker, read after it was joined.
+        auto refused = m_pointerRefused;
+        if (!adapter || !startApplyPointerSettings(
+                            settings, std::move(adapter),
+                            [refused](const PointerSettingsRefused &r) { *refused = r; }))
             err() << QStringLiteral("qxctl: ")
                   << noticeText(platformNotices(), PlatformNotice::Topic::PointerSettings)
                   << Qt::endl;
+    }
+    // After the pointer worker has ended: one line per setting the desktop
+    // did not take.
+    void sayRefusedPointerSettings() const
+    {
+        if (!m_pointerRefused->any())
+            return;
+        const std::pair<bool, QString> lines[] = {
+            {m_pointerRefused->acceleration,
+             tr("The desktop did not take the pointer acceleration.")},
+            {m_pointerRefused->speed, tr("The desktop did not take the pointer speed.")},
+            {m_pointerRefused->scrollLines, tr("The desktop did not take the wheel scroll lines.")},
+        };
+        for (const auto &[refused, text] : lines)
+            if (refused)
+                err() << QStringLiteral("qxctl: ") << text << Qt::endl;
     }
     void notifyMonitor(std::int64_t wParam, std::int64_t lParam) override
     {
@@ -126,6 +146,8 @@ public:
 
 private:
     QString m_warning;
+    std::shared_ptr<PointerSettingsRefused> m_pointerRefused =
+        std::make_shared<PointerSettingsRefused>();
 };
 
 } // namespace
@@ -194,7 +216,8 @@ int cmdApply(const QStringList &args)
         CliSessionHost host;
         const SessionResult result = s.profiles->apply(host, state);
         // The pointer settings' worker finishes before the program ends.
-        TuiThread::waitForAll(5000);
+        if (TuiThread::waitForAll(5000))
+            host.sayRefusedPointerSettings();
         return finish(*s.profiles, result);
     });
 }

@@ -1,6 +1,6 @@
+#include "app/programstart.h"
 #include "cli/cli.h"
-#include "platform/services/platformservices.h"
-#include "shared/common/programconfig.h"
+#include "shared/lang/uilanguage.h"
 
 #include <QCoreApplication>
 
@@ -16,13 +16,16 @@ int main(int argc, char **argv)
     if (!invocation)
         return code;
 
-    PlatformOptions options;
-    options.device = invocation->device;
-    options.registry = options.hid = Cli::needsPlatform(*invocation);
-    options.pointerSettings = Cli::needsPlatform(*invocation);
-    std::vector<PlatformNotice> notices;
-    PlatformServices services = createPlatformServices(options, &notices);
-    // After the services: they say where the program data is.
-    const ProgramConfig config = ProgramConfig::load();
-    return Cli::run(*invocation, services, notices, config);
+    ProgramStart start;
+    // New profiles are named in the user's language until the stored choice
+    // is known.
+    TuiLanguage language;
+    language.setAutoSelect(true);
+    // No instance lock: any number of commands may run at once.
+    ProgramStartOptions options;
+    options.platform.device = invocation->device;
+    options.platform.registry = options.platform.hid = Cli::needsPlatform(*invocation);
+    options.platform.pointerSettings = Cli::needsPlatform(*invocation);
+    start.begin(options);
+    return Cli::run(*invocation, start, language);
 }

@@ -1,19 +1,15 @@
 // qxcfg: the configuration window.
+#include "app/programstart.h"
 #include "config/models/monitorlauncher.h"
-#include "config/ui/messagedialog.h"
 #include "config/ui/qxcfgmain.h"
-#include "config/ui/skin.h"
 #include "platform/hid/hidbackend.h"
 #include "platform/hotplug/hotplugsource.h"
-#include "platform/ipc/instancelock.h"
 #include "platform/ipc/windowmessenger.h"
-#include "platform/registry/registrystore.h"
-#include "platform/services/platformservices.h"
-#include "shared/common/programconfig.h"
 #include "shared/common/programdata.h"
 #include "shared/lang/uilanguage.h"
-#include "shared/profiles/otherconfig.h"
 #include "shared/session/profilesession.h"
+#include "ui/messagedialog.h"
+#include "ui/skin.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -59,65 +55,36 @@ int main(int argc, char **argv)
     parser.addOption(deviceOption);
     parser.process(app);
 
-    // A second window ends at once, silently, leaving the first alone.
-    // Any other failure of the lock is said.
-    InstanceLock lock(QString::fromLatin1(ConfigClassName));
-    switch (lock.tryLock()) {
-    case InstanceLock::Outcome::Locked:
-        break;
-    case InstanceLock::Outcome::HeldElsewhere:
-        return 0;
-    case InstanceLock::Outcome::Failed:
-        std::fprintf(stderr, "qxcfg: %s\n", qPrintable(lock.errorString()));
-        return 3;
-    }
-
+    ProgramStart start;
     TuiLanguage language(&app);
     if (!Skin::apply(app))
         std::fprintf(stderr, "qxcfg: the skin is missing from this build\n");
 
-    PlatformOptions options;
-    options.device = parser.value(deviceOption);
-    options.hotplug = true;
-    options.hookLibrary = true;
-    options.pointerSettings = true;
-    std::vector<PlatformNotice> platformNotices;
-    PlatformServices platform = createPlatformServices(options, &platformNotices);
-    if (!platform.registry) {
-        notice(QCoreApplication::translate("qxmon", "Cannot open the settings store: %1")
-                   .arg(platform.registryError));
-        return 4;
+    ProgramStartOptions options;
+    options.instanceName = QString::fromLatin1(ConfigClassName);
+    options.platform.device = parser.value(deviceOption);
+    options.platform.hotplug = true;
+    options.platform.hookLibrary = true;
+    options.platform.pointerSettings = true;
+    // A second window ends at once, silently, leaving the first alone.
+    if (const std::optional<int> exitCode = start.beginOrExit(options))
+        return *exitCode;
+    if (!start.openSession(language)) {
+        notice(start.errorText());
+        return start.exitCode();
     }
-    // After the services: they say where the program data is.
-    const ProgramConfig config = ProgramConfig::load();
-    std::unique_ptr<ProfileSession> profiles;
-    try {
-        TDM::Environment environment;
-        environment.otherConfig = OtherConfig::fromConfig(config);
-        profiles = std::make_unique<ProfileSession>(*platform.registry, environment);
-    } catch (const std::exception &e) {
-        notice(QCoreApplication::translate("qxmon", "Cannot load the profiles: %1")
-                   .arg(resultText(e)));
-        return 4;
-    }
+    PlatformServices &platform = start.services();
+    const std::vector<PlatformNotice> &platformNotices = start.platformNotices();
+    const ProgramConfig &config = start.config();
+    ProfileSession &profiles = start.session();
 
     // Start with whatever is there; say once what is missing or was repaired.
-    QStringList notices;
-    // A repaired settings store concerns the user's data and is shown; what
-    // this desktop cannot do is said where it matters and logged here.
+    // What this desktop cannot do is said where it matters and logged here.
+    const QStringList notices = start.takeNotices();
     for (const PlatformNotice &platformNotice : platformNotices) {
-        if (platformNotice.topic == PlatformNotice::Topic::Registry)
-            notices << platformNotice.text;
-        else
+        if (platformNotice.topic != PlatformNotice::Topic::Registry)
             std::fprintf(stderr, "qxcfg: %s\n", qPrintable(platformNotice.text));
     }
-    notices << profiles->takeNotices();
-    if (config.path().isEmpty())
-        notices << QCoreApplication::translate(
-            "TQXCfgMain", "config.ini is missing: the default settings are used.");
-    if (language.languageCount() == 0)
-        notices << QCoreApplication::translate(
-            "TQXCfgMain", "The language file ui.local is missing: texts are shown in English.");
 
     TQXCfgMain::Services services;
     services.launcher = std::make_unique<ProcessMonitorLauncher>();
@@ -144,8 +111,8 @@ int main(int argc, char **argv)
     services.supportPhone = config.supportPhone();
 
     Skin::applyLanguageFont(app, language.GetLanguageShortIDByIndex(
-                                     profiles->dm().FAllProfileSettingInfo.CurrentLanguage));
-    TQXCfgMain window(*profiles, language, std::move(services));
+                                     profiles.dm().FAllProfileSettingInfo.CurrentLanguage));
+    TQXCfgMain window(profiles, language, std::move(services));
     if (!window.startMessaging())
         std::fprintf(stderr, "qxcfg: %s\n", qPrintable(window.errorString()));
 

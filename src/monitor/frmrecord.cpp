@@ -1,6 +1,6 @@
 #include "monitor/frmrecord.h"
 
-#include "config/ui/skin.h"
+#include "ui/skin.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

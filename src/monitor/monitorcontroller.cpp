@@ -91,15 +91,17 @@ void MonitorController::createHook()
 
 void MonitorController::showHookMessage(const QString &text, const QString &caption)
 {
-    qCWarning(lcMonitor).noquote() << text;
+    // The window says it once; logging it too would say it twice.
     emit hookMessage(text, caption);
 }
 
 bool MonitorController::startMessaging()
 {
     m_messenger = std::make_unique<WindowMessenger>();
+    // The device event is the monitor's own: it is only ever posted to
+    // itself, never taken from the socket.
     const QSet<quint32> accepted = {WindowMessages::ProfilesChanged,
-                                    WindowMessages::LanguageChanged, WindowMessages::DeviceEvent};
+                                    WindowMessages::LanguageChanged};
     return m_messenger->listen(
         QString::fromLatin1(MonitorClassName), QString::fromLatin1(MonitorCaption), accepted,
         [this](quint32 message, qint64 wParam, qint64 lParam) -> qint64 {

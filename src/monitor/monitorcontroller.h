@@ -110,8 +110,9 @@ signals:
     void recordingStarted();
     void recordedLines(const QStringList &lines);
     void recordingStopped();
-    // The hook component's message (a missing hook library); shown modally.
+    // The hook component's message (a missing hook library), at start.
     void hookMessage(const QString &text, const QString &caption);
+    // "Config" could not start the configuration program; said once.
     void configStartFailed(const QString &text);
     // The mouse, newly connected, holds other settings than the saved
     // profiles (another computer, another tool, a factory reset).

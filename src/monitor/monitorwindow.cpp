@@ -1,6 +1,7 @@
 #include "monitor/monitorwindow.h"
 
-#include "config/ui/skin.h"
+#include "ui/messagedialog.h"
+#include "ui/skin.h"
 
 #include "monitor/monitorcontroller.h"
 #include "platform/ipc/windowmessenger.h"
@@ -12,7 +13,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QSystemTrayIcon>
@@ -20,6 +20,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <cstdio>
 #include <utility>
 
 TQXMonMain::TQXMonMain(MonitorController &controller, const ProgramConfig &config, QWidget *parent)
@@ -44,18 +45,17 @@ TQXMonMain::TQXMonMain(MonitorController &controller, const ProgramConfig &confi
                     for (const QString &line : lines)
                         m_overlay->addLine(line);
             });
-    // Modal, as the hook component expects.
+    // The hook library is looked for once, at start, where no box may stand
+    // in the way: the tray says it, or stderr when there is no tray.
     connect(&m_controller, &MonitorController::hookMessage, this,
-            [](const QString &text, const QString &caption) {
-                QMessageBox::critical(nullptr, caption, text);
-            });
-    connect(&m_controller, &MonitorController::configStartFailed, this,
-            [this](const QString &text) {
+            [this](const QString &text, const QString &) {
                 m_balloonOpensConfig = false;
                 m_lastBalloon = text;
                 if (TrayIcon1)
                     TrayIcon1->showMessage(tr("Vantor Gaming Mouse Monitor"), text,
                                            QSystemTrayIcon::Warning);
+                else
+                    std::fprintf(stderr, "qxmon: %s\n", qPrintable(text));
             });
     // Clicking the balloon opens the window, where Apply puts the saved
     // profiles back.
@@ -66,6 +66,9 @@ TQXMonMain::TQXMonMain(MonitorController &controller, const ProgramConfig &confi
             TrayIcon1->showMessage(tr("Vantor Gaming Mouse Monitor"), m_lastBalloon,
                                    QSystemTrayIcon::Information);
     });
+    // An answer to the user's own choice, in the suite's message dialog.
+    connect(&m_controller, &MonitorController::configStartFailed, this,
+            [](const QString &text) { ShowDialog(tr("Warning"), text); });
 }
 
 TQXMonMain::~TQXMonMain() = default;

@@ -3,6 +3,7 @@
 //   qxmouse-sim serve [--socket PATH] [--state FILE] [--latency-us N]
 //   qxmouse-sim press N | unplug-after N | corrupt-next N | drop-next | dump |
 //               log | clear-log | state | unplug | plug | stop [--socket PATH]
+//   qxmouse-sim --help | --version
 //
 // Exit codes: 0 done, 1 usage (or a command the mouse refused), 2 the daemon
 // is not reachable.
@@ -42,16 +43,38 @@ void printLine(std::FILE *stream, const QString &text)
     std::fprintf(stream, "%s\n", text.toLocal8Bit().constData());
 }
 
+QString usageText()
+{
+    return tr("Usage: qxmouse-sim serve [--socket PATH] [--state FILE] [--latency-us N]\n"
+              "       qxmouse-sim press N | unplug-after N | corrupt-next N | drop-next |\n"
+              "                   dump | log | clear-log | state | unplug | plug | stop\n"
+              "                   [--socket PATH]\n"
+              "       qxmouse-sim --help | --version");
+}
+
 int usage(const QString &problem = QString())
 {
     if (!problem.isEmpty())
         printLine(stderr, QStringLiteral("qxmouse-sim: ") + problem);
-    printLine(stderr,
-              tr("Usage: qxmouse-sim serve [--socket PATH] [--state FILE] [--latency-us N]\n"
-                 "       qxmouse-sim press N | unplug-after N | corrupt-next N | drop-next |\n"
-                 "                   dump | log | clear-log | state | unplug | plug | stop\n"
-                 "                   [--socket PATH]"));
+    printLine(stderr, usageText());
     return ExitUsage;
+}
+
+// --help and --version answer alone, whatever else is given.
+std::optional<int> answerHelpOrVersion(const QStringList &all)
+{
+    for (qsizetype i = 1; i < all.size(); ++i) {
+        if (all[i] == QLatin1String("--help") || all[i] == QLatin1String("-h")) {
+            printLine(stdout, tr("The simulated Vantor mouse, served on a local socket.") +
+                                  QLatin1Char('\n') + usageText());
+            return ExitOk;
+        }
+        if (all[i] == QLatin1String("--version")) {
+            printLine(stdout, QStringLiteral("qxmouse-sim " QX_VERSION));
+            return ExitOk;
+        }
+    }
+    return std::nullopt;
 }
 
 struct Arguments {
@@ -210,6 +233,8 @@ int runCommand(const Arguments &args, Command command, std::uint8_t argument)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (const std::optional<int> answered = answerHelpOrVersion(QCoreApplication::arguments()))
+        return *answered;
     QString problem;
     const auto args = parseArguments(QCoreApplication::arguments(), &problem);
     if (!args)

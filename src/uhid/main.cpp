@@ -5,6 +5,7 @@
 //   qxmouse-uhid --socket PATH press N | log | clear-log | dump | state |
 //                fault none|short|wrong|silent | unplug-after N | unplug |
 //                plug | stop
+//   qxmouse-uhid --help | --version
 //
 // serve creates the device, prints "ready /dev/hidrawN" once its node exists
 // and then takes command lines from stdin and from clients of the socket.
@@ -58,15 +59,17 @@ void printError(const std::string &text)
     std::fflush(stderr);
 }
 
-int usage(const std::string &problem = {})
+// On stderr after a mistake, on stdout when asked for with --help.
+int usage(const std::string &problem = {}, std::FILE *stream = stderr)
 {
     if (!problem.empty())
         printError(problem);
-    std::fprintf(stderr,
+    std::fprintf(stream,
                  "Usage: qxmouse-uhid serve [--socket PATH] [--background]\n"
                  "       qxmouse-uhid --socket PATH press N | log | clear-log | dump | state |\n"
                  "                    fault none|short|wrong|silent | unplug-after N |\n"
-                 "                    unplug | plug | stop\n");
+                 "                    unplug | plug | stop\n"
+                 "       qxmouse-uhid --help | --version\n");
     return ExitUsage;
 }
 
@@ -561,7 +564,11 @@ int main(int argc, char **argv)
         else if (arg == "--background")
             background = true;
         else if (arg == "--help" || arg == "-h") {
-            usage();
+            std::printf("The simulated Vantor mouse as a kernel HID device (UHID).\n");
+            usage({}, stdout);
+            return ExitOk;
+        } else if (arg == "--version") {
+            std::printf("qxmouse-uhid %s\n", QX_VERSION);
             return ExitOk;
         } else if (arg.rfind("--", 0) == 0)
             return usage("unknown option " + arg);

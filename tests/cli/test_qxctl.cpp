@@ -229,13 +229,25 @@ TEST_F(Qxctl, OddImportFilesAreNamedAndTheirValuesChecked)
     const QByteArray odd(reinterpret_cast<const char *>(profile.get()), sizeof(TMouseProfileInfo));
     const QString oddFile = path(QStringLiteral("odd.pfd"));
     writeFile(oddFile, odd);
+    // Refused with everything Apply would refuse; nothing is stored.
+    const auto storedBefore = registryValue(QStringLiteral("PM3Profile1.pfd"));
     Outcome run = qxctl({QStringLiteral("import"), oddFile});
-    EXPECT_EQ(run.code, 0) << run.err.toStdString();
-    for (const char *text : {"warning: DPI level 1 X is 13000; the window allows 50..8200",
-                             "warning: Pointer speed is 25; the window allows 1..20",
-                             "warning: DPI level 1 X is 13000, which the mouse cannot store."})
+    EXPECT_EQ(run.code, 3) << run.err.toStdString();
+    for (const char *text :
+         {"The profile was not imported", "DPI level 1 X is 13000; the window allows 50..8200",
+          "Pointer speed is 25; the window allows 1..20",
+          "DPI level 1 X is 13000, which the mouse cannot store."})
         EXPECT_TRUE(run.err.contains(QString::fromLatin1(text))) << run.err.toStdString();
-    EXPECT_EQ(registryValue(QStringLiteral("PM3Profile1.pfd")), odd);
+    EXPECT_EQ(registryValue(QStringLiteral("PM3Profile1.pfd")), storedBefore);
+
+    // Such a profile stored by other means is shown with its problems.
+    {
+        QString error;
+        auto store = openPlatformRegistry(&error);
+        ASSERT_TRUE(store) << error.toStdString();
+        store->writeBinary(RegistryRoot::CurrentUser, KeyPath, QStringLiteral("PM3Profile1.pfd"),
+                           odd);
+    }
 
     run = qxctl({QStringLiteral("show")});
     EXPECT_TRUE(run.out.contains(QStringLiteral("Pointer speed: 25  [!]")))

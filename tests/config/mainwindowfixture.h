@@ -13,7 +13,6 @@
 #include "shared/profiles/profilemanager.h"
 #include "shared/session/profilesession.h"
 #include "sim/siminprocessbackend.h"
-#include "testhome.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -90,8 +89,8 @@ protected:
     {
         // Profile files of one test never reach the next.
         ASSERT_TRUE(m_dir.isValid());
-        qxtest::useHomeFolder(m_dir.path());
         TDM::Environment environment;
+        environment.documentsFolder = m_dir.filePath(u"Documents"_qs);
         environment.osDefaultLang = [] {
             return u"0409"_qs;
         };
@@ -144,6 +143,7 @@ protected:
         services.helpFiles = m_helpFiles;
         services.mainPage.pointerSettings = m_pointer;
         services.checkDrift = m_checkDrift;
+        services.mainPage.macroManager = m_macroManager;
         auto files = std::make_unique<FakeFileDialogs>();
         m_files = files.get();
         services.fileDialogs = std::move(files);
@@ -213,6 +213,10 @@ protected:
     QString m_supportPhone;
     QList<QColor> m_pickedFrom;
     QColor m_pickAnswer;
+    // The macro manager; unset: the real one.
+    std::function<int(TMACROKEYINFOLIST &list, int &index, const QString &macroPath,
+                      bool &needUpdate)>
+        m_macroManager;
     int m_answer = 1;
     bool m_checkDrift = false;
     int m_terminated = 0;

@@ -1,7 +1,6 @@
 // The configuration window's rules that need no widgets: the manual lookup,
 // the font table, the language box entries, the monitor start and the
 // profile operations the window uses.
-#include "config/models/fontmap.h"
 #include "config/models/helpmanual.h"
 #include "config/models/languagechoices.h"
 #include "config/models/monitorlauncher.h"
@@ -9,6 +8,7 @@
 #include "shared/lang/uilanguage.h"
 #include "shared/lang/uilocalfile.h"
 #include "shared/profiles/profilemanager.h"
+#include "ui/fontmap.h"
 
 #include <QDir>
 #include <QFile>

@@ -79,6 +79,9 @@ TEST_F(PagesTest, LevelButtonsSwitchLevelsButNeverTheLastOneOff)
     }
     EXPECT_TRUE(m_dialogs.isEmpty());
     EXPECT_TRUE(m_window->state().apply.SettingsChanged);
+    // In the window's working copy until it is saved.
+    EXPECT_EQ(TDM(m_registry).FCurrentProfileInfo.ConfigInfo.CPIState[1].Enabled, 1);
+    ASSERT_EQ(m_profiles->saveAll(), SessionResult::Done);
     TDM reloaded(m_registry);
     EXPECT_EQ(reloaded.FCurrentProfileInfo.ConfigInfo.CPIState[1].Enabled, 0);
 }
@@ -141,6 +144,7 @@ TEST_F(PagesTest, ARefreshShowsValuesAsTheTracksTakeThemAndStoresThemBack)
     EXPECT_FALSE(child<QCheckBox>("CheckCPI3")->isEnabled());
     EXPECT_TRUE(child<QCheckBox>("CheckCPI4")->isChecked());
     EXPECT_FALSE(m_window->state().apply.SettingsChanged);
+    ASSERT_EQ(m_profiles->saveAll(), SessionResult::Done);
     TDM reloaded(m_registry);
     EXPECT_EQ(reloaded.FCurrentProfileInfo.ConfigInfo.CPIState[0].CPIX, 1650);
 }

@@ -13,7 +13,11 @@
 #include "shared/records/catalogue.h"
 #include "shared/session/profilesession.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QAccessibleValueInterface>
 #include <QApplication>
+#include <QCursor>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -62,9 +66,8 @@ protected:
     void SetUp() override
     {
         // Profile files of one test must not seed the next.
-        m_home = qgetenv("HOME");
-        qputenv("HOME", QFile::encodeName(m_dir.path()));
         TDM::Environment environment;
+        environment.documentsFolder = m_dir.filePath(u"Documents"_qs);
         environment.osDefaultLang = [] {
             return u"0409"_qs;
         };
@@ -77,7 +80,6 @@ protected:
     {
         m_window.reset();
         m_language->setLang(u"en"_qs);
-        qputenv("HOME", m_home);
     }
 
     // The current profile gets these macros (index = position).
@@ -153,7 +155,6 @@ protected:
     QString caption(int k) const { return m_page->assignmentButton(k)->text(); }
 
     QTemporaryDir m_dir;
-    QByteArray m_home;
     FakeRegistryStore m_registry;
     std::unique_ptr<ProfileSession> m_profiles;
     std::unique_ptr<TuiLanguage> m_language;
@@ -332,7 +333,9 @@ TEST_F(MainPageTest, EveryMenuChoiceStoresItsFields)
     }
     EXPECT_EQ(m_dialogRuns, (QStringList{u"single"_qs, u"single"_qs, u"combo"_qs, u"combo"_qs}));
     EXPECT_EQ(m_window->state().FCurrentMacro, 2);
-    // Stored at once: a fresh look at the settings store has the last choices.
+    // In the working copy; a save of the window puts the last choices into
+    // the settings store.
+    ASSERT_EQ(m_profiles->saveAll(), SessionResult::Done);
     TDM stored(m_registry);
     for (int k = 0; k < 9; ++k)
         EXPECT_TRUE(sameEntry(stored.FCurrentProfileInfo.ConfigInfo.ButtonFuncInfo[k], entry(k)))
@@ -509,6 +512,7 @@ TEST_F(MainPageTest, MacroManagerItemRelinksTheButtons)
     EXPECT_EQ(entry(4).FunctionIndex, RowDisable);
     EXPECT_EQ(entry(0).FunctionIndex, RowDisable); // Zeta is gone too
     EXPECT_EQ(m_window->functionMenu()->Items()->Items(10)->SubItems()->Count(), 1);
+    ASSERT_EQ(m_profiles->saveAll(), SessionResult::Done); // the window's save
     TDM stored(m_registry);
     EXPECT_EQ(stored.FCurrentProfileInfo.MacroKeyInfoList.nMacroInfoCount, 0);
     EXPECT_EQ(stored.FCurrentProfileInfo.ConfigInfo.ButtonFuncInfo[4].FunctionIndex, RowDisable);
@@ -573,7 +577,7 @@ TEST_F(MainPageTest, PointerTracksStoreTheirValuesAndTheDoubleClickTimeGoesOutAt
               SessionResult::Done);
     makeWindow();
     // The refresh shows the values and gives the double-click time out.
-    EXPECT_EQ(m_page->TrackMouseDBClick->value(), 750);
+    EXPECT_EQ(m_page->TrackMouseDBClick->value(), 350);
     EXPECT_EQ(m_page->TrackPointSpeed->value(), 7);
     EXPECT_EQ(m_page->TrackScrollSpeed->value(), 4);
     EXPECT_EQ(m_page->TrackAccele->value(), 2);
@@ -582,14 +586,14 @@ TEST_F(MainPageTest, PointerTracksStoreTheirValuesAndTheDoubleClickTimeGoesOutAt
     EXPECT_EQ(m_pointer->calls().back(), (FakePointerSettings::Call{S::DoubleClickTime, {350}}));
     EXPECT_FALSE(m_window->state().apply.SettingsChanged);
 
-    // Right end: the shortest time, given out at once.
+    // The shortest time (the track's right end), given out at once.
     m_pointer->clear();
-    m_page->TrackMouseDBClick->setValue(900);
+    m_page->TrackMouseDBClick->setValue(200);
     EXPECT_EQ(m_profiles->currentProfile().ConfigInfo.DoubleClickSpeed, 200);
     EXPECT_EQ(m_pointer->calls(),
               (std::vector<FakePointerSettings::Call>{{S::DoubleClickTime, {200}}}));
     EXPECT_EQ(QGuiApplication::styleHints()->mouseDoubleClickInterval(), 200);
-    m_page->TrackMouseDBClick->setValue(200);
+    m_page->TrackMouseDBClick->setValue(900);
     EXPECT_EQ(m_profiles->currentProfile().ConfigInfo.DoubleClickSpeed, 900);
     EXPECT_TRUE(m_window->state().apply.SettingsChanged);
 
@@ -607,6 +611,7 @@ TEST_F(MainPageTest, PointerTracksStoreTheirValuesAndTheDoubleClickTimeGoesOutAt
     EXPECT_EQ(cache.PointerSpeed, 20);
     EXPECT_EQ(cache.WheelScrollLines, 10);
     EXPECT_EQ(cache.AccelerationLevel, 3);
+    ASSERT_EQ(m_profiles->saveAll(), SessionResult::Done); // the window's save
     TDM stored(m_registry);
     EXPECT_EQ(stored.FCurrentProfileInfo.ConfigInfo.VWheelSpeed, 10);
     EXPECT_EQ(stored.FCurrentProfileInfo.ConfigInfo.DoubleClickSpeed, 900);
@@ -626,7 +631,7 @@ TEST_F(MainPageTest, WithoutPointerSettingsTheNoticeIsShownOnceQuietly)
     EXPECT_EQ(m_page->pointerNote(), u"Pointer settings are not supported here."_qs);
     m_window->RefreshAll();
     m_window->RefreshAll();
-    m_page->TrackMouseDBClick->setValue(600);
+    m_page->TrackMouseDBClick->setValue(500);
     EXPECT_TRUE(m_dialogs.isEmpty());
     EXPECT_EQ(m_profiles->currentProfile().ConfigInfo.DoubleClickSpeed, 500);
 
@@ -653,6 +658,7 @@ TEST_F(MainPageTest, PollingRateIsOneValueForAllProfiles)
     ASSERT_TRUE(radio500->isChecked());
     EXPECT_TRUE(m_window->state().apply.ReportRateChanged);
     EXPECT_TRUE(m_window->state().apply.SettingsChanged);
+    ASSERT_EQ(m_profiles->saveAll(), SessionResult::Done); // the window's save
     TDM stored(m_registry);
     for (int i = 0; i < 5; ++i) {
         TMouseProfileInfo p{};
@@ -672,4 +678,116 @@ TEST_F(MainPageTest, PollingRateIsOneValueForAllProfiles)
     m_window->RefreshAll();
     for (QRadioButton *r : m_page->RadioPolling)
         EXPECT_FALSE(r->isChecked()) << r->objectName().toStdString();
+}
+
+namespace
+{
+
+QAccessibleInterface *childNamed(QAccessibleInterface *parent, const QString &name)
+{
+    for (int i = 0; parent && i < parent->childCount(); ++i) {
+        QAccessibleInterface *c = parent->child(i);
+        if (c && c->text(QAccessible::Name) == name)
+            return c;
+    }
+    return nullptr;
+}
+
+void press(QAccessibleInterface *iface)
+{
+    ASSERT_NE(iface, nullptr);
+    QAccessibleActionInterface *actions = iface->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    ASSERT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    actions->doAction(QAccessibleActionInterface::pressAction());
+}
+
+} // namespace
+
+TEST_F(MainPageTest, TheFunctionMenuCanBeWalkedAndPressedThroughTheAccessibilityInterface)
+{
+    setMacros({u"A"_qs});
+    int managerRuns = 0;
+    m_manager = [&](TMACROKEYINFOLIST &, int &) {
+        ++managerRuns;
+        return 2;
+    };
+    makeWindow();
+    m_window->show();
+    QApplication::setActiveWindow(m_window.get());
+
+    // The pointer is elsewhere: a screen reader presses "Button 5".
+    QPushButton *button = m_page->assignmentButton(4);
+    QCursor::setPos(m_window->mapToGlobal(QPoint(5, 630)));
+    press(QAccessible::queryAccessibleInterface(button));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_window->functionMenu()->isOpen(); }));
+
+    // The menu, where the focus went, is a popup menu whose children are
+    // its items.
+    QAccessibleInterface *menu =
+        QAccessible::queryAccessibleInterface(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->role(), QAccessible::PopupMenu);
+    ASSERT_EQ(menu->childCount(), 18);
+    EXPECT_EQ(menu->child(0)->role(), QAccessible::MenuItem);
+    EXPECT_EQ(menu->child(0)->text(QAccessible::Name), u"Click"_qs);
+    EXPECT_EQ(menu->indexOfChild(menu->child(5)), 5);
+    EXPECT_EQ(menu->child(5)->parent()->object(), menu->object());
+
+    // Opened without the pointer, it stands next to its button.
+    const QRect popup = static_cast<QWidget *>(menu->object())->geometry();
+    const QRect target(button->mapToGlobal(QPoint(0, 0)), button->size());
+    EXPECT_TRUE(popup.left() == target.right() + 1 || popup.right() + 1 == target.left())
+        << popup.left() << " " << popup.right() << " " << target.left() << " " << target.right();
+    // Level with it, or moved up as far as the screen needs.
+    EXPECT_LE(popup.top(), target.top());
+    EXPECT_GE(popup.bottom(), target.bottom());
+
+    // "Macro" opens its submenu, found as the item's child.
+    QAccessibleInterface *macro = childNamed(menu, u"Macro"_qs);
+    ASSERT_NE(macro, nullptr);
+    EXPECT_TRUE(macro->state().hasPopup);
+    EXPECT_EQ(macro->childCount(), 0);
+    press(macro);
+    ASSERT_EQ(macro->childCount(), 1);
+    QAccessibleInterface *submenu = macro->child(0);
+    EXPECT_EQ(submenu->role(), QAccessible::PopupMenu);
+    EXPECT_EQ(submenu->text(QAccessible::Name), u"Macro"_qs);
+    ASSERT_EQ(submenu->childCount(), 2);
+    EXPECT_EQ(submenu->child(1)->text(QAccessible::Name), u"Macro #1 <A>"_qs);
+
+    // "Macro Manager" runs the manager for button 5, as a click would.
+    press(childNamed(submenu, u"Macro Manager"_qs));
+    EXPECT_EQ(managerRuns, 1);
+    EXPECT_FALSE(m_window->functionMenu()->isOpen());
+    EXPECT_EQ(m_window->state().FPlaceButtonTag, 4);
+}
+
+TEST_F(MainPageTest, DoubleClickTrackExposesTheTimeAndThePointerNoteFollowsTheLanguage)
+{
+    ASSERT_EQ(m_profiles->editCurrentProfile([](TMouseProfileInfo &p) {
+        p.ConfigInfo.DoubleClickSpeed = 530;
+        return SessionResult::Done;
+    }),
+              SessionResult::Done);
+    m_pointer->failSetting(FakePointerSettings::Setting::DoubleClickTime, false);
+    makeWindow();
+    QAccessibleInterface *track = QAccessible::queryAccessibleInterface(m_page->TrackMouseDBClick);
+    ASSERT_NE(track, nullptr);
+    QAccessibleValueInterface *value = track->valueInterface();
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->currentValue().toInt(), 530);
+    EXPECT_EQ(value->minimumValue().toInt(), 200);
+    EXPECT_EQ(value->maximumValue().toInt(), 900);
+    // The right end is still the shortest time; Right moves towards it.
+    EXPECT_TRUE(m_page->TrackMouseDBClick->invertedAppearance());
+    m_page->TrackMouseDBClick->setFocus();
+    QTest::keyClick(m_page->TrackMouseDBClick, Qt::Key_Right);
+    EXPECT_EQ(m_profiles->currentProfile().ConfigInfo.DoubleClickSpeed, 529);
+
+    EXPECT_EQ(m_page->pointerNote(), u"The desktop did not take the double-click time"_qs);
+    m_window->setLanguageBoxIndex(1);
+    EXPECT_EQ(m_page->pointerNote(), u"桌面未接受双击时间"_qs);
+    m_window->setLanguageBoxIndex(2);
+    EXPECT_EQ(m_page->pointerNote(), u"桌面未接受按兩下時間"_qs);
 }

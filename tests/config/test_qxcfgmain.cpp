@@ -1,39 +1,51 @@
 // The main window on the offscreen platform: pages and tabs, the save
 // question, the monitor's messages through the real message endpoint, the
 // language switch, the connection indicator and keyboard use.
-#include "config/models/fontmap.h"
 #include "config/ui/menuex.h"
 #include "config/ui/qxcfgmain.h"
 #include "mainwindowfixture.h"
+#include "otheruserpeer.h"
 #include "platform/hid/fake/fakehidbackend.h"
 #include "platform/hotplug/fake/fakehotplugsource.h"
+#include "platform/ipc/runtimedir.h"
 #include "platform/ipc/windowmessenger.h"
 #include "platform/registry/fake/fakeregistrystore.h"
 #include "shared/commands/uicommandsetting.h"
 #include "shared/lang/uilanguage.h"
 #include "shared/profiles/profilemanager.h"
+#include "shared/records/assignment.h"
 #include "shared/session/profilesession.h"
+#include "ui/fontmap.h"
 #include "waituntil.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 TEST_F(MainWindowTest, FramelessFixedSizeCaptionAndCreationState)
 {
     makeWindow();
     EXPECT_EQ(m_window->size(), QSize(800, 638));
     EXPECT_TRUE(m_window->windowFlags() & Qt::FramelessWindowHint);
-    EXPECT_EQ(m_window->windowTitle(), u"QX_CONFIG_EX"_qs);
+    // The taskbar shows the product's name and the suite's icon; the monitor
+    // still reaches the window under its caption alias (see the messages).
+    EXPECT_EQ(m_window->windowTitle(), u"Mouse Config"_qs);
+    EXPECT_FALSE(m_window->windowIcon().isNull());
     EXPECT_EQ(m_window->currentPage(), 0);
     EXPECT_FALSE(m_window->state().apply.SettingsChanged);
     EXPECT_FALSE(m_window->state().apply.ReportRateChanged);
@@ -182,23 +194,78 @@ TEST_F(MainWindowTest, MonitorMessagesThroughTheRealEndpoint)
     EXPECT_TRUE(m_dialogs.isEmpty());
 }
 
+// A program of another user that reaches the window's socket is turned away:
+// no profile switch, no macro taken over, no close, and no answer.
+TEST_F(MainWindowTest, AnotherUsersMessagesAreTurnedAway)
+{
+    if (!qxtest::canActAsOtherUser())
+        GTEST_SKIP() << "only root can act as another user";
+    makeWindow();
+    ASSERT_TRUE(m_window->startMessaging()) << m_window->errorString().toStdString();
+    m_window->show();
+    m_dm->FCurrentProfileInfo.ConfigInfo.ButtonFuncInfo[4].FunctionIndex = 31;
+    m_dm->SaveBackToCurrentProfileInfo();
+    TMACROKEYINFO recorded{};
+    recorded.MacroListCount = 3;
+    m_dm->SaveBackRecordMacroInfoToRegistry(recorded);
+    const auto macroBefore =
+        m_dm->FCurrentProfileInfo.ConfigInfo.ButtonFuncInfo[4].MacroKeyInfo.MacroListCount;
+    ASSERT_NE(macroBefore, 3);
+
+    using WindowMessageFrame::Kind;
+    const WindowMessageFrame::Request requests[] = {
+        {Kind::Send, WindowMessages::SwitchProfile, 1, 0},
+        {Kind::Send, WindowMessages::MacroRecorded, 0, 0},
+        {Kind::Post, WindowMessages::CloseConfig, 0, 0},
+    };
+    const QString folder = RuntimeDir::path();
+    for (const QString &name : {u"TQXCfgMain"_qs, u"QX_CONFIG_EX"_qs}) {
+        for (const auto &request : requests) {
+            SCOPED_TRACE(name.toStdString() + " " + std::to_string(request.message));
+            const qxtest::OtherUserOutcome outcome = qxtest::talkAsOtherUser(
+                QDir(folder).filePath(name), WindowMessageFrame::encodeRequest(request));
+            ASSERT_TRUE(outcome.ranAsOtherUser);
+            EXPECT_TRUE(outcome.connected);
+            EXPECT_TRUE(outcome.reply.isEmpty());
+        }
+    }
+    qxtest::waitUntil([] { return false; }, 300); // a post would have run by now
+    EXPECT_EQ(m_terminated, 0);
+    EXPECT_EQ(m_dm->FProfileGroupIndex, 0);
+    EXPECT_TRUE(child<QPushButton>("BtnProfile1")->isChecked());
+    EXPECT_EQ(m_dm->FCurrentProfileInfo.ConfigInfo.ButtonFuncInfo[4].MacroKeyInfo.MacroListCount,
+              macroBefore);
+
+    // The same switch from this user is taken.
+    ASSERT_TRUE(WindowMessenger::send(u"TQXCfgMain"_qs, WindowMessages::SwitchProfile, 1, 0));
+    EXPECT_EQ(m_dm->FProfileGroupIndex, 1);
+    m_window->close();
+}
+
 TEST_F(MainWindowTest, LanguageSwitchRetranslatesAtOnceSavesAndMarksChanged)
 {
+    ASSERT_EQ(m_profiles->editCurrentProfile([](TMouseProfileInfo &p) {
+        return assignButtonFunction(p, 8, 1001, CapturedKeys{}) == AssignResult::Assigned
+                   ? SessionResult::Done
+                   : SessionResult::OutOfRange;
+    }),
+              SessionResult::Done);
+    ASSERT_LT(m_profiles->currentProfile().ConfigInfo.ButtonCount, 9u);
     makeWindow();
     m_window->show();
     auto *box = child<QComboBox>("PopBoxLanguage");
     ASSERT_EQ(box->count(), 3);
     struct Expected {
         int index;
-        QString main, apply, profile1, title, open, close, menuFont;
+        QString main, apply, profile1, title, open, close, menuFont, button9, qtCancel;
     };
     const QList<Expected> table = {
         {1, u"主页"_qs, u"应用"_qs, u"配置 1"_qs, u"鼠标设置"_qs, u"打开"_qs, u"关闭"_qs,
-         u"黑体"_qs},
+         u"黑体"_qs, u"播放/暂停"_qs, u"取消"_qs},
         {2, u"主頁"_qs, u"套用"_qs, u"設定檔 1"_qs, u"滑鼠設定"_qs, u"開啟"_qs, u"關閉"_qs,
-         u"黑体"_qs},
+         u"黑体"_qs, u"播放/暫停"_qs, u"取消"_qs},
         {0, u"MAIN"_qs, u"Apply"_qs, u"Profile 1"_qs, u"Mouse Config"_qs, u"OPEN"_qs, u"Close"_qs,
-         u"Verdana"_qs},
+         u"Verdana"_qs, u"Play/Pause"_qs, u"Cancel"_qs},
     };
     for (const Expected &e : table) {
         m_window->setLanguageBoxIndex(e.index);
@@ -208,6 +275,13 @@ TEST_F(MainWindowTest, LanguageSwitchRetranslatesAtOnceSavesAndMarksChanged)
         EXPECT_EQ(child<QPushButton>("BtnApply")->accessibleName(), e.apply);
         EXPECT_EQ(child<QPushButton>("BtnProfile1")->text(), e.profile1);
         EXPECT_EQ(child<QLabel>("TextTitle")->text(), e.title);
+        EXPECT_EQ(m_window->windowTitle(), e.title);
+        // Button 9 lies beyond the profile's ButtonCount (7): its caption and
+        // name follow too.
+        EXPECT_EQ(child<QPushButton>("Btnset9")->text(), e.button9);
+        EXPECT_TRUE(child<QPushButton>("Btnset9")->accessibleName().endsWith(e.button9));
+        // Qt's own texts (file and colour dialogs) come from Qt's files.
+        EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), e.qtCancel);
         EXPECT_EQ(child<QPushButton>("BSBTNOPENMANUAL")->text(), e.open);
         EXPECT_EQ(child<QPushButton>("BtnClose")->accessibleName(), e.close);
         EXPECT_EQ(m_window->menuFontFamily(), e.menuFont);
@@ -410,4 +484,163 @@ TEST_F(MainWindowTest, ChineseFontsAreInstalled)
     for (const QString &family :
          {u"Noto Sans CJK SC"_qs, u"Noto Sans CJK TC"_qs, u"DejaVu Sans"_qs})
         EXPECT_TRUE(families.contains(family)) << family.toStdString();
+}
+
+namespace
+{
+
+// What a window shows and holds after one control was used.
+struct WindowOutcome {
+    int page = -1;
+    QMap<QString, bool> checked;
+    QByteArray profile;
+    int group = -1;
+    int reportRate = 0;
+    bool changed = false;
+    int dialogs = 0;
+    bool operator==(const WindowOutcome &) const = default;
+};
+
+void PrintTo(const WindowOutcome &o, std::ostream *os)
+{
+    *os << "page " << o.page << ", group " << o.group << ", rate " << o.reportRate << ", changed "
+        << o.changed << ", dialogs " << o.dialogs << ", profile " << qHash(o.profile)
+        << ", checked";
+    for (auto it = o.checked.cbegin(); it != o.checked.cend(); ++it)
+        if (it.value())
+            *os << " " << it.key().toStdString();
+}
+
+} // namespace
+
+TEST_F(MainWindowTest, EveryCheckableButtonsAccessibleActionDoesWhatAClickDoes)
+{
+    TDM::Environment environment;
+    environment.osDefaultLang = [] {
+        return u"0409"_qs;
+    };
+    // Each use starts from the same fresh store, files and window.
+    std::unique_ptr<FakeRegistryStore> registry;
+    std::unique_ptr<QTemporaryDir> home;
+    // The window and session go before the store they use.
+    const auto release = qScopeGuard([this] {
+        m_window.reset();
+        m_profiles.reset();
+    });
+    auto freshWindow = [&] {
+        m_window.reset();
+        m_profiles.reset();
+        registry = std::make_unique<FakeRegistryStore>();
+        home = std::make_unique<QTemporaryDir>();
+        qxtest::useHomeFolder(home->path());
+        m_profiles = std::make_unique<ProfileSession>(*registry, environment);
+        m_dm = &m_profiles->dm();
+        m_dialogs.clear();
+        makeWindow();
+        m_window->show();
+        // Every page once, so that every page's controls exist.
+        for (int page : {3, 2, 1, 0})
+            m_window->ShowPage(page);
+    };
+    auto checkable = [&] {
+        QList<QAbstractButton *> buttons;
+        for (QAbstractButton *b : m_window->findChildren<QAbstractButton *>())
+            if (b->isCheckable() && b->isEnabled() && !b->objectName().isEmpty())
+                buttons << b;
+        return buttons;
+    };
+    auto outcome = [&] {
+        WindowOutcome o;
+        o.page = m_window->currentPage();
+        for (QAbstractButton *b : checkable())
+            o.checked.insert(b->objectName(), b->isChecked());
+        auto p = std::make_unique<TMouseProfileInfo>(m_profiles->currentProfile());
+        // The profile's creation stamp differs from store to store.
+        p->ProfileHeader.FProfileUID = TProfileUIDData{};
+        o.profile = QByteArray(reinterpret_cast<const char *>(p.get()), sizeof *p);
+        o.group = m_dm->FProfileIndex;
+        o.reportRate = int(p->ConfigInfo.ReportRate);
+        o.changed = m_window->state().apply.SettingsChanged;
+        o.dialogs = int(m_dialogs.size());
+        return o;
+    };
+
+    freshWindow();
+    QStringList names;
+    for (QAbstractButton *b : checkable())
+        names << b->objectName();
+    // Tabs, profiles, DPI levels with their links, polling and light radios.
+    for (const char *name : {"BtnMain", "BtnInfo", "BtnProfile1", "BtnProfile2", "BtnCPI1",
+                             "BtnCPI4", "CheckCPI2", "Radio500"})
+        EXPECT_TRUE(names.contains(QString::fromLatin1(name))) << name;
+
+    for (const QString &name : std::as_const(names)) {
+        SCOPED_TRACE(name.toStdString());
+        freshWindow();
+        auto *button = m_window->findChild<QAbstractButton *>(name);
+        ASSERT_NE(button, nullptr);
+        // The page that holds the button, as a user would see it.
+        for (int page = 0; page < 4 && !button->isVisible(); ++page)
+            m_window->ShowPage(page);
+        const int shownPage = m_window->currentPage();
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        const WindowOutcome clicked = outcome();
+
+        freshWindow();
+        m_window->ShowPage(shownPage);
+        button = m_window->findChild<QAbstractButton *>(name);
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(button);
+        ASSERT_NE(iface, nullptr);
+        QAccessibleActionInterface *actions = iface->actionInterface();
+        ASSERT_NE(actions, nullptr);
+        // The default action, the one screen readers and voice control use.
+        ASSERT_FALSE(actions->actionNames().isEmpty());
+        actions->doAction(actions->actionNames().first());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(outcome(), clicked);
+    }
+}
+
+TEST_F(MainWindowTest, ApplyByKeyboardKeepsTheFocusOnApply)
+{
+    makeWindow();
+    m_window->show();
+    QApplication::setActiveWindow(m_window.get());
+    auto *apply = child<QPushButton>("BtnApply");
+    apply->setFocus();
+    ASSERT_TRUE(apply->hasFocus());
+    // No mouse here: the profiles are saved and the warning shown.
+    QTest::keyClick(apply, Qt::Key_Space);
+    EXPECT_EQ(m_dialogs.size(), 1);
+    EXPECT_TRUE(apply->isEnabled());
+    EXPECT_TRUE(apply->hasFocus())
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                        : std::string("no focus"));
+}
+
+TEST_F(MainWindowTest, TabEntersThePollingRatesAtTheChosenRate)
+{
+    const std::pair<int, Qt::Key> cases[] = {
+        {500, Qt::Key_Left}, {1000, Qt::Key_Left}, {125, Qt::Key_Right}};
+    for (const auto &[rate, arrow] : cases) {
+        SCOPED_TRACE(rate);
+        ASSERT_EQ(m_profiles->setReportRate(rate), SessionResult::Done);
+        makeWindow();
+        m_window->show();
+        QApplication::setActiveWindow(m_window.get());
+        auto *dbl = child<QWidget>("TrackMouseDBClick");
+        dbl->setFocus();
+        QTest::keyClick(dbl, Qt::Key_Tab);
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), u"Radio%1"_qs.arg(rate));
+        // The arrow keys choose another rate; Tab then enters there.
+        QTest::keyClick(QApplication::focusWidget(), arrow);
+        const QString chosen = QApplication::focusWidget()->objectName();
+        EXPECT_NE(chosen, u"Radio%1"_qs.arg(rate));
+        dbl->setFocus();
+        QTest::keyClick(dbl, Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), chosen);
+        m_window.reset();
+    }
 }

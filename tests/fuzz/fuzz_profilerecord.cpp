@@ -49,7 +49,6 @@ struct World {
 
     World()
     {
-        qputenv("HOME", home.path().toUtf8());
         qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
         qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toUtf8());
         TDM::Environment environment;
@@ -59,6 +58,7 @@ struct World {
         environment.profileUid = [] {
             return TProfileUIDData{};
         };
+        environment.documentsFolder = home.filePath(QStringLiteral("Documents"));
         dm = std::make_unique<TDM>(registry, environment);
         file = home.filePath(QStringLiteral("input.pfd"));
     }
@@ -103,7 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     PathDialogs dialogs(world.file);
     const ProfileImportResult result = ImportProfileFile(dm, dialogs, world.home.path());
     const bool versionOk = size >= 4 && record->ProfileHeader.FFileVersion == ProfileRecordVersion;
-    if ((result == ProfileImportResult::Imported) != versionOk)
+    // A file of the right version is imported unless the check refuses it.
+    if ((result == ProfileImportResult::VersionIncorrect) == versionOk)
         __builtin_trap();
     if (result == ProfileImportResult::Imported) {
         const QString name = dm.currentProfileStore()->FileName();

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The installed suite on its own: installs the build into a DESTDIR (at its
-# configured prefix), checks the tree, then hides the source and build trees (a private
-# mount namespace with empty folders over them) and runs the installed
-# programs from there: they must find their data and the hook plugin.
+# configured prefix), checks the tree, installs it again with prefixes given at
+# install time (--prefix) and checks that every file follows, then hides the
+# source and build trees (a private mount namespace with empty folders over
+# them) and runs the installed programs from there: they must find their data
+# and the hook plugin.
 #
 #   tests/install/install-test.sh BUILD_DIR SOURCE_DIR
 #
@@ -42,6 +44,48 @@ autostart="$(cd "$work/root" && find . -path '*/xdg/autostart/qxmon.desktop' | s
 case "$prefix" in /usr) expected=/etc ;; *) expected="$prefix/etc" ;; esac
 if [ "$autostart" = "$expected/xdg/autostart/qxmon.desktop" ]; then pass "$autostart"; else
   fail "the autostart entry at $expected/xdg/autostart/qxmon.desktop (found: ${autostart:-none})"; fi
+# A prefix given at install time (packagers: /usr; users: ~/.local) moves every
+# file: the same files as at the configured prefix, each under the new one,
+# the autostart entry under that prefix's system configuration folder, and
+# nothing anywhere else.
+entry=etc/xdg/autostart/qxmon.desktop
+files_below() { (cd "$1" && find . \( -type f -o -type l \) | sed 's|^\./||' | sort); }
+files_below "$root" | grep -vxF "$entry" >"$work/files-configured.txt"
+for given in /usr /opt/vantor /home/someone/.local; do
+  case "$given" in
+    /usr) sysconf=/etc ;;
+    /opt/*) sysconf="/etc$given" ;;
+    *) sysconf="$given/etc" ;;
+  esac
+  dest="$work/at-prefix"
+  rm -rf "$dest"
+  if ! DESTDIR="$dest" cmake --install "$build" --prefix "$given" >"$work/install-prefix.log" 2>&1; then
+    fail "cmake --install --prefix $given" "$work/install-prefix.log"
+    continue
+  fi
+  files_below "$dest$given" | grep -vxF "$entry" >"$work/files-moved.txt"
+  if diff "$work/files-configured.txt" "$work/files-moved.txt" >"$work/files-diff.txt"; then
+    pass "--prefix $given: every file lies under $given as it does under $prefix"
+  else
+    fail "--prefix $given: every file lies under $given as it does under $prefix" "$work/files-diff.txt"
+  fi
+  if [ -f "$dest$sysconf/xdg/autostart/qxmon.desktop" ]; then
+    pass "--prefix $given: the autostart entry in $sysconf/xdg/autostart"
+  else
+    files_below "$dest" | grep autostart >"$work/autostart.txt"
+    fail "--prefix $given: the autostart entry in $sysconf/xdg/autostart" "$work/autostart.txt"
+  fi
+  all="$(files_below "$dest" | wc -l)"
+  expected=$(($(wc -l <"$work/files-moved.txt") + 1))
+  if [ "$all" = "$expected" ]; then
+    pass "--prefix $given: nothing installed elsewhere"
+  else
+    files_below "$dest" >"$work/all.txt"
+    fail "--prefix $given: nothing installed elsewhere ($all files, $expected expected)" "$work/all.txt"
+  fi
+done
+rm -rf "$work/at-prefix"
+
 # Every manual that config.ini names is installed beside it, and each language has one.
 ini="$root/share/vantor-mouse/config.ini"
 helpfiles="$(awk '/^\[/ { inside = (tolower($0) == "[helpfiles]"); next }

@@ -3,6 +3,7 @@
 // a mouse that vanishes part way.
 #include "defaultimage.h"
 #include "testhome.h"
+#include "xvfbserver.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -18,6 +21,9 @@
 #include <cstdint>
 
 #include <signal.h>
+
+// Xlib after Qt: its macros clash with Qt names.
+#include <X11/Xlib.h>
 
 namespace
 {
@@ -215,7 +221,8 @@ TEST_F(ApplyAgainstSim, TheApplyAfterARateChangeEndsWithModeZeroOnce)
     auto lastSet = [this] {
         QString last;
         for (const QString &line : logLines())
-            if (line.startsWith(QStringLiteral("set ")) && !line.startsWith(QStringLiteral("set 0203")))
+            if (line.startsWith(QStringLiteral("set ")) &&
+                !line.startsWith(QStringLiteral("set 0203")))
                 last = line.mid(4, 8);
         return last;
     };
@@ -353,6 +360,78 @@ TEST_F(ApplyAgainstSim, AMouseThatStopsAnsweringIsNamedOnceAndTheStoreStaysFree)
     EXPECT_EQ(err.count(QStringLiteral("qxctl: The mouse stopped answering\n")), 1)
         << err.toStdString();
     EXPECT_FALSE(err.contains(QStringLiteral("connect your mouse"))) << err.toStdString();
+}
+
+// The pointer control as `xset q` shows it: "numerator/denominator threshold".
+QString xsetPointerControl()
+{
+    QProcess xset;
+    xset.start(QStringLiteral("xset"), {QStringLiteral("q")});
+    if (!xset.waitForFinished(30000))
+        return QStringLiteral("(xset hung)");
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral(R"(acceleration:\s+(\S+)\s+threshold:\s+(\S+))"))
+            .match(QString::fromUtf8(xset.readAllStandardOutput()));
+    return m.hasMatch() ? m.captured(1) + QLatin1Char(' ') + m.captured(2) : QStringLiteral("?");
+}
+
+// qxctl on a plain X server: apply changes the pointer control the server
+// shows, "pointer restore" brings back what was there, and while no other
+// program keeps the server (which then forgets everything when qxctl ends)
+// apply says so instead of pretending.
+TEST_F(ApplyAgainstSim, X11PointerSettingsAsXsetShowsThem)
+{
+    if (!qxtest::XvfbServer::installed() ||
+        QStandardPaths::findExecutable(QStringLiteral("xset")).isEmpty())
+        GTEST_SKIP() << "needs Xvfb and xset (Debian packages xvfb, x11-xserver-utils)";
+    qxtest::XvfbServer server;
+    std::string error;
+    ASSERT_TRUE(server.start(&error)) << error;
+    qputenv("QXMOUSE_POINTER", "x11");
+    startDaemon();
+    const QString serverDefault = QStringLiteral("2/1 4");
+    ASSERT_EQ(xsetPointerControl(), serverDefault);
+    ASSERT_EQ(qxctl({QStringLiteral("set"), QStringLiteral("accel"), QStringLiteral("2")}).code, 0);
+
+    Outcome apply = qxctl({QStringLiteral("apply")});
+    EXPECT_EQ(apply.code, 0) << apply.err.toStdString();
+    EXPECT_TRUE(apply.err.contains(QStringLiteral("No other program uses the X server")))
+        << apply.err.toStdString();
+    EXPECT_TRUE(apply.err.contains(QStringLiteral("did not take the pointer acceleration")));
+    EXPECT_EQ(xsetPointerControl(), serverDefault);
+
+    // A program with a window keeps the server, as a desktop does.
+    Display *desktop = XOpenDisplay(server.displayName().c_str());
+    ASSERT_NE(desktop, nullptr);
+    XCreateSimpleWindow(desktop, XDefaultRootWindow(desktop), 0, 0, 1, 1, 0, 0, 0);
+    XSync(desktop, False);
+    struct Step {
+        const char *setting;
+        const char *value;
+        const char *shown; // level 2 triples the movement above 4 pixels at speed 10
+    };
+    for (const Step &step : {Step{"accel", "2", "3/1 4"}, Step{"pointer", "18", "9/1 4"},
+                             Step{"accel", "0", "3/1 1"}}) {
+        SCOPED_TRACE(step.shown);
+        ASSERT_EQ(qxctl({QStringLiteral("set"), QString::fromLatin1(step.setting),
+                         QString::fromLatin1(step.value)})
+                      .code,
+                  0);
+        apply = qxctl({QStringLiteral("apply")});
+        EXPECT_EQ(apply.code, 0) << apply.err.toStdString();
+        EXPECT_FALSE(apply.err.contains(QStringLiteral("pointer acceleration")));
+        EXPECT_FALSE(apply.err.contains(QStringLiteral("pointer speed")));
+        EXPECT_EQ(xsetPointerControl(), QString::fromLatin1(step.shown));
+    }
+    EXPECT_TRUE(qxctl({QStringLiteral("pointer"), QStringLiteral("show")})
+                    .out.contains(QStringLiteral("pointer-control = 3/1/1")));
+
+    const Outcome restore = qxctl({QStringLiteral("pointer"), QStringLiteral("restore")});
+    EXPECT_EQ(restore.code, 0) << restore.err.toStdString();
+    EXPECT_EQ(restore.out, QStringLiteral("Pointer settings put back: 1\n"));
+    EXPECT_EQ(xsetPointerControl(), serverDefault);
+    XCloseDisplay(desktop);
+    qputenv("QXMOUSE_POINTER", "none");
 }
 
 } // namespace

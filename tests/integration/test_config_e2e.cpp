@@ -52,7 +52,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        qxtest::useHomeFolder(m_dir.path());
+        qxtest::useSettingsFolder(m_dir.path());
         qputenv("LANG", "C.UTF-8");
         // Keys reach the window's dialogs through the fake hook library.
         qputenv(HookLibrary::OverrideVariable, QX_UIHOOK_FAKE);
@@ -73,7 +73,9 @@ protected:
         options.hookLibrary = true;
         m_platform = createPlatformServices(options, nullptr);
         ASSERT_TRUE(m_platform.registry) << m_platform.registryError.toStdString();
-        m_session = std::make_unique<ProfileSession>(*m_platform.registry);
+        TDM::Environment environment;
+        environment.documentsFolder = m_dir.filePath(QStringLiteral("Documents"));
+        m_session = std::make_unique<ProfileSession>(*m_platform.registry, environment);
         m_language = std::make_unique<TuiLanguage>(Bin + QStringLiteral("/ui.local"), nullptr);
         TQXCfgMain::Services services;
         services.hidBackend = m_platform.hidBackend;

@@ -52,7 +52,7 @@ TEST(RecordingEndToEnd, MacroRecordButtonRecordsStoresWritesAndAnnounces)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    qxtest::useHomeFolder(dir.path());
+    qxtest::useSettingsFolder(dir.path());
     const QString socket = dir.filePath(QStringLiteral("sim.sock"));
     qputenv("QXMOUSE_DEVICE", (QStringLiteral("sim:") + socket).toLocal8Bit());
     const QString fakeHook = QStringLiteral(QX_LIB_DIR "/libuiHookFake.so");
@@ -76,7 +76,9 @@ TEST(RecordingEndToEnd, MacroRecordButtonRecordsStoresWritesAndAnnounces)
     ASSERT_TRUE(platform.registry) << platform.registryError.toStdString();
     RegistryStore *registry = platform.registry.get();
     const ProgramConfig programConfig = ProgramConfig::load();
-    ProfileSession session(*registry);
+    TDM::Environment environment;
+    environment.documentsFolder = dir.filePath(QStringLiteral("Documents"));
+    ProfileSession session(*registry, environment);
     TuiLanguage language;
     MonitorController::Services services;
     services.hidBackend = platform.hidBackend;

@@ -126,9 +126,9 @@ TEST(MacroRecorder, KeepsTheFirst127Actions)
 TEST(MacroRecorder, StoringPutsTheMacroWhereMacroPlayAndTheMouseFindIt)
 {
     QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
     FakeRegistryStore registry;
     TDM::Environment env;
+    env.documentsFolder = home.filePath(QStringLiteral("Documents"));
     env.osDefaultLang = [] {
         return QStringLiteral("0409");
     };

@@ -11,6 +11,7 @@
 #include "shared/lang/uitranslation.h"
 #include "shared/profiles/profilemanager.h"
 #include "shared/session/profilesession.h"
+#include "testhome.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
@@ -101,6 +102,7 @@ protected:
         env.osDefaultLang = [] {
             return QStringLiteral("0409");
         };
+        env.documentsFolder = qxtest::processDocuments();
         auto session = std::make_unique<ProfileSession>(m_registry, env);
         TDM &dm = session->dm();
         dm.FAllProfileSettingInfo.CurrentLanguage = static_cast<Byte>(storedLanguage);

@@ -4,8 +4,10 @@
 // profile set: what another program saved is what the monitor acts on.
 #include "monitor/dispatch.h"
 #include "monitor/monitorcontroller.h"
+#include "otheruserpeer.h"
 #include "platform/hid/fake/fakehidbackend.h"
 #include "platform/hotplug/fake/fakehotplugsource.h"
+#include "platform/ipc/runtimedir.h"
 #include "platform/ipc/windowmessenger.h"
 #include "platform/registry/fake/fakeregistrystore.h"
 #include "shared/common/programconfig.h"
@@ -17,9 +19,11 @@
 #include "shared/session/applysequence.h"
 #include "shared/session/profilesession.h"
 #include "sim/siminprocessbackend.h"
+#include "testhome.h"
 #include "waituntil.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -38,6 +42,7 @@ struct MonitorParts {
         env.osDefaultLang = [] {
             return QStringLiteral("0409");
         };
+        env.documentsFolder = qxtest::processDocuments();
         return env;
     }
     FakeRegistryStore registry;
@@ -59,19 +64,17 @@ TEST(MonitorMessages, WhatIsPostedDuringASendRunsAfterIt)
         order.append(QStringLiteral("dispatch %1").arg(wParam));
     });
     // A stand-in configuration window: told of the mouse's profile switch,
-    // it posts a mouse event to the monitor and asks it to reload (a send
-    // of its own, which the monitor serves while it waits).
+    // it asks the monitor to reload (a send of its own, which the monitor
+    // serves while it waits). Meanwhile the mouse toggles again (a reader's
+    // report 8).
     WindowMessenger config;
     int switches = 0;
     ASSERT_TRUE(config.listen(
         QStringLiteral("TQXCfgMain"), QStringLiteral("QX_CONFIG_EX"),
         {WindowMessages::SwitchProfile}, [&](quint32, qint64 wParam, qint64) -> qint64 {
             order.append(QStringLiteral("switch %1").arg(wParam));
-            if (++switches == 1) {
-                EXPECT_TRUE(WindowMessenger::post(QStringLiteral("TQXMonMain"),
-                                                  WindowMessages::DeviceEvent,
-                                                  Dispatch::SecondProfile, 0));
-            }
+            if (++switches == 1)
+                monitor.uiHIDData1Data({}, {}, 8, QByteArray("\x01\x01\0\0\0\0\0", 7));
             EXPECT_TRUE(WindowMessenger::send(QStringLiteral("TQXMonMain"),
                                               WindowMessages::ProfilesChanged, 1, 0));
             order.append(QStringLiteral("reloaded"));
@@ -210,6 +213,95 @@ TEST(MonitorProfiles, TheReloadMessageReloadsAndStoresTheProfileId)
     EXPECT_EQ(storedProfileId(parts.registry), std::optional<quint32>(0));
     monitor.handleDeviceEvent(Dispatch::SecondProfile, 0);
     EXPECT_EQ(storedProfileId(parts.registry), std::optional<quint32>(1));
+}
+
+// A monitor that records what it dispatches.
+struct ListeningMonitor {
+    ListeningMonitor()
+    {
+        QObject::connect(&monitor, &MonitorController::actionDispatched,
+                         [this](int, qint64 wParam) { dispatched.push_back(wParam); });
+    }
+    MonitorParts parts;
+    MonitorController monitor{parts.session, parts.language, parts.config, {}};
+    std::vector<qint64> dispatched;
+};
+
+// The device event is the monitor's own message: another program that
+// sends or posts it, with any button, is dropped and nothing is dispatched,
+// while the messages the configuration program sends are still taken.
+TEST(MonitorMessages, TheDeviceEventIsNotTakenFromOtherPrograms)
+{
+    ListeningMonitor listening;
+    ASSERT_TRUE(listening.monitor.startMessaging())
+        << listening.monitor.errorString().toStdString();
+    MonitorParts &parts = listening.parts;
+    const std::vector<qint64> &dispatched = listening.dispatched;
+
+    const QString monitorName = QStringLiteral("TQXMonMain");
+    for (const auto &[wParam, lParam] :
+         {std::pair<qint64, qint64>{0, 1}, {5, 1}, {Dispatch::FirstProfile, 0}}) {
+        EXPECT_FALSE(
+            WindowMessenger::send(monitorName, WindowMessages::DeviceEvent, wParam, lParam, 2000));
+        EXPECT_TRUE(
+            WindowMessenger::post(monitorName, WindowMessages::DeviceEvent, wParam, lParam));
+    }
+    // A reload is still taken; the posts, had they been queued, would run
+    // right after it.
+    EXPECT_EQ(WindowMessenger::send(monitorName, WindowMessages::ProfilesChanged, 1, 1), 0);
+    EXPECT_EQ(storedProfileId(parts.registry), std::optional<quint32>(1));
+    waitUntil([] { return false; }, 300);
+    EXPECT_TRUE(dispatched.empty());
+
+    // A reader's report still reaches the dispatch.
+    listening.monitor.uiHIDData1Data({}, {}, 8, QByteArray("\x01\x01\0\0\0\0\0", 7));
+    ASSERT_TRUE(waitUntil([&] { return !dispatched.empty(); }));
+    EXPECT_EQ(dispatched, std::vector<qint64>{Dispatch::SecondProfile});
+}
+
+// A program of another user that reaches the monitor's socket is turned away
+// before any message is read: nothing is reloaded or stored, and it gets no
+// answer.
+TEST(MonitorMessages, AnotherUserIsTurnedAway)
+{
+    if (!qxtest::canActAsOtherUser())
+        GTEST_SKIP() << "only root can act as another user";
+    ListeningMonitor listening;
+    ASSERT_TRUE(listening.monitor.startMessaging())
+        << listening.monitor.errorString().toStdString();
+    MonitorParts &parts = listening.parts;
+    const std::vector<qint64> &dispatched = listening.dispatched;
+    muteOnButton2(parts.registry); // a reload would take this in
+    const std::optional<quint32> profileIdBefore = storedProfileId(parts.registry);
+
+    using WindowMessageFrame::Kind;
+    const WindowMessageFrame::Request requests[] = {
+        {Kind::Send, WindowMessages::ProfilesChanged, 1, 3},
+        {Kind::Post, WindowMessages::ProfilesChanged, 1, 3},
+        {Kind::Send, WindowMessages::LanguageChanged, 1, 0},
+        {Kind::Post, WindowMessages::DeviceEvent, 2, 1},
+    };
+    const QString socket = QDir(RuntimeDir::path()).filePath(QStringLiteral("TQXMonMain"));
+    for (const auto &request : requests) {
+        SCOPED_TRACE(request.message);
+        const qxtest::OtherUserOutcome outcome =
+            qxtest::talkAsOtherUser(socket, WindowMessageFrame::encodeRequest(request));
+        ASSERT_TRUE(outcome.ranAsOtherUser);
+        EXPECT_TRUE(outcome.connected);
+        EXPECT_TRUE(outcome.reply.isEmpty());
+    }
+    waitUntil([] { return false; }, 300); // posts would have run by now
+    EXPECT_EQ(storedProfileId(parts.registry), profileIdBefore);
+    EXPECT_NE(parts.session.currentProfile().ConfigInfo.ButtonFuncInfo[2].FunctionIndex,
+              RowMicrophoneMute);
+    EXPECT_TRUE(dispatched.empty());
+
+    // The same reload from this user is taken.
+    ASSERT_TRUE(
+        WindowMessenger::send(QStringLiteral("TQXMonMain"), WindowMessages::ProfilesChanged, 1, 3));
+    EXPECT_EQ(storedProfileId(parts.registry), std::optional<quint32>(3));
+    EXPECT_EQ(parts.session.currentProfile().ConfigInfo.ButtonFuncInfo[2].FunctionIndex,
+              RowMicrophoneMute);
 }
 
 } // namespace

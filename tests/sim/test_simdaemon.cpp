@@ -1,5 +1,6 @@
 // qxmouse-sim as a process: started on a temporary socket, driven by its own
 // command line and by the sim HID backend.
+#include "otheruserpeer.h"
 #include "platform/hid/sim/simhidbackend.h"
 #include "platform/hid/sim/simprotocol.h"
 #include "shared/device/codec/devicepackets.h"
@@ -458,6 +459,32 @@ TEST(SimDaemon, MalformedClientsAreDroppedAndTheDaemonCarriesOn)
     }
     EXPECT_EQ(daemon.cli({QStringLiteral("state")}).exitCode, 0);
     EXPECT_TRUE(daemon.serveErrors().contains(QStringLiteral("dropped")));
+}
+
+// A client of another user that reaches the socket is hung up on before it is
+// welcomed: its commands do nothing and the daemon serves on.
+TEST(SimDaemon, AnotherUserIsTurnedAway)
+{
+    if (!qxtest::canActAsOtherUser())
+        GTEST_SKIP() << "only root can act as another user";
+    SimDaemon daemon;
+    ASSERT_TRUE(daemon.start());
+    const Bytes hello = SimProtocol::encode(SimProtocol::Hello{});
+    using SimProtocol::Command;
+    for (const Command command : {Command::Unplug, Command::Press, Command::Stop}) {
+        SCOPED_TRACE(static_cast<int>(command));
+        const Bytes bytes =
+            concat(hello, SimProtocol::encode(SimProtocol::CommandRequest{command, 1}));
+        const qxtest::OtherUserOutcome outcome = qxtest::talkAsOtherUser(
+            daemon.socket(),
+            QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size())));
+        ASSERT_TRUE(outcome.ranAsOtherUser);
+        EXPECT_TRUE(outcome.connected);
+        EXPECT_TRUE(outcome.reply.isEmpty()); // not even a Welcome
+        EXPECT_EQ(daemon.stateValue(QStringLiteral("plugged")), QStringLiteral("1"));
+    }
+    EXPECT_TRUE(daemon.logLines().isEmpty());
+    EXPECT_TRUE(daemon.serveErrors().contains(QStringLiteral("another user")));
 }
 
 TEST(SimDaemon, CommandLineUsageAndAnAbsentDaemon)

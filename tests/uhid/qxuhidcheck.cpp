@@ -29,6 +29,7 @@
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTextStream>
 #include <QTimer>
 
@@ -120,7 +121,10 @@ int runReader(QCoreApplication &app, const QStringList &args)
         out() << "error: " << why << Qt::endl;
         return 1;
     }
-    TDM dm(*registry);
+    TDM::Environment environment;
+    environment.documentsFolder =
+        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    TDM dm(*registry, environment);
     std::shared_ptr<HidBackend> backend = backendOrNull();
     if (!backend)
         return 2;

@@ -3,6 +3,7 @@
 // Texts come translated; no widgets.
 #pragma once
 
+#include "shared/records/assignment.h"
 #include "shared/records/records.h"
 
 #include <QString>
@@ -11,7 +12,7 @@
 namespace ButtonModels
 {
 
-inline constexpr int AssignmentButtons = 9;
+inline constexpr int AssignmentButtons = AssignmentButtonCount;
 // A combination caption longer than this is cut to 9 characters and "...".
 inline constexpr int CaptionLimit = 12;
 

@@ -1,6 +1,6 @@
 #include "config/models/macromodels.h"
 
-#include "platform/hooklib/x11/x11keymap.h"
+#include "platform/hooklib/hooklibrary.h"
 #include "shared/records/keycode.h"
 
 #include <QCoreApplication>
@@ -90,6 +90,11 @@ TMACROKEYINFO convertRecording(const TMACROKEYINFO &macro, const TMacroKeyList &
         const TMACROKEYHOOK &entry = recorded.object(i)->FMacroKey;
         TMACROKEY action{};
         if (entry.nKeyType == 1) {
+            if (entry.nKeyValue == StopRecordingKey && entry.nKeyState == 1) {
+                if (made > 0 && result.MacroList[made - 1].nKeyType == MacroKeyDelay)
+                    --made;
+                break;
+            }
             if (haveKey && entry.nKeyValue == lastKey.nKeyValue &&
                 entry.nKeyValueExtended == lastKey.nKeyValueExtended &&
                 entry.nKeyState == lastKey.nKeyState)
@@ -121,7 +126,8 @@ WindowKey windowKeyFor(int qtKey, quint32 nativeScanCode, bool x11)
 {
     if (x11 && nativeScanCode != 0) {
         // Num Lock is taken as on: the window only sees the resulting key.
-        const X11Keymap::WindowsKey key = X11Keymap::windowsKeyForX11Keycode(nativeScanCode, true);
+        const HookLibrary::WindowsKey key =
+            HookLibrary::windowsKeyForNativeKey(nativeScanCode, true);
         if (key.vkCode != 0)
             return {key.vkCode, key.extended};
     }
@@ -184,6 +190,7 @@ QVariant MacroListModel::data(const QModelIndex &index, int role) const
     case ErrorCountRole:
         return macro->ErrorCount;
     case Qt::ToolTipRole:
+    case Qt::AccessibleDescriptionRole: // what the error sign says
         if (macro->HaveErrors >= 1)
             return QCoreApplication::translate(
                        "TFrmMacro", "%1 keys pressed without release or released without press")

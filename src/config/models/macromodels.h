@@ -25,6 +25,9 @@ inline constexpr int MaxRecordedActions = 127;
 // Pauses this long or longer are stored but not previewed.
 inline constexpr quint32 PreviewDelayLimit = 10000;
 inline constexpr int MaxLoopCount = 255;
+// Escape ends a recording from the keyboard (the hook takes every other
+// key); it never becomes an action.
+inline constexpr quint32 StopRecordingKey = 0x1B;
 
 enum class RowKind { Delay, KeyDown, KeyUp, MouseDown, MouseUp };
 
@@ -55,7 +58,8 @@ std::vector<ActionRow> actionRows(const TMACROKEYINFO &macro);
 // The recorded list as macro actions on top of `macro`'s header: at most
 // 127 actions, a key entry equal to the previous kept key entry skipped,
 // delays only with autoDelay (custom value when customDelay), never below
-// 10 ms. Sets MacroListCount, nAutoAddDelay and nLoopCount.
+// 10 ms. The walk ends at a press of StopRecordingKey, without the delay
+// before it. Sets MacroListCount, nAutoAddDelay and nLoopCount.
 TMACROKEYINFO convertRecording(const TMACROKEYINFO &macro, const TMacroKeyList &recorded,
                                const RecordOptions &options, int loopCount);
 

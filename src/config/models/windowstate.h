@@ -14,6 +14,8 @@ struct ConfigWindowState {
     int FCurrentMacro = -1;
     QString FMacroPath;
     QString FProfilePath;
+    // True while a choice of the function menu runs (its dialogs are open).
+    bool choosing = false;
 
     // The pointer cache and the first five LED bytes from a profile (at
     // creation and whenever the current profile is replaced).

@@ -1,8 +1,8 @@
 #include "config/ui/createmacrodialog.h"
 
-#include "config/ui/dialogframe.h"
-#include "config/ui/messagedialog.h"
 #include "shared/macros/uimacroclass.h"
+#include "ui/framelessdialog.h"
+#include "ui/messagedialog.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -57,15 +57,12 @@ constexpr Cardinal MacroVersion = 259;
 } // namespace
 
 TFrmCreat::TFrmCreat(const QString &AMacroPath, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_macroPath(AMacroPath),
-      m_labelTitle(new QLabel(this)), m_labelName(new QLabel(this)),
-      m_textboxMacroName(new QLineEdit(this)), m_btnOK(new QPushButton(this)),
-      m_btnCancel(new QPushButton(this))
+    : FramelessDialog(parent), m_macroPath(AMacroPath), m_labelTitle(new QLabel(this)),
+      m_labelName(new QLabel(this)), m_textboxMacroName(new QLineEdit(this)),
+      m_btnOK(new QPushButton(this)), m_btnCancel(new QPushButton(this))
 {
     setObjectName(QStringLiteral("TFrmCreat"));
-    setAttribute(Qt::WA_StyledBackground);
     setFixedSize(478, 292);
-    setModal(true);
     setStyleSheet(QString::fromLatin1(CreateSkin));
 
     m_labelTitle->setObjectName(QStringLiteral("LabelTitle"));
@@ -152,23 +149,9 @@ void TFrmCreat::reject()
     done(ResultCancel);
 }
 
-void TFrmCreat::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LanguageChange)
-        translateTexts();
-    QDialog::changeEvent(event);
-}
-
-void TFrmCreat::mousePressEvent(QMouseEvent *event)
-{
-    DialogFrame::moveByBackground(this, event);
-    QDialog::mousePressEvent(event);
-}
-
 void TFrmCreat::showEvent(QShowEvent *event)
 {
-    DialogFrame::centreOnOwner(this);
-    QDialog::showEvent(event);
+    FramelessDialog::showEvent(event);
     // Typing goes straight into the name box: raise the dialog and give the
     // box the keyboard focus (no synthesised click needed).
     raise();

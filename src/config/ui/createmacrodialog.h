@@ -2,14 +2,15 @@
 // writes its (empty) macro file into the profile's macro folder.
 #pragma once
 
-#include <QDialog>
+#include "ui/framelessdialog.h"
+
 #include <QString>
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class TFrmCreat : public QDialog
+class TFrmCreat : public FramelessDialog
 {
     Q_OBJECT
 
@@ -29,12 +30,10 @@ public:
     void reject() override;
 
 protected:
-    void changeEvent(QEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
+    void translateTexts() override;
     void showEvent(QShowEvent *event) override;
 
 private:
-    void translateTexts();
     void createMacroFile();
 
     QString m_macroPath;

@@ -1,7 +1,7 @@
 #include "config/ui/dpipage.h"
 
-#include "config/ui/skin.h"
 #include "shared/profiles/profileedits.h"
+#include "ui/skin.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -75,7 +75,8 @@ DpiPage::DpiPage(const PageContext &context, QWidget *parent) : QFrame(parent), 
         column->addLayout(tracks, 1);
         layout->addWidget(level.panel, 1);
 
-        connect(level.button, &QPushButton::clicked, this,
+        // Toggled: the accessible toggle action does what a click does.
+        connect(level.button, &QPushButton::toggled, this,
                 [this, i](bool on) { BtnCPI1MouseUp(i, on); });
         connect(level.link, &QCheckBox::toggled, this,
                 [this, i](bool checked) { CheckCPI1Change(i, checked); });

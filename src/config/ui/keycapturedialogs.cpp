@@ -2,8 +2,8 @@
 
 #include "config/models/buttonmodels.h"
 #include "config/models/macromodels.h"
-#include "config/ui/dialogframe.h"
 #include "platform/hooklib/uihookabi.h"
+#include "ui/framelessdialog.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -20,7 +20,14 @@ namespace
 
 // The modifier keys' virtual-key codes, left and right.
 constexpr std::uint32_t VK_LSHIFT = 0xA0, VK_RSHIFT = 0xA1, VK_LCONTROL = 0xA2, VK_RCONTROL = 0xA3,
-                        VK_LMENU = 0xA4, VK_RMENU = 0xA5, VK_LWIN = 0x5B, VK_RWIN = 0x5C;
+                        VK_LMENU = 0xA4, VK_RMENU = 0xA5, VK_LWIN = 0x5B, VK_RWIN = 0x5C,
+                        VK_CONTROL = 0x11, VK_RETURN = 0x0D, VK_BACK = 0x08;
+constexpr quint16 ModifierCtrl = 2;
+
+bool isCtrl(std::uint32_t vk)
+{
+    return vk == VK_CONTROL || vk == VK_LCONTROL || vk == VK_RCONTROL;
+}
 
 } // namespace
 
@@ -29,16 +36,14 @@ constexpr std::uint32_t VK_LSHIFT = 0xA0, VK_RSHIFT = 0xA1, VK_LCONTROL = 0xA2, 
 KeyCaptureDialog::KeyCaptureDialog(const char *objectName,
                                    std::shared_ptr<HookLibraryHandle> hookLibrary,
                                    HookCallback windowProc, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),
-      m_hook(new TuiHook(std::move(hookLibrary), this, this)), m_windowProc(windowProc),
-      m_title(new QLabel(this)), m_instruction(new QLabel(this)), m_field(new QLineEdit(this)),
-      m_localNote(new QLabel(this)), m_ok(new QPushButton(this)), m_cancel(new QPushButton(this))
+    : FramelessDialog(parent), m_hook(new TuiHook(std::move(hookLibrary), this, this)),
+      m_windowProc(windowProc), m_title(new QLabel(this)), m_instruction(new QLabel(this)),
+      m_field(new QLineEdit(this)), m_localNote(new QLabel(this)), m_keysNote(new QLabel(this)),
+      m_ok(new QPushButton(this)), m_cancel(new QPushButton(this))
 {
     setObjectName(QString::fromLatin1(objectName));
     setProperty("role", QStringLiteral("capture"));
-    setAttribute(Qt::WA_StyledBackground);
     setFixedSize(478, 292);
-    setModal(true);
     m_systemWide = DialogFrame::systemWideCapture(m_hook->DLLLoaded());
 
     m_title->setObjectName(QStringLiteral("LabelTitle"));
@@ -52,6 +57,9 @@ KeyCaptureDialog::KeyCaptureDialog(const char *objectName,
     m_localNote->setProperty("role", QStringLiteral("note"));
     m_localNote->setWordWrap(true);
     m_localNote->setVisible(!m_systemWide);
+    m_keysNote->setObjectName(QStringLiteral("LabelKeys"));
+    m_keysNote->setProperty("role", QStringLiteral("note"));
+    m_keysNote->setAlignment(Qt::AlignCenter);
     m_ok->setObjectName(QStringLiteral("BTNOK"));
     m_cancel->setObjectName(QStringLiteral("BTNCANCEL"));
     m_ok->setAutoDefault(false);
@@ -75,6 +83,7 @@ KeyCaptureDialog::KeyCaptureDialog(const char *objectName,
     layout->addWidget(m_field);
     layout->addWidget(m_localNote);
     layout->addStretch(1);
+    layout->addWidget(m_keysNote);
     layout->addLayout(buttons);
     setTabOrder(m_ok, m_cancel);
 
@@ -110,13 +119,14 @@ void KeyCaptureDialog::setTexts(const QString &title, const QString &instruction
     m_localNote->setText(tr("System-wide key capture is not available here: only keys typed "
                             "into this window are captured."));
     m_localNote->setToolTip(m_hookMessage);
+    m_keysNote->setText(tr("Ctrl+Enter: OK    Ctrl+Backspace: Cancel"));
     setWindowTitle(title);
+    setAccessibleDescription(instruction.trimmed() + QLatin1Char(' ') + m_keysNote->text());
 }
 
 void KeyCaptureDialog::showEvent(QShowEvent *event)
 {
-    DialogFrame::centreOnOwner(this);
-    QDialog::showEvent(event);
+    FramelessDialog::showEvent(event);
     if (m_capturing)
         return;
     m_capturing = true;
@@ -147,6 +157,24 @@ void KeyCaptureDialog::done(int result)
 void KeyCaptureDialog::reject()
 {
     done(ResultCancel);
+}
+
+bool KeyCaptureDialog::ctrlHeld()
+{
+    return (m_windowModifiers & Qt::ControlModifier) || m_hook->keyDown(VK_LCONTROL) ||
+           m_hook->keyDown(VK_RCONTROL) || m_hook->keyDown(VK_CONTROL);
+}
+
+bool KeyCaptureDialog::finishByKeys(std::uint32_t vk, bool held)
+{
+    if (!held || !m_capturing || (vk != VK_RETURN && vk != VK_BACK))
+        return false;
+    const int result = vk == VK_RETURN ? ResultOK : ResultCancel;
+    m_finishing = true;
+    // Not from inside the hook's call: closing ends the capture.
+    QMetaObject::invokeMethod(
+        this, [this, result] { done(result); }, Qt::QueuedConnection);
+    return true;
 }
 
 bool KeyCaptureDialog::eventFilter(QObject *watched, QEvent *event)
@@ -182,19 +210,6 @@ bool KeyCaptureDialog::captureWindowKey(const QKeyEvent *event, bool down)
     return blocked;
 }
 
-void KeyCaptureDialog::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LanguageChange)
-        translateTexts();
-    QDialog::changeEvent(event);
-}
-
-void KeyCaptureDialog::mousePressEvent(QMouseEvent *event)
-{
-    DialogFrame::moveByBackground(this, event);
-    QDialog::mousePressEvent(event);
-}
-
 void KeyCaptureDialog::showHookMessage(const QString &text, const QString &)
 {
     // The note in the dialog says what this means; the reason goes with it.
@@ -209,13 +224,34 @@ TFrmSingleKey::TFrmSingleKey(std::shared_ptr<HookLibraryHandle> hookLibrary, QWi
 {
     TextField()->setObjectName(QStringLiteral("TextSingle"));
     connect(&hook(), &TuiHook::OnRecordKeyboardSingleKey, this,
-            [this](quint32 key, quint32, int, int extended, const QString &text, bool &) {
-                // Down and up of every key, modifiers too; nothing is blocked.
-                FSingleKey.nKeyValue1 = static_cast<Word>(key);
-                FSingleKey.nKey1Extended = static_cast<Word>(extended);
-                TextField()->setText(text.isEmpty() ? text : tr(qPrintable(text)));
+            [this](quint32 key, quint32, int state, int extended, const QString &text, bool &) {
+                keyEvent(key, state == 1, extended, text);
             });
     translateTexts();
+}
+
+void TFrmSingleKey::keyEvent(quint32 key, bool down, int extended, const QString &text)
+{
+    if (finishing())
+        return;
+    if (isCtrl(key)) {
+        if (down && !m_ctrlDown)
+            m_beforeCtrl = FSingleKey;
+        m_ctrlDown = down;
+    } else if (down) {
+        const bool held = m_ctrlDown || ctrlHeld();
+        if (!m_ctrlDown)
+            m_beforeCtrl = FSingleKey;
+        // The Ctrl that came with Ctrl+Return is not the key chosen.
+        if (finishByKeys(key, held)) {
+            setKey(m_beforeCtrl);
+            return;
+        }
+    }
+    // Down and up of every key, modifiers too; nothing is blocked.
+    FSingleKey.nKeyValue1 = static_cast<Word>(key);
+    FSingleKey.nKey1Extended = static_cast<Word>(extended);
+    TextField()->setText(text.isEmpty() ? text : tr(qPrintable(text)));
 }
 
 void TFrmSingleKey::translateTexts()
@@ -250,6 +286,9 @@ TFrmCombo::TFrmCombo(std::shared_ptr<HookLibraryHandle> hookLibrary, QWidget *pa
     connect(&hook(), &TuiHook::OnRecordKeyboardComboKey, this,
             [this](quint16 key1, quint16 key1Extended, quint16 key2, quint16 key2Extended,
                    quint16 modifier, const QString &) {
+                if (finishing() ||
+                    (key2 == 0 && modifier == ModifierCtrl && finishByKeys(key1, true)))
+                    return;
                 FComboKey = TCOMBOKEYINFO{key1, key1Extended, key2, key2Extended, modifier};
                 TextField()->setText(ButtonModels::capturedComboText(FComboKey));
             });

@@ -7,8 +7,8 @@
 
 #include "shared/input/tuihook.h"
 #include "shared/records/records.h"
+#include "ui/framelessdialog.h"
 
-#include <QDialog>
 #include <QString>
 
 #include <memory>
@@ -19,7 +19,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class KeyCaptureDialog : public QDialog, private HookHost
+class KeyCaptureDialog : public FramelessDialog, private HookHost
 {
     Q_OBJECT
 
@@ -30,6 +30,8 @@ public:
     QLabel *LabelText() const { return m_instruction; }
     QLineEdit *TextField() const { return m_field; }
     QLabel *LabelLocal() const { return m_localNote; }
+    // Says how to leave the dialog from the keyboard.
+    QLabel *LabelKeys() const { return m_keysNote; }
     QPushButton *BTNOK() const { return m_ok; }
     QPushButton *BTNCANCEL() const { return m_cancel; }
     TuiHook &hook() { return *m_hook; }
@@ -51,13 +53,20 @@ protected:
 
     virtual void startCapture() = 0;
     virtual void stopCapture() = 0;
-    virtual void translateTexts() = 0;
+    void translateTexts() override = 0;
     void setTexts(const QString &title, const QString &instruction);
 
-    void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
     void showEvent(QShowEvent *event) override;
+
+    // Ctrl+Return confirms and Ctrl+Backspace cancels: the keyboard's way
+    // out, since every single key is captured. True when vk (pressed while
+    // ctrlHeld) is one of them; the dialog then closes once the hook call
+    // has returned.
+    bool finishByKeys(std::uint32_t vk, bool ctrlHeld);
+    bool ctrlHeld();
+    // True once finishByKeys has started the close: later keys change nothing.
+    bool finishing() const { return m_finishing; }
 
     // The modifiers of the last key event of this dialog, as the key state
     // of the combination capture.
@@ -74,10 +83,12 @@ private:
     HookCallback m_windowProc;
     bool m_systemWide = false;
     bool m_capturing = false;
+    bool m_finishing = false;
     QLabel *m_title;
     QLabel *m_instruction;
     QLineEdit *m_field;
     QLabel *m_localNote;
+    QLabel *m_keysNote;
     QPushButton *m_ok;
     QPushButton *m_cancel;
 };
@@ -100,7 +111,12 @@ protected:
     void translateTexts() override;
 
 private:
+    void keyEvent(quint32 key, bool down, int extended, const QString &text);
+
     TSINGLEKEYINFO FSingleKey{};
+    // The key shown before Ctrl went down: Ctrl+Return keeps it.
+    TSINGLEKEYINFO m_beforeCtrl{};
+    bool m_ctrlDown = false;
 };
 
 class TFrmCombo : public KeyCaptureDialog

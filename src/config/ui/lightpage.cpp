@@ -1,8 +1,8 @@
 #include "config/ui/lightpage.h"
 
-#include "config/ui/skin.h"
 #include "shared/device/link/mouselink.h"
 #include "shared/profiles/profileedits.h"
+#include "ui/skin.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>

@@ -1,10 +1,10 @@
 #include "config/ui/macromanager.h"
 
 #include "config/ui/createmacrodialog.h"
-#include "config/ui/dialogframe.h"
-#include "config/ui/messagedialog.h"
 #include "platform/hooklib/uihookabi.h"
 #include "shared/input/tuihook.h"
+#include "ui/framelessdialog.h"
+#include "ui/messagedialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -119,8 +119,8 @@ protected:
     }
 };
 
-// The inline delay editor: a spin box of 10..65535 that stores on Enter and
-// is dropped without storing when it loses the focus.
+// The inline delay editor: a spin box that stores on Enter (values below 10
+// become 10) and is dropped without storing when it loses the focus.
 class DelayDelegate : public QStyledItemDelegate
 {
 public:
@@ -131,7 +131,9 @@ public:
     {
         auto *box = new QSpinBox(parent);
         box->setObjectName(QStringLiteral("TextEditDelay"));
-        box->setRange(MacroEdit::MinDelay, MacroEdit::MaxDelay);
+        // From 0, so that a typed 5 is taken (and stored as 10) rather than
+        // dropped as an unfinished entry.
+        box->setRange(0, MacroEdit::MaxDelay);
         box->setAccessibleName(QCoreApplication::translate("TFrmMacro", "Elapsed time (ms)"));
         box->setFrame(false);
         return box;
@@ -162,6 +164,11 @@ protected:
     }
 };
 
+void named(QWidget *widget, const char *name)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+}
+
 QLabel *heading(QWidget *parent)
 {
     auto *label = new QLabel(parent);
@@ -176,12 +183,9 @@ QLabel *heading(QWidget *parent)
 } // namespace
 
 TFrmMacro::TFrmMacro(std::shared_ptr<HookLibraryHandle> hookLibrary, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),
-      m_hook(new TuiHook(std::move(hookLibrary), this, this))
+    : FramelessDialog(parent), m_hook(new TuiHook(std::move(hookLibrary), this, this))
 {
     setObjectName(QStringLiteral("TFrmMacro"));
-    setAttribute(Qt::WA_StyledBackground);
-    setModal(true);
     setFixedSize(980, 620);
     setStyleSheet(QString::fromLatin1(MacroSkin));
     m_systemWide = DialogFrame::systemWideCapture(m_hook->DLLLoaded());
@@ -190,8 +194,15 @@ TFrmMacro::TFrmMacro(std::shared_ptr<HookLibraryHandle> hookLibrary, QWidget *pa
     translateTexts();
 
     connect(m_hook, &TuiHook::OnRecordKeyboardMacroKeyEx, this,
-            [this](int, quint32, int state, int, double, quint32 totalTime, const QString &text,
+            [this](int, quint32 key, int state, int, double, quint32 totalTime, const QString &text,
                    const QString &, const TMacroKeyList &) {
+                if (key == MacroEdit::StopRecordingKey) {
+                    // Not from inside the hook's call: stopping ends it.
+                    if (state == 1)
+                        QMetaObject::invokeMethod(this, &TFrmMacro::stopRecording,
+                                                  Qt::QueuedConnection);
+                    return;
+                }
                 m_model.addLiveKey(state, text, totalTime);
                 m_actionList->scrollToBottom();
             });
@@ -211,12 +222,26 @@ TFrmMacro::~TFrmMacro()
 
 void TFrmMacro::buildControls()
 {
-    const auto named = [](QWidget *w, const char *name) {
-        w->setObjectName(QString::fromLatin1(name));
-        return w;
-    };
+    QLayout *titleBar = buildTitleBar();
+    auto *columns = new QHBoxLayout;
+    columns->setSpacing(18);
+    columns->addLayout(buildMacroColumn(), 24);
+    columns->addLayout(buildActionColumn(), 44);
+    columns->addLayout(buildOptionColumn(), 32);
+    QLayout *bottom = buildBottomButtons();
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(18, 10, 18, 16);
+    layout->addLayout(titleBar);
+    layout->addLayout(columns, 1);
+    layout->addLayout(bottom);
+    setKeyboardOrder();
+    connectMacroControls();
+    connectActionControls();
+}
 
-    // Title bar.
+// The title, minimise and close.
+QLayout *TFrmMacro::buildTitleBar()
+{
     m_title = new QLabel(this);
     named(m_title, "LabelTitle");
     QFont titleFont = font();
@@ -233,8 +258,12 @@ void TFrmMacro::buildControls()
     titleBar->addWidget(m_title, 1);
     titleBar->addWidget(m_btnMin);
     titleBar->addWidget(m_btnClose);
+    return titleBar;
+}
 
-    // Left column: the macros.
+// Left column: the macros, with New and Delete.
+QLayout *TFrmMacro::buildMacroColumn()
+{
     m_labelMacroName = heading(this);
     m_macroList = new QListView(this);
     named(m_macroList, "ListBoxMacroList");
@@ -262,9 +291,12 @@ void TFrmMacro::buildControls()
     macroButtons->addWidget(m_btnNew);
     macroButtons->addWidget(m_btnDelete);
     left->addLayout(macroButtons);
+    return left;
+}
 
-    // Middle column: the actions.
-    m_labelEditor = heading(this);
+// The action list: one row per action, the delay editable in place.
+void TFrmMacro::buildActionTable()
+{
     m_actionList = new QTableView(this);
     named(m_actionList, "ListBoxMacroKey");
     m_actionList->setModel(m_model.actionModel());
@@ -273,6 +305,8 @@ void TFrmMacro::buildControls()
     m_actionList->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_actionList->setSelectionMode(QAbstractItemView::SingleSelection);
     m_actionList->setEditTriggers(QAbstractItemView::DoubleClicked);
+    // Tab leaves the table; the arrow keys move between its rows.
+    m_actionList->setTabKeyNavigation(false);
     m_actionList->verticalHeader()->hide();
     m_actionList->verticalHeader()->setDefaultSectionSize(24);
     m_actionList->setShowGrid(false);
@@ -282,6 +316,13 @@ void TFrmMacro::buildControls()
                                                            QHeaderView::Stretch);
     m_actionList->horizontalHeader()->setSectionResizeMode(MacroActionModel::TimeColumn,
                                                            QHeaderView::ResizeToContents);
+}
+
+// Middle column: the actions, their totals and the record buttons.
+QLayout *TFrmMacro::buildActionColumn()
+{
+    m_labelEditor = heading(this);
+    buildActionTable();
     m_labelTotalTime = new QLabel(this);
     m_allDelayTime = new QLabel(this);
     named(m_allDelayTime, "LabelAllDelayTime");
@@ -306,6 +347,9 @@ void TFrmMacro::buildControls()
     named(m_labelLocal, "LabelLocalRecording");
     m_labelLocal->setWordWrap(true);
     m_labelLocal->hide();
+    m_labelStopKey = new QLabel(this);
+    named(m_labelStopKey, "LabelStopKey");
+    m_labelStopKey->hide();
     m_btnStart = new QPushButton(this);
     named(m_btnStart, "BtnMacroStart");
     m_btnStart->setCheckable(true);
@@ -331,9 +375,14 @@ void TFrmMacro::buildControls()
     middle->addWidget(m_actionList, 1);
     middle->addLayout(totals);
     middle->addWidget(m_labelLocal);
+    middle->addWidget(m_labelStopKey);
     middle->addLayout(recordButtons);
+    return middle;
+}
 
-    // Right column: options and edit tools.
+// Right column: the recording options and the edit tools.
+QLayout *TFrmMacro::buildOptionColumn()
+{
     m_labelOption = heading(this);
     m_btnAutoDelay = new QCheckBox(this);
     named(m_btnAutoDelay, "BtnAutoDelay");
@@ -400,7 +449,12 @@ void TFrmMacro::buildControls()
     right->addWidget(m_labelTool);
     right->addLayout(tools);
     right->addStretch(1);
+    return right;
+}
 
+// OK and Cancel; no button of the window is a default button.
+QLayout *TFrmMacro::buildBottomButtons()
+{
     m_btnOK = new QPushButton(this);
     named(m_btnOK, "BTNOK");
     m_btnCancel = new QPushButton(this);
@@ -414,19 +468,12 @@ void TFrmMacro::buildControls()
     bottom->addWidget(m_btnOK);
     bottom->addSpacing(24);
     bottom->addWidget(m_btnCancel);
+    return bottom;
+}
 
-    auto *columns = new QHBoxLayout;
-    columns->setSpacing(18);
-    columns->addLayout(left, 24);
-    columns->addLayout(middle, 44);
-    columns->addLayout(right, 32);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(18, 10, 18, 16);
-    layout->addLayout(titleBar);
-    layout->addLayout(columns, 1);
-    layout->addLayout(bottom);
-
-    // Keyboard order: by column, top to bottom.
+// Keyboard order: by column, top to bottom.
+void TFrmMacro::setKeyboardOrder()
+{
     const QList<QWidget *> order = {
         m_macroList,    m_btnNew,          m_btnDelete,      m_actionList,  m_btnStart,
         m_btnStop,      m_btnAutoDelay,    m_btnCustomDelay, m_numBoxDelay, m_btnMacroLoop,
@@ -435,8 +482,11 @@ void TFrmMacro::buildControls()
         m_scrollUp,     m_scrollDown,      m_btnMin,         m_btnClose};
     for (int i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
+}
 
-    // Behaviour.
+// The window, the macro list and its buttons.
+void TFrmMacro::connectMacroControls()
+{
     connect(m_btnMin, &QToolButton::clicked, this, [this] {
         QWidget *main = parentWidget() ? parentWidget()->window() : this;
         main->showMinimized();
@@ -470,8 +520,15 @@ void TFrmMacro::buildControls()
             });
     connect(m_btnNew, &QPushButton::clicked, this, &TFrmMacro::newMacro);
     connect(m_btnDelete, &QPushButton::clicked, this, &TFrmMacro::deleteMacro);
-    connect(m_btnStart, &QPushButton::clicked, this, &TFrmMacro::startRecording);
-    connect(m_btnStop, &QPushButton::clicked, this, &TFrmMacro::stopRecording);
+}
+
+// Recording, the edit tools, the options, OK and Cancel.
+void TFrmMacro::connectActionControls()
+{
+    // Toggled, not clicked: the accessible toggle action does what a click
+    // does. The window sets both buttons itself with their signals held.
+    connect(m_btnStart, &QPushButton::toggled, this, &TFrmMacro::startRecording);
+    connect(m_btnStop, &QPushButton::toggled, this, &TFrmMacro::stopRecording);
     connect(m_btnInsertAction, &QPushButton::clicked, this, &TFrmMacro::recordAfter);
     using Tool = MacroManagerModel::EditTool;
     const std::pair<QPushButton *, Tool> toolButtons[] = {
@@ -504,6 +561,8 @@ void TFrmMacro::translateTexts()
     m_scrollDown->setAccessibleName(tr("Scroll down"));
     m_btnNew->setText(tr("New"));
     m_btnDelete->setText(tr("Delete"));
+    // Two buttons read "Delete": their accessible names say which.
+    m_btnDelete->setAccessibleName(tr("Delete macro"));
     m_labelEditor->setText(tr("Macro Action Editor:"));
     m_actionList->setAccessibleName(tr("Macro Action Editor:"));
     m_labelTotalTime->setText(tr("Total Elapsed Time"));
@@ -517,6 +576,9 @@ void TFrmMacro::translateTexts()
     m_labelLocal->setToolTip(m_hookMessage);
     m_btnStart->setText(tr("Start"));
     m_btnStop->setText(tr("Stop"));
+    m_labelStopKey->setText(tr("Esc stops the recording."));
+    m_btnStop->setToolTip(m_labelStopKey->text());
+    m_btnStop->setAccessibleDescription(m_labelStopKey->text());
     m_labelOption->setText(tr("Option:"));
     m_btnAutoDelay->setText(tr("Record delays between action"));
     m_btnCustomDelay->setText(tr("Insert default delay"));
@@ -529,6 +591,7 @@ void TFrmMacro::translateTexts()
     m_labelTool->setText(tr("Action Edit Tool:"));
     m_btnInsertAction->setText(tr("Record After"));
     m_btnToolDelete->setText(tr("Delete"));
+    m_btnToolDelete->setAccessibleName(tr("Delete action"));
     m_btnMoveUp->setText(tr("Move Up"));
     m_btnMoveDown->setText(tr("Move Down"));
     m_btnCopy->setText(tr("Copy"));
@@ -640,14 +703,14 @@ void TFrmMacro::setLocked(bool locked)
 void TFrmMacro::beginRecording(MacroManagerModel::RecordMode mode)
 {
     if (!m_model.startRecording(mode)) {
-        m_btnStart->setChecked(false);
+        setRecordButtons(false);
         return;
     }
     m_actionsFull->hide();
+    m_labelStopKey->show();
     m_hook->RecordKeyboardMacroKeyEx();
     setLocked(true);
-    m_btnStart->setChecked(true);
-    m_btnStop->setChecked(true);
+    setRecordButtons(true);
     m_btnStop->setEnabled(true);
     if (!m_systemWide) {
         m_labelLocal->show();
@@ -655,6 +718,14 @@ void TFrmMacro::beginRecording(MacroManagerModel::RecordMode mode)
         m_filtering = true;
         m_btnStop->setFocus();
     }
+}
+
+void TFrmMacro::setRecordButtons(bool pressed)
+{
+    // Set by the window, not by the user: no handler runs.
+    const QSignalBlocker quietStart(m_btnStart), quietStop(m_btnStop);
+    m_btnStart->setChecked(pressed);
+    m_btnStop->setChecked(pressed);
 }
 
 void TFrmMacro::startRecording()
@@ -669,15 +740,17 @@ void TFrmMacro::recordAfter()
 
 void TFrmMacro::stopRecording()
 {
-    if (!m_model.recording())
+    if (!m_model.recording()) {
+        setRecordButtons(false);
         return;
-    m_btnStart->setChecked(false);
-    m_btnStop->setChecked(false);
+    }
+    setRecordButtons(false);
     if (m_filtering) {
         qApp->removeEventFilter(this);
         m_filtering = false;
     }
     m_labelLocal->hide();
+    m_labelStopKey->hide();
     // Delivers the recorded list to the model (OnStopRecordKeyboardMacroKey).
     m_hook->StopRecordKeyboardMacroKeyEx();
     setLocked(false);
@@ -733,25 +806,6 @@ void TFrmMacro::cancelClicked()
 void TFrmMacro::reject()
 {
     cancelClicked();
-}
-
-void TFrmMacro::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LanguageChange)
-        translateTexts();
-    QDialog::changeEvent(event);
-}
-
-void TFrmMacro::mousePressEvent(QMouseEvent *event)
-{
-    DialogFrame::moveByBackground(this, event);
-    QDialog::mousePressEvent(event);
-}
-
-void TFrmMacro::showEvent(QShowEvent *event)
-{
-    DialogFrame::centreOnOwner(this);
-    QDialog::showEvent(event);
 }
 
 void TFrmMacro::showHookMessage(const QString &text, const QString &)

@@ -7,8 +7,8 @@
 #include "config/models/macromodels.h"
 #include "shared/input/tuihook.h"
 #include "shared/records/records.h"
+#include "ui/framelessdialog.h"
 
-#include <QDialog>
 #include <QString>
 
 #include <memory>
@@ -16,6 +16,7 @@
 class QAbstractButton;
 class QCheckBox;
 class QLabel;
+class QLayout;
 class QListView;
 class QPushButton;
 class QSpinBox;
@@ -23,7 +24,7 @@ class QTableView;
 class QToolButton;
 class HookLibraryHandle;
 
-class TFrmMacro : public QDialog, private HookHost
+class TFrmMacro : public FramelessDialog, private HookHost
 {
     Q_OBJECT
 
@@ -61,15 +62,22 @@ public:
     void reject() override;
 
 protected:
-    void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void showEvent(QShowEvent *event) override;
+    void translateTexts() override;
 
 private:
     void showHookMessage(const QString &text, const QString &caption) override;
     void buildControls();
-    void translateTexts();
+    QLayout *buildTitleBar();
+    QLayout *buildMacroColumn();
+    QLayout *buildActionColumn();
+    void buildActionTable();
+    QLayout *buildOptionColumn();
+    QLayout *buildBottomButtons();
+    void setKeyboardOrder();
+    void connectMacroControls();
+    void connectActionControls();
+    void setRecordButtons(bool pressed);
     void showMacros();
     void showActions();
     void showOptions();
@@ -105,6 +113,7 @@ private:
     QWidget *m_actionsFull = nullptr;
     QLabel *m_labelReachedMax = nullptr;
     QLabel *m_labelLocal = nullptr;
+    QLabel *m_labelStopKey = nullptr;
     QPushButton *m_btnStart = nullptr;
     QPushButton *m_btnStop = nullptr;
     QLabel *m_labelOption = nullptr;

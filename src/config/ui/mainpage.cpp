@@ -5,15 +5,16 @@
 #include "config/ui/keycapturedialogs.h"
 #include "config/ui/macromanager.h"
 #include "config/ui/menuex.h"
-#include "config/ui/skin.h"
 #include "platform/pointer/pointersettings.h"
 #include "shared/profiles/profileedits.h"
 #include "shared/records/assignment.h"
 #include "shared/records/catalogue.h"
 #include "shared/session/profilesession.h"
+#include "ui/skin.h"
 
 #include <QButtonGroup>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QEasingCurve>
 #include <QEvent>
 #include <QFrame>
@@ -201,7 +202,11 @@ QWidget *MainPage::buildPointer()
     TrackPointSpeed = track("TrackPointSpeed", 1, 20, 10, TextPointSpeed, ValuePointSpeed, 0);
     TrackAccele = track("TrackAccele", 0, 3, 0, TextAcceleration, ValueAcceleration, 2);
     TrackScrollSpeed = track("TrackScrollSpeed", 1, 10, 3, TextScrollSpeed, ValueScrollSpeed, 4);
-    TrackMouseDBClick = track("TrackMouseDBClick", 200, 900, 200, TextDBSpeed, ValueDBSpeed, 6);
+    TrackMouseDBClick = track("TrackMouseDBClick", 200, 900, 500, TextDBSpeed, ValueDBSpeed, 6);
+    // Its value is the time itself (what a screen reader reads); the right
+    // end, and the Right key, give the shortest time.
+    TrackMouseDBClick->setInvertedAppearance(true);
+    TrackMouseDBClick->setInvertedControls(true);
     // The test picture sits beside the double-click track; the value goes
     // next to the track so that the long title keeps its width.
     grid->removeWidget(TextDBSpeed);
@@ -285,7 +290,14 @@ void MainPage::retranslate()
     ListBoxMouseTest->setAccessibleName(tr("Double-click test"));
     for (int k = 0; k < 9; ++k)
         m_markers[std::size_t(k)]->setAccessibleName(tr("Button %1").arg(k + 1));
-    RefreshButtonCaptions();
+    // Every assignment button shows its caption in the new language, also
+    // those beyond ButtonCount.
+    RefreshMacroMenu();
+    refreshButtons();
+    if (m_pointerNote != PointerNote::None) {
+        TextPointerNote->setText(pointerNoteText());
+        TextPointerNote->setToolTip(TextPointerNote->text());
+    }
 }
 
 void MainPage::showTrackValue(QSlider *track)
@@ -298,7 +310,7 @@ void MainPage::showTrackValue(QSlider *track)
     else if (track == TrackAccele)
         ValueAcceleration->setText(QString::number(v));
     else if (track == TrackMouseDBClick)
-        ValueDBSpeed->setText(QStringLiteral("%1 ms").arg(1100 - v));
+        ValueDBSpeed->setText(QStringLiteral("%1 ms").arg(v));
     const QLabel *value = track == TrackPointSpeed    ? ValuePointSpeed
                           : track == TrackScrollSpeed ? ValueScrollSpeed
                           : track == TrackAccele      ? ValueAcceleration
@@ -334,8 +346,9 @@ void MainPage::refreshButtons()
 void MainPage::RefreshButtonCaptions()
 {
     RefreshMacroMenu();
-    const int count = std::min<int>(profile().ConfigInfo.ButtonCount, AssignmentButtons);
-    for (int k = 0; k < count; ++k)
+    // All nine: a factory profile's ButtonCount of 7 would leave buttons 8
+    // and 9 with stale captions.
+    for (int k = 0; k < AssignmentButtons; ++k)
         SetButtonCaption(k, shownMenuId(profile().ConfigInfo.ButtonFuncInfo[k]));
 }
 
@@ -378,14 +391,24 @@ void MainPage::BtnSet1Click(int tag)
     // The submenu always shows the profile's macros as they are now.
     RefreshMacroMenu();
     const int selected = shownMenuId(profile().ConfigInfo.ButtonFuncInfo[tag]);
-    m_context.functionMenu->ShowMainMenu(quint32(std::max(selected, 0)), button, vgPlacementMouse);
+    // At the pointer after a click; opened from the keyboard or a screen
+    // reader, next to its button.
+    const bool byPointer = button->rect().contains(button->mapFromGlobal(QCursor::pos()));
+    m_context.functionMenu->ShowMainMenu(quint32(std::max(selected, 0)), button,
+                                         byPointer ? vgPlacementMouse : vgPlacementRight);
 }
 
 void MainPage::uiMenuEx1ItemsClick(quint32 menuItemID)
 {
+    // The choice stays with the profile it was made for, whatever arrives
+    // while its dialogs are open.
+    m_context.state->choosing = true;
     ApplyMenuChoice(int(menuItemID));
+    m_context.state->choosing = false;
     // Also when a dialog was cancelled.
     m_context.state->apply.SettingsChanged = true;
+    if (m_context.dialogsClosed)
+        m_context.dialogsClosed();
 }
 
 void MainPage::ApplyMenuChoice(int id)
@@ -517,7 +540,7 @@ void MainPage::refreshMouseParam()
         else if (t == TrackAccele)
             t->setValue(config.PointerAcceleration);
         else
-            t->setValue(t->maximum() + t->minimum() - config.DoubleClickSpeed);
+            t->setValue(config.DoubleClickSpeed);
         showTrackValue(t);
     }
     giveDoubleClickTime(config.DoubleClickSpeed);
@@ -536,8 +559,7 @@ void MainPage::TrackScrollSpeedChange(QSlider *track)
         else if (track == TrackAccele)
             edited = ProfileEdits::setAcceleration(p, v);
         else
-            // The right end is the shortest time.
-            edited = ProfileEdits::setDoubleClickTime(p, track->maximum() + track->minimum() - v);
+            edited = ProfileEdits::setDoubleClickTime(p, v);
         return sessionResult(edited);
     });
     if (!succeeded(int(result)))
@@ -557,23 +579,40 @@ void MainPage::giveDoubleClickTime(int ms)
 {
     // The window's own double clicks (the test picture) follow at once.
     QGuiApplication::styleHints()->setMouseDoubleClickInterval(ms);
-    if (!m_context.mainPage.pointerSettings) {
-        notePointerOnce(m_context.mainPage.pointerNotice);
-        return;
-    }
-    if (!m_context.mainPage.pointerSettings->setDoubleClickTime(ms)) {
-        // One line per reason the desktop gives.
-        const QStringList reasons = m_context.mainPage.pointerSettings->unsupported();
-        notePointerOnce(reasons.isEmpty() ? tr("The desktop did not take the double-click time")
-                                          : reasons.join(u'\n'));
-    }
+    if (!m_context.mainPage.pointerSettings)
+        notePointerOnce(PointerNote::Notice);
+    else if (!m_context.mainPage.pointerSettings->setDoubleClickTime(ms))
+        notePointerOnce(PointerNote::Refused);
 }
 
-void MainPage::notePointerOnce(const QString &text)
+QString MainPage::pointerNoteText() const
 {
-    if (m_pointerNoted || text.isEmpty())
+    switch (m_pointerNote) {
+    case PointerNote::None:
+        break;
+    case PointerNote::Notice:
+        return m_context.mainPage.pointerNotice;
+    case PointerNote::Refused: {
+        // One line per reason the desktop gives, asked again so that the
+        // lines follow the language.
+        const QStringList reasons = m_context.mainPage.pointerSettings->unsupported();
+        return reasons.isEmpty() ? tr("The desktop did not take the double-click time")
+                                 : reasons.join(u'\n');
+    }
+    }
+    return QString();
+}
+
+void MainPage::notePointerOnce(PointerNote kind)
+{
+    if (m_pointerNote != PointerNote::None)
         return;
-    m_pointerNoted = true;
+    m_pointerNote = kind;
+    const QString text = pointerNoteText();
+    if (text.isEmpty()) {
+        m_pointerNote = PointerNote::None;
+        return;
+    }
     TextPointerNote->setText(text);
     TextPointerNote->setToolTip(text);
     TextPointerNote->show();
@@ -594,6 +633,18 @@ void MainPage::refreshReport()
         RadioPolling[std::size_t(tag)]->setChecked(ReportRates[tag] == rate);
     }
     RadioGroupPolling->setExclusive(true);
+    tabToCheckedRate();
+}
+
+void MainPage::tabToCheckedRate()
+{
+    // Tab enters the group at the chosen rate (the first one when none is);
+    // the arrow keys move within it.
+    const QAbstractButton *checked = RadioGroupPolling->checkedButton();
+    for (QRadioButton *radio : RadioPolling) {
+        const bool entry = checked ? radio == checked : radio == RadioPolling[0];
+        radio->setFocusPolicy(entry ? Qt::StrongFocus : Qt::ClickFocus);
+    }
 }
 
 void MainPage::Radio125Change(int tag, bool checked)
@@ -601,6 +652,7 @@ void MainPage::Radio125Change(int tag, bool checked)
     // A radio that is unchecked because another was chosen changes nothing.
     if (!checked || tag < 0 || tag > 3)
         return;
+    tabToCheckedRate();
     // One value for all five profiles; remembered until the next apply.
     if (!succeeded(int(m_context.profiles->setReportRate(ReportRates[tag]))))
         return;

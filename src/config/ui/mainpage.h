@@ -46,7 +46,7 @@ public:
     void SetButtonCaption(int k, int id);
     void SetButtonHint(int k);
     void RefreshMacroMenu();
-    // The macro submenu, then the captions of the buttons below ButtonCount.
+    // The macro submenu, then the captions of all nine buttons.
     void RefreshButtonCaptions();
     // Message 7038: the monitor put a recorded macro into the profile.
     void macroRecorded();
@@ -77,7 +77,12 @@ private:
     void warnMacroLimit();
     bool succeeded(int sessionResult);
     void giveDoubleClickTime(int ms);
-    void notePointerOnce(const QString &text);
+    // Why the pointer note is shown: the platform's notice (no pointer
+    // settings here) or the desktop refusing the double-click time.
+    enum class PointerNote { None, Notice, Refused };
+    void notePointerOnce(PointerNote kind);
+    QString pointerNoteText() const;
+    void tabToCheckedRate();
     void showTrackValue(QSlider *track);
 
     PageContext m_context;
@@ -97,5 +102,5 @@ private:
     QLabel *TextPointerNote = nullptr;
     QButtonGroup *RadioGroupPolling = nullptr;
     QWidget *ListBoxMouseTest = nullptr;
-    bool m_pointerNoted = false;
+    PointerNote m_pointerNote = PointerNote::None;
 };

@@ -19,7 +19,9 @@ namespace
 {
 
 // Rows announce themselves as menu items, with their check and sub-menu
-// state, so screen readers read the menu as a menu.
+// state, so screen readers read the menu as a menu. Their press action does
+// what Return does on the row: it opens the row's sub-menu (then the row's
+// one child) or runs the item.
 class MenuRowAccessible : public QAccessibleWidget
 {
 public:
@@ -44,8 +46,89 @@ public:
         return s;
     }
 
+    // The level's popup, not the scrolling box between.
+    QAccessibleInterface *parent() const override
+    {
+        TuiMenuPopup *popup = row()->level()->popup();
+        return popup ? QAccessible::queryAccessibleInterface(popup) : QAccessibleWidget::parent();
+    }
+    int childCount() const override { return subPopup() ? 1 : 0; }
+    QAccessibleInterface *child(int index) const override
+    {
+        QWidget *popup = subPopup();
+        return index == 0 && popup ? QAccessible::queryAccessibleInterface(popup) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        return child && child->object() && child->object() == subPopup() ? 0 : -1;
+    }
+
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString &actionName) override
+    {
+        if (actionName != pressAction())
+            return;
+        TuiMenuItemsEx *level = row()->level();
+        level->pressRow(int(level->rows().indexOf(row())));
+    }
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+
 private:
     TuiMenuBoxItem *row() const { return static_cast<TuiMenuBoxItem *>(object()); }
+    QWidget *subPopup() const
+    {
+        TuiMenuItemsEx *level = row()->level();
+        TuiMenuItemEx *item = level->Items(int(level->rows().indexOf(row())));
+        if (!item || !item->hasSubItems() || !item->SubItems()->isOpen())
+            return nullptr;
+        return item->SubItems()->popup();
+    }
+};
+
+// A level: a popup menu whose children are its visible rows.
+class MenuPopupAccessible : public QAccessibleWidget
+{
+public:
+    explicit MenuPopupAccessible(TuiMenuPopup *popup)
+        : QAccessibleWidget(popup, QAccessible::PopupMenu)
+    {
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name) {
+            const TuiMenuItemEx *parentItem = popup()->level()->ParentItem();
+            return parentItem ? UiTranslation::translate(parentItem->Caption())
+                              : QAccessibleWidget::text(t);
+        }
+        return QAccessibleWidget::text(t);
+    }
+
+    int childCount() const override { return int(visibleRows().size()); }
+    QAccessibleInterface *child(int index) const override
+    {
+        const QList<TuiMenuBoxItem *> rows = visibleRows();
+        return index >= 0 && index < rows.size()
+                   ? QAccessible::queryAccessibleInterface(rows[index])
+                   : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        if (!child)
+            return -1;
+        return int(visibleRows().indexOf(qobject_cast<TuiMenuBoxItem *>(child->object())));
+    }
+
+private:
+    TuiMenuPopup *popup() const { return static_cast<TuiMenuPopup *>(object()); }
+    QList<TuiMenuBoxItem *> visibleRows() const
+    {
+        QList<TuiMenuBoxItem *> rows;
+        for (TuiMenuBoxItem *row : popup()->level()->rows())
+            if (!row->isHidden())
+                rows.append(row);
+        return rows;
+    }
 };
 
 QAccessibleInterface *menuAccessibleFactory(const QString &className, QObject *object)
@@ -53,7 +136,7 @@ QAccessibleInterface *menuAccessibleFactory(const QString &className, QObject *o
     if (className == QLatin1String("TuiMenuBoxItem") && object && object->isWidgetType())
         return new MenuRowAccessible(static_cast<TuiMenuBoxItem *>(object));
     if (className == QLatin1String("TuiMenuPopup") && object && object->isWidgetType())
-        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::PopupMenu);
+        return new MenuPopupAccessible(static_cast<TuiMenuPopup *>(object));
     return nullptr;
 }
 
@@ -371,6 +454,13 @@ void TuiMenuItemsEx::show(QWidget *target, TvgPlacement placement, const QRect *
     place(target, placement, rectangle);
     m_popup->show();
     m_popup->setFocus(Qt::PopupFocusReason);
+    // Screen readers learn of the menu and of the row they are on.
+    QAccessibleEvent started(m_popup, QAccessible::PopupMenuStart);
+    QAccessible::updateAccessibility(&started);
+    QAccessibleEvent focus(m_itemIndex >= 0 ? static_cast<QObject *>(m_rowList.at(m_itemIndex))
+                                            : m_popup,
+                           QAccessible::Focus);
+    QAccessible::updateAccessibility(&focus);
 }
 
 void TuiMenuItemsEx::place(QWidget *target, TvgPlacement placement, const QRect *rectangle)
@@ -542,6 +632,20 @@ void TuiMenuItemsEx::pointerReleased(int row)
         root->executeItem(item);
 }
 
+void TuiMenuItemsEx::pressRow(int row)
+{
+    if (!rowUsable(row) || !isOpen())
+        return;
+    if (m_items.at(row)->hasSubItems()) {
+        closeSubLevels();
+        selectRow(row);
+        openSubLevelOf(row, true);
+    } else {
+        m_pressedRow = row;
+        pointerReleased(row);
+    }
+}
+
 bool TuiMenuItemsEx::keyPressed(int key, const QString &text)
 {
     QList<int> usable;
@@ -581,14 +685,7 @@ bool TuiMenuItemsEx::keyPressed(int key, const QString &text)
     case Qt::Key_Enter:
     case Qt::Key_Space:
         // Keyboard users need a way in: open the sub-level or run the leaf.
-        if (rowUsable(m_itemIndex)) {
-            if (m_items.at(m_itemIndex)->hasSubItems()) {
-                openSubLevelOf(m_itemIndex, true);
-            } else {
-                m_pressedRow = m_itemIndex;
-                pointerReleased(m_itemIndex);
-            }
-        }
+        pressRow(m_itemIndex);
         return true;
     case Qt::Key_Escape:
         if (m_parentItem && m_popup)
@@ -742,6 +839,8 @@ void TuiMenuPopup::keyPressEvent(QKeyEvent *event)
 void TuiMenuPopup::hideEvent(QHideEvent *event)
 {
     m_level->closeSubLevels();
+    QAccessibleEvent ended(this, QAccessible::PopupMenuEnd);
+    QAccessible::updateAccessibility(&ended);
     QWidget::hideEvent(event);
 }
 

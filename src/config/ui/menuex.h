@@ -166,6 +166,9 @@ public:
     // Sets Checked of the item at that index; an index outside the level is
     // ignored.
     void SetItemCheckedState(int index, bool state);
+    // What Return does on the row of an open level: opens its sub-level
+    // with the first row selected, or runs the item as a click would.
+    void pressRow(int row);
     // Redraws the rows of a level that is already built.
     void UpdateMenuState();
     // Widens the popup to `width` when that is more than before.

@@ -49,6 +49,8 @@ struct PageContext {
 
     // Says a failed operation in the message dialog; true for Done.
     std::function<bool(SessionResult)> succeeded;
+    // A page's dialog has closed: what waited for it may run now.
+    std::function<void()> dialogsClosed;
     // The colour picker of the LIGHT page: the chosen colour, or an invalid
     // colour when the user cancelled.
     std::function<QColor(const QColor &initial, QWidget *parent)> pickColor;

@@ -1,6 +1,5 @@
 #include "config/ui/qxcfgmain.h"
 
-#include "config/models/fontmap.h"
 #include "config/models/helpmanual.h"
 #include "config/models/languagechoices.h"
 #include "config/ui/configpages.h"
@@ -8,7 +7,6 @@
 #include "config/ui/mainpage.h"
 #include "config/ui/menuex.h"
 #include "config/ui/profilefiledialogs.h"
-#include "config/ui/skin.h"
 #include "platform/hid/hidbackend.h"
 #include "platform/hotplug/hotplugsource.h"
 #include "platform/ipc/windowmessenger.h"
@@ -19,6 +17,8 @@
 #include "shared/device/link/tuihidevent.h"
 #include "shared/lang/uilanguage.h"
 #include "shared/profiles/profilemanager.h"
+#include "ui/fontmap.h"
+#include "ui/skin.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -26,6 +26,7 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QEventLoop>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLoggingCategory>
@@ -81,8 +82,15 @@ TQXCfgMain::TQXCfgMain(ProfileSession &profiles, TuiLanguage &language, Services
     : QWidget(parent, Qt::FramelessWindowHint | Qt::Window), m_profiles(profiles),
       m_language(language), m_services(std::move(services))
 {
+    // The window edits a working copy; Apply, OK, a Yes to the save
+    // question and the profile commands save it.
+    m_profiles.keepEditsUntilCommit();
     setObjectName(QStringLiteral("QXCfgMain"));
-    setWindowTitle(WindowCaption);
+    // The taskbar shows the product's name (set with the texts) and icon;
+    // the monitor finds the window by its class and caption alias
+    // ("QX_CONFIG_EX"), which the message endpoint keeps.
+    setWindowIcon(QIcon::fromTheme(QStringLiteral("vantor-mouse"),
+                                   Skin::icon(QStringLiteral("vantor-mouse"))));
     setFixedSize(WindowWidth, WindowHeight);
     setAttribute(Qt::WA_OpaquePaintEvent);
     if (const QScreen *screen = QGuiApplication::primaryScreen())
@@ -175,7 +183,9 @@ void TQXCfgMain::buildTabs()
         tab->setCheckable(true);
         tab->move(PageLeft + tag * 172, 74);
         // The tab stays pressed: a click on the chosen tab keeps it chosen.
-        connect(tab, &QPushButton::clicked, this, [this, tag] { ShowPage(tag); });
+        // Toggled, not clicked: a screen reader's toggle action does what a
+        // click does.
+        connect(tab, &QPushButton::toggled, this, [this, tag] { ShowPage(tag); });
         BtnMainConfig[tag] = tab;
     }
     TabControl = new QStackedWidget(this);
@@ -204,6 +214,9 @@ PageContext TQXCfgMain::pageContext()
     context.succeeded = [this](SessionResult result) {
         return succeeded(result);
     };
+    context.dialogsClosed = [this] {
+        runDeferredMessages();
+    };
     context.pickColor = m_services.pickColor;
     if (!context.pickColor)
         context.pickColor = [](const QColor &initial, QWidget *parent) {
@@ -222,8 +235,9 @@ void TQXCfgMain::buildBottomBar()
         b->setCheckable(true);
     BtnProfile1->move(PageLeft, row1);
     BtnProfile2->move(PageLeft + 120, row1);
-    connect(BtnProfile1, &QPushButton::clicked, this, [this] { BtnProfileClick(0); });
-    connect(BtnProfile2, &QPushButton::clicked, this, [this] { BtnProfileClick(1); });
+    // Toggled, as the tabs: a click on the pressed button switches again.
+    connect(BtnProfile1, &QPushButton::toggled, this, [this] { BtnProfileClick(0); });
+    connect(BtnProfile2, &QPushButton::toggled, this, [this] { BtnProfileClick(1); });
 
     BtnSave = commandButton(QStringLiteral("BtnSave"), this);
     BtnLoad = commandButton(QStringLiteral("BtnLoad"), this);
@@ -265,6 +279,18 @@ void TQXCfgMain::buildBottomBar()
         if (BtnApply->isEnabled())
             BtnApplyClick();
     });
+    TextStoreNote = new QLabel(this);
+    TextStoreNote->setObjectName(QStringLiteral("TextStoreNote"));
+    TextStoreNote->setProperty("role", QStringLiteral("note"));
+    TextStoreNote->setWordWrap(true);
+    TextStoreNote->setGeometry(PageLeft + 20, row2 + 24, 340, 28);
+    TextStoreNote->hide();
+    // Another program's save is noticed within a second; reading the
+    // revision is one small query.
+    m_storeWatch = new QTimer(this);
+    m_storeWatch->setInterval(1000);
+    connect(m_storeWatch, &QTimer::timeout, this, &TQXCfgMain::followStore);
+    m_storeWatch->start();
 
     ProgressBarTime = new QProgressBar(this);
     ProgressBarTime->setObjectName(QStringLiteral("ProgressBarTime"));
@@ -305,6 +331,7 @@ void TQXCfgMain::buildCommands()
     };
     commands.Add(QStringLiteral("SetProfileBtn")).OnExecute = [this](TuiGetSet, void *, quint32) {
         const int index = m_profiles.dm().FProfileIndex;
+        const QSignalBlocker quiet1(BtnProfile1), quiet2(BtnProfile2);
         BtnProfile1->setChecked(index == 0);
         BtnProfile2->setChecked(index == 1);
     };
@@ -392,8 +419,10 @@ void TQXCfgMain::ShowPage(int index)
     if (index < 0 || index >= TabControl->count())
         return;
     TabControl->setCurrentIndex(index);
-    for (int tag = 0; tag < 4; ++tag)
+    for (int tag = 0; tag < 4; ++tag) {
+        const QSignalBlocker quiet(BtnMainConfig[tag]);
         BtnMainConfig[tag]->setChecked(tag == index);
+    }
 }
 
 int TQXCfgMain::currentPage() const
@@ -426,6 +455,7 @@ void TQXCfgMain::TranslateFixedTexts()
             m_language.setLang(code);
     }
     QApplication::setApplicationDisplayName(tr("Mouse Config"));
+    setWindowTitle(tr("Mouse Config"));
     TextTitle->setText(tr("Mouse Config"));
     BtnProfile1->setText(tr("Profile 1"));
     BtnProfile2->setText(tr("Profile 2"));
@@ -443,6 +473,8 @@ void TQXCfgMain::TranslateFixedTexts()
     BtnClose->setToolTip(tr("Close"));
     PopBoxLanguage->setToolTip(tr("Language"));
     TextFooter->setText(tr("Vantor Gaming Mouse"));
+    TextStoreNote->setText(
+        tr("Saved settings were changed by another program; Apply or Save will replace them"));
     // Accessible names: the visible text, or a short description.
     for (QPushButton *b :
          {BtnProfile1, BtnProfile2, BtnSave, BtnLoad, BtnRestor, BtnOK, BtnCancel, BtnApply})
@@ -495,6 +527,9 @@ void TQXCfgMain::changeEvent(QEvent *event)
     // Another part of the program switched the language.
     if (event->type() == QEvent::LanguageChange && TextTitle)
         TranslateFixedTexts();
+    // Coming back to the window shows what was saved meanwhile at once.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        followStore();
     QWidget::changeEvent(event);
 }
 
@@ -576,13 +611,18 @@ bool TQXCfgMain::startMessaging()
     return m_messenger->listen(
         WindowClass, WindowCaption, accepted,
         [this](quint32 message, qint64 wParam, qint64) -> qint64 {
-            if (m_applying)
-                m_deferredMessages.append({message, wParam});
-            else
-                handleMonitorMessage(message, wParam);
+            monitorMessage(message, wParam);
             return 0;
         },
         &m_error);
+}
+
+void TQXCfgMain::monitorMessage(quint32 message, qint64 wParam)
+{
+    if (busy())
+        m_deferredMessages.append({message, wParam});
+    else
+        handleMonitorMessage(message, wParam);
 }
 
 void TQXCfgMain::handleMonitorMessage(quint32 message, qint64 wParam)
@@ -702,6 +742,37 @@ bool TQXCfgMain::succeeded(SessionResult result)
     return false;
 }
 
+// --- another program's saves ----------------------------------------------------------
+
+void TQXCfgMain::followStore()
+{
+    // Never under an open dialog or an apply: they work on the profile as
+    // it was when they began.
+    if (busy() || QApplication::activeModalWidget())
+        return;
+    switch (m_profiles.followStore()) {
+    case ProfileSession::StoreFollow::Refreshed:
+        m_state.FProfilePath = m_profiles.currentProfileFolder();
+        m_state.FMacroPath = m_profiles.currentMacroFolder();
+        currentProfileReplaced();
+        TextStoreNote->hide();
+        break;
+    case ProfileSession::StoreFollow::EditsKept:
+        TextStoreNote->show();
+        break;
+    case ProfileSession::StoreFollow::Unchanged:
+        // Nothing new, or a commit of this window has replaced the other
+        // program's save.
+        TextStoreNote->hide();
+        break;
+    }
+}
+
+QString TQXCfgMain::storeNote() const
+{
+    return TextStoreNote->isHidden() ? QString() : TextStoreNote->text();
+}
+
 // --- device -------------------------------------------------------------------------
 
 void TQXCfgMain::startDriftCheck()
@@ -792,9 +863,13 @@ bool TQXCfgMain::eventFilter(QObject *watched, QEvent *event)
 
 void TQXCfgMain::BtnApplyClick()
 {
+    // Disabling the button moves the keyboard focus on; it comes back.
+    const bool focused = BtnApply->hasFocus();
     BtnApply->setEnabled(false);
     ApplySettings();
     BtnApply->setEnabled(true);
+    if (focused)
+        BtnApply->setFocus(Qt::OtherFocusReason);
 }
 
 void TQXCfgMain::BtnOKClick()
@@ -826,13 +901,24 @@ bool TQXCfgMain::ApplySettings()
         else if (result != SessionResult::NoMouse)
             succeeded(result);
     }
-    // What came in meanwhile, in order.
-    const auto deferred = std::exchange(m_deferredMessages, {});
-    for (const auto &[message, wParam] : deferred)
-        handleMonitorMessage(message, wParam);
+    runDeferredMessages();
     if (std::exchange(m_closeAfterApply, false))
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
     return result == SessionResult::Done;
+}
+
+bool TQXCfgMain::busy() const
+{
+    return m_applying || m_state.choosing;
+}
+
+void TQXCfgMain::runDeferredMessages()
+{
+    // What came in meanwhile, in order.
+    while (!busy() && !m_deferredMessages.isEmpty()) {
+        const auto [message, wParam] = m_deferredMessages.takeFirst();
+        handleMonitorMessage(message, wParam);
+    }
 }
 
 void TQXCfgMain::startProgress(int intervalMs)

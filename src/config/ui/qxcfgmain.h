@@ -123,6 +123,9 @@ public:
     bool isCheckingDrift() const;
     int driftChecks() const { return m_driftChecks; }
 
+    // A message of the monitor as it arrives: handled at once, or after the
+    // apply or the page's dialog that is running.
+    void monitorMessage(quint32 message, qint64 wParam);
     // Handlers of the monitor's messages.
     void closeFromMonitor();           // 7036
     void macroRecorded();              // 7038
@@ -140,6 +143,12 @@ public:
     // "connected", "simulated" or "absent".
     QString connectionState() const { return m_connectionState; }
     MonitorStart::Outcome lastMonitorStart() const { return m_monitorStart; }
+    // Follows what another program saved: refreshes the pages when this
+    // window has no unsaved edits, else says that the next commit replaces
+    // it. Runs on a timer and when the window becomes active.
+    void followStore();
+    // The line by the connection indicator; empty when hidden.
+    QString storeNote() const;
 
 signals:
     // The window has painted its first frame (for the start-up benchmark).
@@ -196,6 +205,10 @@ private:
     void startPointerSettings(const TPointerSettingsCache &settings) override;
     void notifyMonitor(std::int64_t wParam, std::int64_t lParam) override;
     void disableApply() override;
+    // While an apply runs or a page's dialog is open, the monitor's messages
+    // wait: a switch would change the profile under it.
+    bool busy() const;
+    void runDeferredMessages();
 
     ProfileSession &m_profiles;
     TuiLanguage &m_language;
@@ -240,6 +253,8 @@ private:
     int m_driftChecks = 0;
     std::unique_ptr<DriftCheck> m_drift;
     QLabel *TextFooter = nullptr;
+    QLabel *TextStoreNote = nullptr;
+    QTimer *m_storeWatch = nullptr;
 
     QString m_menuFontFamily = QStringLiteral("Tahoma");
     QString m_connectionState = QStringLiteral("absent");

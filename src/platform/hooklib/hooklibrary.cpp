@@ -1,5 +1,7 @@
 #include "platform/hooklib/hooklibrary.h"
 
+#include "platform/hooklib/x11/x11keymap.h"
+
 #include "platform/plugin/pluginfiles.h"
 
 #include <dlfcn.h>
@@ -252,12 +254,22 @@ void *resolve(const char *symbol)
     return s.handle ? ::dlsym(s.handle, symbol) : nullptr;
 }
 
+WindowsKey windowsKeyForNativeKey(std::uint32_t nativeKey, bool numLock)
+{
+    // The X11 library's table: the key codes of the windows of this session.
+    const X11Keymap::WindowsKey key = X11Keymap::windowsKeyForX11Keycode(nativeKey, numLock);
+    return {key.vkCode, key.extended};
+}
+
 } // namespace HookLibrary
 
 std::shared_ptr<HookLibraryHandle> HookLibraryHandle::load(const QString &name)
 {
+    // The places are noted before the load: a failure says where it looked.
+    QStringList searched = HookLibrary::searchPaths(name);
+    const HookLibrary::LoadResult result = HookLibrary::LoadHookLibrary(name);
     return std::shared_ptr<HookLibraryHandle>(
-        new HookLibraryHandle(HookLibrary::LoadHookLibrary(name)));
+        new HookLibraryHandle(result, HookLibrary::platformFileName(name), std::move(searched)));
 }
 
 HookLibraryHandle::~HookLibraryHandle()

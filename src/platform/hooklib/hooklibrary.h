@@ -65,6 +65,16 @@ bool keyState(std::uint32_t vkCode);
 // Any further symbol of the loaded library; null when absent or not loaded.
 void *resolve(const char *symbol);
 
+// The Windows key that the library reports for the physical key whose
+// native code a window event carries (an X keycode on X11), so that keys
+// typed into a window read as the hook delivers them. vkCode 0: no such key.
+// Needs no loaded library.
+struct WindowsKey {
+    std::uint32_t vkCode = 0;
+    bool extended = false;
+};
+WindowsKey windowsKeyForNativeKey(std::uint32_t nativeKey, bool numLock);
+
 } // namespace HookLibrary
 
 // One reference on the process-wide hook library, held for as long as the
@@ -82,8 +92,17 @@ public:
 
     HookLibrary::LoadResult result() const { return m_result; }
     bool isLoaded() const { return m_result == HookLibrary::LoadResult::Loaded; }
+    // The file looked for ("libuiHook.so") and the paths tried, in order (a
+    // bare file name stands for the system's own library search).
+    QString fileName() const { return m_fileName; }
+    QStringList searchedPaths() const { return m_searched; }
 
 private:
-    explicit HookLibraryHandle(HookLibrary::LoadResult result) : m_result(result) {}
+    HookLibraryHandle(HookLibrary::LoadResult result, QString fileName, QStringList searched)
+        : m_result(result), m_fileName(std::move(fileName)), m_searched(std::move(searched))
+    {
+    }
     HookLibrary::LoadResult m_result;
+    QString m_fileName;
+    QStringList m_searched;
 };

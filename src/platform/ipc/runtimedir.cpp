@@ -4,11 +4,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSysInfo>
 
 #include <cerrno>
 #include <cstring>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace RuntimeDir
 {
@@ -85,21 +88,72 @@ bool ensurePrivateFolder(const QString &folder, QString *error)
     return true;
 }
 
+// The user's home: $HOME, else the password database's entry.
+QString homeFolder()
+{
+    const QString home = qEnvironmentVariable("HOME");
+    if (!home.isEmpty())
+        return home;
+    std::vector<char> buffer(16384);
+    struct passwd entry {
+    };
+    struct passwd *found = nullptr;
+    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+        found->pw_dir)
+        return QFile::decodeName(found->pw_dir);
+    return {};
+}
+
+// $XDG_CACHE_HOME (when absolute), else ~/.cache; created private when it
+// is missing. Empty with *error when there is none.
+QString cacheFolder(QString *error)
+{
+    QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
+    if (cache.isEmpty() || QDir::isRelativePath(cache)) {
+        const QString home = homeFolder();
+        if (home.isEmpty()) {
+            fail(error, tr("Neither XDG_RUNTIME_DIR nor a home folder is set."));
+            return {};
+        }
+        cache = QDir(home).filePath(QStringLiteral(".cache"));
+    }
+    cache = QDir::cleanPath(cache);
+    const QByteArray native = QFile::encodeName(cache);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
+        fail(error, tr("Cannot create the folder %1: %2")
+                        .arg(cache, QString::fromLocal8Bit(std::strerror(errno))));
+        return {};
+    }
+    return cache;
+}
+
 } // namespace
 
 QString path(QString *error)
 {
-    QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
     QString folder;
     if (!base.isEmpty() && QDir(base).exists()) {
         folder = QDir(base).filePath(QStringLiteral("vantor-mouse"));
     } else {
-        folder =
-            QDir(QDir::tempPath()).filePath(QStringLiteral("vantor-mouse-%1").arg(::geteuid()));
+        const QString cache = cacheFolder(error);
+        if (cache.isEmpty())
+            return {};
+        folder = QDir(cache).filePath(fallbackName());
     }
     if (!ensurePrivateFolder(folder, error))
         return {};
     return folder;
+}
+
+QString fallbackName()
+{
+    QString host = QSysInfo::machineHostName().left(64);
+    for (QChar &c : host)
+        if (!c.isLetterOrNumber() && c != u'-' && c != u'.' && c != u'_')
+            c = u'_';
+    return QStringLiteral("vantor-mouse-run-") +
+           (host.isEmpty() ? QStringLiteral("localhost") : host);
 }
 
 bool isOwnFolder(const QString &folder, QString *error)

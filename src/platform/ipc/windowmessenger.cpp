@@ -115,6 +115,8 @@ namespace
 
 using namespace WindowMessageFrame;
 
+constexpr int ClientFrameTimeoutMs = 5000;
+
 QString socketPath(const QString &name)
 {
     if (!isValidName(name))
@@ -240,8 +242,14 @@ void WindowMessenger::acceptConnections(QLocalServer *server)
             continue;
         }
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readRequest(socket); });
-        // A client that never completes its frame is dropped.
-        QTimer::singleShot(5000, socket, [socket] { socket->abort(); });
+        // A client that never completes its frame is dropped. The timer is
+        // the socket's own and goes with it: a single-shot timer would live
+        // on for its whole interval after the client is gone, and a flood
+        // of short connections would pile them up.
+        auto *deadline = new QTimer(socket);
+        deadline->setSingleShot(true);
+        connect(deadline, &QTimer::timeout, socket, &QLocalSocket::abort);
+        deadline->start(ClientFrameTimeoutMs);
         m_clients.removeIf([](const QPointer<QLocalSocket> &c) {
             return c.isNull() || c->state() != QLocalSocket::ConnectedState;
         });
@@ -302,7 +310,8 @@ void WindowMessenger::deliverPosted()
     m_delivering = true;
     while (!m_posted.empty() && t_waitingSends == 0) {
         const Posted next = m_posted.takeFirst();
-        if (m_handler && m_accepted.contains(next.message))
+        // What came from outside was checked against m_accepted on arrival.
+        if (m_handler)
             m_handler(next.message, next.wParam, next.lParam);
         if (!self)
             return;

@@ -71,9 +71,10 @@ public:
     ~WindowMessenger() override;
 
     // Receives messages addressed to the class name and to the caption (an
-    // alias). Only the listed message numbers are handed to the handler;
-    // others and malformed frames are dropped. Call after taking the
-    // program's InstanceLock, which makes removing a stale socket safe.
+    // alias). Only the listed message numbers are taken from other programs
+    // and handed to the handler; others and malformed frames are dropped.
+    // Call after taking the program's InstanceLock, which makes removing a
+    // stale socket safe.
     bool listen(const QString &className, const QString &caption, QSet<quint32> accepted,
                 Handler handler, QString *error = nullptr);
     void close();
@@ -95,9 +96,11 @@ public:
     // there is no such window.
     static bool post(const QString &target, quint32 message, qint64 wParam, qint64 lParam);
 
-    // Queues a message to this messenger's own handler. Posted messages,
-    // from other programs and from here, are handled one at a time from the
-    // event loop, in the order they came.
+    // Queues a message to this messenger's own handler, whether or not other
+    // programs may send that number: a program's internal messages are
+    // posted this way only. Posted messages, from other programs and from
+    // here, are handled one at a time from the event loop, in the order they
+    // came.
     void postToSelf(quint32 message, qint64 wParam, qint64 lParam);
 
 private:

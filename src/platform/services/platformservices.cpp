@@ -8,8 +8,6 @@
 #include "platform/pointer/pointersettings.h"
 #include "platform/registry/registrystore.h"
 #include "platform/services/adapterfactories.h"
-#include "shared/common/programdata.h"
-#include "shared/lang/localetable.h"
 
 PlatformServices::PlatformServices() = default;
 PlatformServices::~PlatformServices() = default;
@@ -32,14 +30,6 @@ PlatformServices createPlatformServices(const PlatformOptions &options,
 {
     using Topic = PlatformNotice::Topic;
     PlatformServices services;
-
-    // Process-wide facts first: the components made below may look them up.
-    services.dataFolders = ProgramData::defaultSearchFolders(qEnvironmentVariable("QX_DATA_DIR"));
-    ProgramData::setSearchFolders(services.dataFolders);
-    services.userLocale = LocaleTable::localeFromPosix(qEnvironmentVariable("LC_ALL"),
-                                                       qEnvironmentVariable("LC_MESSAGES"),
-                                                       qEnvironmentVariable("LANG"));
-    LocaleTable::setUserLocale(services.userLocale);
 
     if (options.registry) {
         QString warning;

@@ -4,7 +4,6 @@
 // programs picks an adapter, loads a plugin or reads the environment itself.
 #pragma once
 
-#include <QLocale>
 #include <QString>
 #include <QStringList>
 
@@ -60,10 +59,6 @@ struct PlatformServices {
     std::shared_ptr<InputInjector> injector;
     // Null when not asked for or when this desktop's settings cannot be changed.
     std::shared_ptr<PointerSettingsAdapter> pointerSettings;
-    // Where program data (config.ini, ui.local) is looked for, in order.
-    QStringList dataFolders;
-    // The locale of the user's messages.
-    QLocale userLocale;
 
     PlatformServices();
     ~PlatformServices();
@@ -71,11 +66,9 @@ struct PlatformServices {
     PlatformServices &operator=(PlatformServices &&) noexcept;
 };
 
-// Builds the services of one program; call once, in main(), after the
-// application object exists. Also installs the process-wide facts that the
-// shared components look up (program data folders, the user's locale).
-// Every one-time notice is appended to *notices (when given) in the order
-// the services were made.
+// Builds the services of one program; call once, at its start (see
+// ProgramStart), after the application object exists. Every one-time notice is appended to *notices
+// (when given) in the order the services were made.
 PlatformServices createPlatformServices(const PlatformOptions &options,
                                         std::vector<PlatformNotice> *notices);
 

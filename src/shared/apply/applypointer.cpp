@@ -19,32 +19,43 @@ bool accelerationForLevel(Integer level, PointerAcceleration *values)
     return true;
 }
 
-bool ApplyPointerSettings(const TPointerSettingsCache &settings, PointerSettingsAdapter &adapter)
+bool ApplyPointerSettings(const TPointerSettingsCache &settings, PointerSettingsAdapter &adapter,
+                          PointerSettingsRefused *refused)
 {
     PointerAcceleration acceleration{};
-    if (!accelerationForLevel(settings.AccelerationLevel, &acceleration))
+    if (!accelerationForLevel(settings.AccelerationLevel, &acceleration)) {
+        if (refused)
+            refused->acceleration = true;
         return false;
+    }
     // Each setting is independent: one the desktop refuses does not keep
     // the others from being set.
-    bool ok = adapter.setMouseAcceleration(acceleration.threshold1, acceleration.threshold2,
-                                           acceleration.acceleration);
-    ok = adapter.setMouseSpeed(settings.PointerSpeed) && ok;
-    ok = adapter.setWheelScrollLines(settings.WheelScrollLines) && ok;
-    return ok;
+    PointerSettingsRefused result;
+    result.acceleration = !adapter.setMouseAcceleration(
+        acceleration.threshold1, acceleration.threshold2, acceleration.acceleration);
+    result.speed = !adapter.setMouseSpeed(settings.PointerSpeed);
+    result.scrollLines = !adapter.setWheelScrollLines(settings.WheelScrollLines);
+    if (refused)
+        *refused = result;
+    return !result.any();
 }
 
 bool startApplyPointerSettings(const TPointerSettingsCache &settings,
-                               std::shared_ptr<PointerSettingsAdapter> adapter)
+                               std::shared_ptr<PointerSettingsAdapter> adapter,
+                               std::function<void(const PointerSettingsRefused &)> done)
 {
     if (!adapter)
         return false;
     return TuiThread::ThreadCallFunction(
-        [adapter = std::move(adapter)](void *Buffer, quint32 BufferSize) {
+        [adapter = std::move(adapter), done = std::move(done)](void *Buffer, quint32 BufferSize) {
             TPointerSettingsCache copy{};
             if (BufferSize != sizeof copy)
                 return;
             std::memcpy(&copy, Buffer, sizeof copy);
-            ApplyPointerSettings(copy, *adapter);
+            PointerSettingsRefused refused;
+            ApplyPointerSettings(copy, *adapter, &refused);
+            if (done)
+                done(refused);
         },
         &settings, sizeof settings);
 }

@@ -4,6 +4,8 @@
 #include "shared/records/keycode.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QMetaMethod>
 #include <QtDebug>
 
@@ -152,6 +154,27 @@ TuiHook *component(void *context)
 
 } // namespace
 
+QString TuiHook::missingLibraryText(const HookLibraryHandle *library)
+{
+    const QString name = QString::fromLatin1(LibraryName);
+    const QString file = library ? library->fileName() : HookLibrary::platformFileName(name);
+    const QStringList searched =
+        library ? library->searchedPaths() : HookLibrary::searchPaths(name);
+    QStringList places;
+    for (const QString &path : searched) {
+        const QString place =
+            path.contains(QLatin1Char('/'))
+                ? QDir::toNativeSeparators(QFileInfo(path).absolutePath())
+                : QCoreApplication::translate("TuiHook", "the system's library folders");
+        if (!places.contains(place))
+            places << place;
+    }
+    return QCoreApplication::translate(
+               "TuiHook",
+               "The keyboard and mouse hook is not available: %1 can not be found in %2.")
+        .arg(file, places.join(QLatin1String(", ")));
+}
+
 TuiHook::TuiHook(std::shared_ptr<HookLibraryHandle> library, HookHost *host, QObject *owner)
     : QObject(owner), m_library(std::move(library))
 {
@@ -162,7 +185,7 @@ TuiHook::TuiHook(std::shared_ptr<HookLibraryHandle> library, HookHost *host, QOb
         FDLLLoaded = true;
         break;
     case HookLibrary::LoadResult::LibraryMissing: {
-        const QString text = QCoreApplication::translate("TuiHook", "uiHook.dll can not be found!");
+        const QString text = missingLibraryText(m_library.get());
         const QString caption = QCoreApplication::translate("TuiHook", "Error");
         if (host)
             host->showHookMessage(text, caption);

@@ -220,6 +220,9 @@ public:
     ~TuiHook() override;
 
     bool DLLLoaded() const { return FDLLLoaded; }
+    // What a missing library is said with (translated): the file looked for
+    // and the folders it was looked for in.
+    static QString missingLibraryText(const HookLibraryHandle *library);
 
     void RecordKeyboardSingleKey();
     void StopRecordKeyboardSingleKey();
@@ -248,6 +251,8 @@ public:
     {
         m_keyState = std::move(source);
     }
+    // Whether the key is down as that source sees it.
+    bool keyDown(std::uint32_t vkCode) const;
 
     const TCOMBOKEY &ComboKeyInfo() const { return FComboKeyInfo; }
     const QString &ComboKeyString() const { return FComboKeyString; }
@@ -320,8 +325,6 @@ private:
 
     void appendMacroKey(std::uint16_t type, std::uint16_t state, std::uint16_t value,
                         std::uint16_t extended);
-
-    bool keyDown(std::uint32_t vkCode) const;
 
     std::shared_ptr<HookLibraryHandle> m_library;
     std::function<bool(std::uint32_t)> m_keyState;

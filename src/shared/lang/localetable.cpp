@@ -130,6 +130,15 @@ const QHash<QString, QString> &nativeNames()
     return tables().names;
 }
 
+QLocale localeForLangId(quint16 langId)
+{
+    for (const ResolvedRow &row : tables().rows) {
+        if (row.id == langId)
+            return row.locale;
+    }
+    return QLocale::c();
+}
+
 quint16 langIdForLocale(const QLocale &locale)
 {
     // Exact match first; else the script matters more than the territory

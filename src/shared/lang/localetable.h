@@ -32,6 +32,9 @@ void setUserLocale(const QLocale &locale);
 // locale), else the system locale.
 QLocale localeFromPosix(const QString &lcAll, const QString &lcMessages, const QString &lang);
 
+// The locale of a LANGID (0x0804 -> zh_Hans_CN); the C locale when unknown.
+QLocale localeForLangId(quint16 langId);
+
 // Four upper-case hexadecimal digits ("0409").
 QString formatLangId(quint16 langId);
 

@@ -127,12 +127,16 @@ bool TuiLanguage::SaveToFile(const QString &path, QString *error) const
 
 void TuiLanguage::setLang(const QString &code)
 {
+    // Qt's own texts follow ours.
     if (code == SourceLanguageCode) {
         UiTranslation::setCurrent(nullptr);
+        UiTranslation::useQtTranslations(QLocale::c());
         UiTranslation::notifyLanguageChange();
     } else if (const int index = GetLanguageIndexByShortID(code); index >= 0) {
         UiTranslation::setCurrent(
             std::make_shared<const UiTranslationTable>(m_data.languages.at(index).lines));
+        UiTranslation::useQtTranslations(
+            LocaleTable::localeForLangId(quint16(code.toUInt(nullptr, 16))));
         UiTranslation::notifyLanguageChange();
     }
     // A code without an entry keeps the translation in force but is still

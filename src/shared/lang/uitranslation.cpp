@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QLibraryInfo>
 #include <QPointer>
 #include <QReadWriteLock>
 
@@ -36,6 +37,8 @@ namespace
 QReadWriteLock g_lock;
 std::shared_ptr<const UiTranslationTable> g_current; // guarded by g_lock
 QPointer<UiTranslator> g_translator;                 // main thread only
+QPointer<QTranslator> g_qtTranslator;                // main thread only
+QString g_qtTranslatorLanguage;                      // main thread only
 
 } // namespace
 
@@ -76,6 +79,14 @@ bool installTranslator()
         g_translator = new UiTranslator(app);
         QCoreApplication::installTranslator(g_translator);
     }
+    // Qt's own texts: installed once beside ours and only reloaded on a
+    // language switch. Qt's file answers only for Qt's own classes, so the
+    // order of the two does not matter.
+    if (g_qtTranslator.isNull()) {
+        g_qtTranslator = new QTranslator(app);
+        g_qtTranslatorLanguage.clear();
+        QCoreApplication::installTranslator(g_qtTranslator);
+    }
     return true;
 }
 
@@ -86,6 +97,26 @@ void notifyLanguageChange()
         return;
     QEvent event(QEvent::LanguageChange);
     QCoreApplication::sendEvent(app, &event);
+}
+
+bool useQtTranslations(const QLocale &locale)
+{
+    if (!installTranslator())
+        return false;
+    const bool english = locale.language() == QLocale::C || locale.language() == QLocale::English;
+    const QString wanted = english ? QString() : locale.name();
+    if (g_qtTranslatorLanguage == wanted)
+        return !wanted.isEmpty();
+    g_qtTranslatorLanguage = wanted;
+    // A failed or empty load leaves the translator empty: Qt's texts stay
+    // English.
+    if (english) {
+        // Loading nothing empties it (and says it found nothing).
+        static_cast<void>(g_qtTranslator->load(QString()));
+        return false;
+    }
+    return g_qtTranslator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                                QLibraryInfo::path(QLibraryInfo::TranslationsPath));
 }
 
 } // namespace UiTranslation

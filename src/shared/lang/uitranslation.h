@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <QTranslator>
@@ -53,6 +54,12 @@ bool installTranslator();
 // Sends QEvent::LanguageChange to the application, so that windows
 // retranslate themselves; does nothing without an application.
 void notifyLanguageChange();
+
+// Qt's own texts (file and colour dialogs, standard buttons) in the language
+// of `locale`, from Qt's translation files ("qtbase_<locale>.qm" in Qt's
+// translation folder) beside ours; English or the C locale drops them. True
+// when Qt's texts are translated now. Tells no window: the caller does.
+bool useQtTranslations(const QLocale &locale);
 
 } // namespace UiTranslation
 

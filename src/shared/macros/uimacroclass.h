@@ -81,7 +81,11 @@ public:
 
     // Properties.
     int MacroListCount() const { return static_cast<int>(m_actions.size()); }
-    bool IsFull() const { return MacroListCount() >= m_maxActionsCount; }
+    // Full where the mouse's slot is: a repeat count takes one place there.
+    bool IsFull() const
+    {
+        return MacroListCount() + (m_orgMacroKeyInfo.nLoopCount > 0 ? 1 : 0) >= m_maxActionsCount;
+    }
     bool IsEmpty() const { return m_actions.empty(); }
     Cardinal TotalDelay() const { return GetTotalDelay(); }
     int ActionIndex() const { return m_actionsIndex; }

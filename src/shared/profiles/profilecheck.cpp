@@ -75,7 +75,8 @@ QString label(const TMouseProfileInfo &profile, Field field, int index)
     case Field::MacroCount:
         return tr("Number of macros");
     case Field::Button:
-        return tr("Button %1").arg(index);
+        // Counted from 1, as the window numbers its buttons.
+        return tr("Button %1").arg(index + 1);
     case Field::Macro:
         return macroLabel(profile, index);
     case Field::Other:

@@ -1,6 +1,7 @@
 #include "shared/profiles/profilefiles.h"
 
 #include "shared/common/privatefiles.h"
+#include "shared/profiles/profilecheck.h"
 #include "shared/profiles/profileerror.h"
 #include "shared/profiles/profilejson.h"
 #include "shared/profiles/profilemanager.h"
@@ -12,6 +13,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace
@@ -40,6 +43,30 @@ void saveImported(TDM &dm)
     dm.SaveProfileGroupSettingInfoToRegistry();
 }
 
+// Checked as Apply checks, before anything is stored: a file the mouse
+// would refuse never replaces a profile it takes. False with the findings in
+// *detail.
+bool passesCheck(const TMouseProfileInfo &profile, QString *detail)
+{
+    const auto findings = ProfileCheck::checkProfile(profile);
+    if (findings.empty())
+        return true;
+    if (detail) {
+        QStringList texts;
+        for (const ProfileCheck::Finding &finding : findings)
+            texts << finding.text;
+        *detail = texts.join(u'\n');
+    }
+    return false;
+}
+
+ProfileImportResult unreadable(const QString &path, const QString &reason, QString *detail)
+{
+    if (detail)
+        *detail = QStringLiteral("%1 (%2)").arg(QDir::toNativeSeparators(path), reason);
+    return ProfileImportResult::Unreadable;
+}
+
 ProfileImportResult importJsonFile(TDM &dm, const QString &path, QString *detail)
 {
     auto refused = [&](const QString &why) {
@@ -57,16 +84,16 @@ ProfileImportResult importJsonFile(TDM &dm, const QString &path, QString *detail
                            .arg(info.size()));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw ProfileStorageError(ProfileStorageError::tr("The file %1 cannot be read: %2")
-                                      .arg(shown, file.errorString()));
+        return unreadable(path, file.errorString(), detail);
     const QByteArray bytes = file.read(MaxProfileJsonSize);
     if (file.error() != QFileDevice::NoError)
-        throw ProfileStorageError(ProfileStorageError::tr("The file %1 cannot be read: %2")
-                                      .arg(shown, file.errorString()));
+        return unreadable(path, file.errorString(), detail);
     auto record = std::make_unique<TMouseProfileInfo>();
     ProfileJson::Refusal refusal;
     if (!ProfileJson::fromBytes(bytes, *record, &refusal))
         return refused(refusal.text());
+    if (!passesCheck(*record, detail))
+        return ProfileImportResult::Refused;
     dm.LoadCurrentProfileInfo(*record);
     saveImported(dm);
     return ProfileImportResult::Imported;
@@ -90,13 +117,18 @@ ProfileImportResult ImportProfileFile(TDM &dm, ProfileFileDialogs &dialogs, cons
     case ProfileFileRead::Ok:
         break;
     case ProfileFileRead::Unreadable:
-        throw ProfileStorageError(ProfileStorageError::tr("The file %1 cannot be read: %2")
-                                      .arg(QDir::toNativeSeparators(path), error));
+        return unreadable(path, error, detail);
     case ProfileFileRead::Missing:
     case ProfileFileRead::TooLarge:
     case ProfileFileRead::VersionIncorrect:
         return ProfileImportResult::VersionIncorrect;
     }
+    // A short file replaces the profile only as far as it reaches.
+    auto imported = std::make_unique<TMouseProfileInfo>(dm.FCurrentProfileInfo);
+    const qint64 reached = std::min<qint64>(QFileInfo(path).size(), sizeof(TMouseProfileInfo));
+    std::memcpy(imported.get(), record.get(), static_cast<std::size_t>(reached));
+    if (!passesCheck(*imported, detail))
+        return ProfileImportResult::Refused;
 
     dm.LoadCurrentProfileInfoFromFile(path);
     saveImported(dm);

@@ -31,7 +31,8 @@ enum class ProfileImportResult {
     Imported = 1,
     Cancelled = 2,
     VersionIncorrect = 3,
-    Refused = 4, // a JSON document that is not a valid profile; the detail says why
+    Refused = 4,    // not a valid profile, or one Apply would refuse; the detail says why
+    Unreadable = 5, // the detail: the file and the system's reason
 };
 
 // A JSON profile file larger than this is refused without being read.

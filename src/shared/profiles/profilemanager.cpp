@@ -10,7 +10,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 #include <cstring>
 #include <memory>
@@ -58,9 +57,8 @@ bool isUsableAllSettingInfo(const QByteArray &stream)
 
 // <Documents>/Gaming Mouse Vantor, whether it exists or not; empty without a
 // documents folder.
-QString profileFolderPath()
+QString profileFolderPath(const QString &documents)
 {
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (documents.isEmpty())
         return {};
     return QDir::toNativeSeparators(ProfilePaths::withTrailingSeparator(documents) +
@@ -70,9 +68,9 @@ QString profileFolderPath()
 // Folders and profile files made by earlier versions were open to every
 // local user. Only what lies in our own profile folder is narrowed: a slot
 // may point anywhere, and the user's other folders are not ours to change.
-void restrictOwnFolders(const TProfileSettingGroup &group)
+void restrictOwnFolders(const TProfileSettingGroup &group, const QString &documents)
 {
-    const QString own = profileFolderPath();
+    const QString own = profileFolderPath(documents);
     if (own.isEmpty() || !QFileInfo(own).isDir())
         return;
     const QString root = QDir::cleanPath(QDir::fromNativeSeparators(own));
@@ -148,7 +146,7 @@ void TDM::DataModuleCreate()
 {
     FProfileGroupIndex = 0;
     InitProfileSettingGroup();
-    restrictOwnFolders(FProfileSettingGroup);
+    restrictOwnFolders(FProfileSettingGroup, m_environment.documentsFolder);
     InitAllSettingInfo();
     InitProfileStores();
     MouseUsageAndPage = VantorMouseUsageAndPage;
@@ -388,13 +386,13 @@ void TDM::takeProfileSettingGroupIndexes()
     FProfileIndex = FProfileSettingGroup.ProfileIndexOfProfileGroup[FProfileGroupIndex];
 }
 
-QString TDM::GetProfileFolder()
+QString TDM::GetProfileFolder() const
 {
-    const QString folder = profileFolderPath();
+    const QString &documents = m_environment.documentsFolder;
+    const QString folder = profileFolderPath(documents);
     if (folder.isEmpty())
         throw ProfileStorageError(ProfileStorageError::tr("There is no documents folder."));
     // The documents folder may not exist yet on a fresh Linux account.
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (!QDir().mkpath(documents))
         throw ProfileStorageError(ProfileStorageError::tr("The folder %1 cannot be created.")
                                       .arg(QDir::toNativeSeparators(documents)));

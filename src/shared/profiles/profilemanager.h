@@ -36,6 +36,9 @@ public:
         // How many languages the language list has; a stored language index
         // at or beyond it is replaced by the default. Unset or 0: unchecked.
         std::function<int()> languageCount;
+        // The user's documents folder, which holds the profile folder; the
+        // program chooses it. Empty: there is none, and loading fails.
+        QString documentsFolder;
     };
 
     // Creates the stores and loads everything (DataModuleCreate). Throws
@@ -50,7 +53,7 @@ public:
 
     // The profile folder (documents folder + "Gaming Mouse Vantor") without a
     // trailing separator, created when missing.
-    static QString GetProfileFolder();
+    QString GetProfileFolder() const;
 
     // --- switching ---------------------------------------------------------
     bool SwitchToProfileGroup(Integer AProfileGroupIndex);

@@ -171,7 +171,10 @@ void SetButtonDisabled(TBTNFUNCINFO &entry)
 
 void RelinkMacroButtons(TMouseProfileInfo &profile)
 {
-    const int count = std::clamp<int>(profile.ConfigInfo.ButtonCount, 0, ButtonEntryCount);
+    // A factory profile counts 7 buttons, yet 8 and 9 are assigned in the
+    // window and written into the mouse as well.
+    const int count = std::max(std::clamp<int>(profile.ConfigInfo.ButtonCount, 0, ButtonEntryCount),
+                               AssignmentButtonCount);
     for (int i = 0; i < count; ++i) {
         TBTNFUNCINFO &entry = profile.ConfigInfo.ButtonFuncInfo[i];
         if (entry.FunctionIndex != FindCatalogueRow(MacroMenuCommand))

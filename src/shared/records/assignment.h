@@ -11,6 +11,8 @@
 // macros than that.
 inline constexpr int MaxAssignedMacros = 5;
 inline constexpr int MacroLimitButtons = 10;
+// Entries 0..8 have a button in the window, whatever ButtonCount says.
+inline constexpr int AssignmentButtonCount = 9;
 
 enum class AssignResult {
     Assigned,
@@ -49,9 +51,10 @@ int IndexOfMacroName(const TMACROKEYINFOLIST &list, const TMACROKEYINFO &macro);
 // Makes the entry "Disable": no function on the button.
 void SetButtonDisabled(TBTNFUNCINFO &entry);
 
-// After the profile's macro list changed: each "Macro" entry below
-// ButtonCount takes the list's macro of its name again, with that macro's
-// menu command, or becomes "Disable" when the list has no macro of that name.
+// After the profile's macro list changed: each "Macro" entry of the nine
+// assignment buttons and below ButtonCount takes the list's macro of its name
+// again, with that macro's menu command, or becomes "Disable" when the list
+// has no macro of that name.
 void RelinkMacroButtons(TMouseProfileInfo &profile);
 
 // The macro manager opened from the button at `position` returned OK with

@@ -10,8 +10,10 @@
 
 #include <QCoreApplication>
 
+#include <cstring>
 #include <memory>
 #include <span>
+#include <utility>
 
 namespace
 {
@@ -41,7 +43,9 @@ class ProfileSession::Step
 public:
     explicit Step(ProfileSession &session) : m_lock(session.m_registry)
     {
-        if (session.isStale()) {
+        // Unsaved edits of the working copy are never dropped: the next
+        // commit replaces what the other program saved.
+        if (!session.m_unsaved && session.isStale()) {
             session.reloadLocked();
             m_reloaded = true;
         }
@@ -110,6 +114,9 @@ SessionResult ProfileSession::storageFailed(const std::exception &error)
 void ProfileSession::reloadLocked()
 {
     m_revision = storedRevision();
+    // The working copy is the store's again.
+    m_unsaved = false;
+    m_rateChangePending = false;
     m_dm->LoadProfileGroupSettingInfoFromRegistry();
     m_dm->LoadAllProfileInfoFromRegistry();
     for (int i = 0; i < StoredProfileCount; ++i)
@@ -151,9 +158,17 @@ SessionResult ProfileSession::saveAllLocked(const std::function<void()> &extraWr
         m_dm->SaveCurrentProfileInfoToRegistry();
         m_dm->SaveBackAllProfileInfo();
         m_dm->SaveProfileGroupSettingInfoToRegistry();
+        // The next apply, by whichever program, ends with the mode command of
+        // a rate change.
+        if (m_rateChangePending)
+            m_registry.writeDword(RegistryRoot::CurrentUser, keyPath(),
+                                  QString::fromUtf16(ProfileDefaults::ReportRateChangedValueName),
+                                  1);
         if (extraWrites)
             extraWrites();
     });
+    m_rateChangePending = false;
+    m_unsaved = false;
     const QString fileError = saveFilesLocked();
     if (!fileError.isEmpty())
         return failed(SessionResult::FilesNotSaved, fileError);
@@ -197,6 +212,25 @@ SessionResult ProfileSession::reloadAll()
     return SessionResult::Done;
 }
 
+void ProfileSession::keepEditsUntilCommit()
+{
+    m_workingCopy = true;
+}
+
+ProfileSession::StoreFollow ProfileSession::followStore()
+{
+    try {
+        if (!isStale())
+            return StoreFollow::Unchanged;
+    } catch (const std::exception &) {
+        // The store cannot be read now; the next look tries again.
+        return StoreFollow::Unchanged;
+    }
+    if (m_unsaved)
+        return StoreFollow::EditsKept;
+    return reloadAll() == SessionResult::Done ? StoreFollow::Refreshed : StoreFollow::Unchanged;
+}
+
 SessionResult ProfileSession::refreshIfStale()
 {
     try {
@@ -210,10 +244,36 @@ SessionResult ProfileSession::refreshIfStale()
 
 // --- edits -----------------------------------------------------------------------
 
+SessionResult ProfileSession::changeSet(const std::function<SessionResult(bool *changed)> &edit)
+{
+    if (!m_workingCopy)
+        return change([&](Step &step) {
+            bool changed = false;
+            const SessionResult result = edit(&changed);
+            if (result != SessionResult::Done)
+                return result;
+            step.markChanged();
+            return saveAllLocked();
+        });
+    // The working copy: memory only, no lock and no store.
+    bool changed = false;
+    SessionResult result = SessionResult::Done;
+    try {
+        result = edit(&changed);
+    } catch (const std::exception &e) {
+        return storageFailed(e);
+    }
+    if (result == SessionResult::Done && changed) {
+        m_unsaved = true;
+        emit profileChanged();
+    }
+    return result;
+}
+
 SessionResult
-ProfileSession::editLocked(Step &step, TMouseProfileInfo &profile,
+ProfileSession::editRecord(TMouseProfileInfo &profile,
                            const std::function<SessionResult(TMouseProfileInfo &)> &edit,
-                           const std::function<void()> &store)
+                           const std::function<void()> &store, bool *changed)
 {
     const auto before = std::make_unique<TMouseProfileInfo>(profile);
     const SessionResult result = edit(profile);
@@ -221,17 +281,19 @@ ProfileSession::editLocked(Step &step, TMouseProfileInfo &profile,
         profile = *before;
         return result;
     }
-    if (store)
-        store();
-    step.markChanged();
-    return saveAllLocked();
+    *changed = std::memcmp(before.get(), &profile, sizeof profile) != 0;
+    store();
+    return result;
 }
 
 SessionResult
 ProfileSession::editCurrentProfile(const std::function<SessionResult(TMouseProfileInfo &)> &edit)
 {
-    return change(
-        [&](Step &step) { return editLocked(step, m_dm->FCurrentProfileInfo, edit, {}); });
+    return changeSet([&](bool *changed) {
+        return editRecord(
+            m_dm->FCurrentProfileInfo, edit, [&] { m_dm->SaveBackToCurrentProfileInfo(); },
+            changed);
+    });
 }
 
 SessionResult
@@ -240,33 +302,28 @@ ProfileSession::editProfile(int index,
 {
     if (index < 0 || index >= StoredProfileCount)
         return SessionResult::OutOfRange;
-    return change([&](Step &step) {
-        if (index == m_dm->FProfileIndex)
-            return editLocked(step, m_dm->FCurrentProfileInfo, edit, {});
+    if (index == m_dm->FProfileIndex)
+        return editCurrentProfile(edit);
+    return changeSet([&](bool *changed) {
         auto stored = std::make_unique<TMouseProfileInfo>(zeroedRecord<TMouseProfileInfo>());
         m_dm->ReadProfileInfo(*stored, index);
-        return editLocked(step, *stored, edit, [&] {
-            m_dm->FProfileGroup[static_cast<std::size_t>(index)]->writeRecord(*stored);
-        });
+        return editRecord(
+            *stored, edit,
+            [&] { m_dm->FProfileGroup[static_cast<std::size_t>(index)]->writeRecord(*stored); },
+            changed);
     });
 }
 
 SessionResult ProfileSession::setReportRate(int hz)
 {
-    return change([&](Step &step) {
-        const bool changed = m_dm->FCurrentProfileInfo.ConfigInfo.ReportRate != hz;
+    return changeSet([&](bool *changed) {
+        const bool rateChanged = m_dm->FCurrentProfileInfo.ConfigInfo.ReportRate != hz;
         const SessionResult edited = sessionResult(ProfileEdits::setReportRate(*m_dm, hz));
         if (edited != SessionResult::Done)
             return edited;
-        step.markChanged();
-        // The next apply, by whichever program, ends with the mode command of
-        // a rate change.
-        return saveAllLocked([&] {
-            if (changed)
-                m_registry.writeDword(
-                    RegistryRoot::CurrentUser, keyPath(),
-                    QString::fromUtf16(ProfileDefaults::ReportRateChangedValueName), 1);
-        });
+        *changed = rateChanged;
+        m_rateChangePending = m_rateChangePending || rateChanged;
+        return SessionResult::Done;
     });
 }
 
@@ -284,10 +341,10 @@ SessionResult ProfileSession::setLanguage(int index)
 
 SessionResult ProfileSession::restoreCurrentProfile()
 {
-    return change([&](Step &step) {
+    return changeSet([&](bool *changed) {
         m_dm->RestoreCurrentProfileInfoToDefault();
-        step.markChanged();
-        return saveAllLocked();
+        *changed = true;
+        return SessionResult::Done;
     });
 }
 
@@ -407,6 +464,8 @@ SessionResult ProfileSession::importProfile(ProfileFileDialogs &dialogs, const Q
             return SessionResult::VersionIncorrect;
         case ProfileImportResult::Refused:
             return failed(SessionResult::ProfileRefused, detail);
+        case ProfileImportResult::Unreadable:
+            return failed(SessionResult::FileUnreadable, detail);
         case ProfileImportResult::Cancelled:
             break;
         }
@@ -454,9 +513,12 @@ public:
     void saveProfileSet() override
     {
         run([this](Step &step) {
+            RegistryStore &registry = m_session.m_registry;
+            // A rate change of the working copy is marked like a stored one.
+            if (std::exchange(m_session.m_rateChangePending, false))
+                registry.writeDword(RegistryRoot::CurrentUser, keyPath(), rateChangedName(), 1);
             // A polling-rate change stored by any program counts.
-            if (m_session.m_registry
-                    .readDword(RegistryRoot::CurrentUser, keyPath(), rateChangedName())
+            if (registry.readDword(RegistryRoot::CurrentUser, keyPath(), rateChangedName())
                     .value_or(0))
                 m_state.ReportRateChanged = true;
             step.markChanged();
@@ -467,6 +529,8 @@ public:
                 dm.SaveBackAllProfileInfoToRegistry();
                 dm.SaveProfileGroupSettingInfoToRegistry();
             });
+            // The whole set is saved before anything else.
+            m_session.m_unsaved = false;
             const QString fileError = m_session.saveFilesLocked();
             if (!fileError.isEmpty())
                 throw FilesNotSavedError{fileError};
@@ -673,7 +737,7 @@ QString resultText(SessionResult result, const QString &detail)
         // Shown as it is, like the export's own message box.
         return QString::fromLatin1(NoPermissionMessage);
     case SessionResult::FileUnreadable:
-        return withDetail("Cannot read %1.");
+        return withDetail("The file %1 cannot be read.");
     case SessionResult::ProfileRefused:
         return withDetail("The profile was not imported: %1");
     case SessionResult::NoMouse:

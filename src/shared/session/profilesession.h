@@ -39,7 +39,8 @@ enum class SessionResult {
     VersionIncorrect,
     NoPermission,   // the export folder cannot be written
     FileUnreadable, // detail: the file and the system's reason
-    ProfileRefused, // a JSON profile with a wrong field; detail: the field and why
+    ProfileRefused, // an import that is no valid profile, or one Apply would refuse;
+                    // detail: what is wrong
     // The mouse.
     NoMouse,              // apply: nothing sent, the profile set is saved
     SwitchedWithoutMouse, // switch: only the stored choice changed
@@ -86,6 +87,27 @@ public:
     // resultText() of a result with this session's detail.
     QString textOf(SessionResult result) const;
 
+    // --- the window's working copy ----------------------------------------------
+    // From now on the set in memory is a working copy: edits, Restore and the
+    // polling rate change only memory, and reach the registry and the files
+    // through the commits alone: saveAll and apply (everything),
+    // importProfile and takeRecordedMacro (what they name), switchProfileGroup
+    // and setLanguage (the set records). A program that saved meanwhile is
+    // overwritten by the next commit. Without this call every operation saves
+    // at once, as qxctl and the monitor need.
+    void keepEditsUntilCommit();
+    // Edits in the working copy that no commit has saved yet.
+    bool hasUnsavedEdits() const { return m_unsaved; }
+
+    enum class StoreFollow {
+        Unchanged, // nobody else saved
+        Refreshed, // another program saved; the set was reloaded (profileChanged)
+        EditsKept, // another program saved; the unsaved edits stay and will replace it
+    };
+    // Looks whether another program saved since this session last looked and
+    // follows it unless that would drop unsaved edits.
+    StoreFollow followStore();
+
     // --- loading and saving ---------------------------------------------------
     // Every profile and both set records: the registry values in one
     // transaction, then the five profile files.
@@ -98,8 +120,9 @@ public:
     SessionResult refreshIfStale();
 
     // --- edits ---------------------------------------------------------------
-    // Runs edit on the current profile and, when it gives Done, saves all.
-    // Any other result leaves profile and store unchanged.
+    // Runs edit on the current profile and, when it gives Done, saves all (or
+    // keeps it in the working copy). Any other result leaves profile and
+    // store unchanged.
     SessionResult editCurrentProfile(const std::function<SessionResult(TMouseProfileInfo &)> &edit);
     // The same for stored profile index (0..4); the current profile follows
     // when it is that one.
@@ -111,7 +134,8 @@ public:
     // The language index of the all-settings record (0..255; the caller
     // knows its language list).
     SessionResult setLanguage(int index);
-    // Factory settings for the current profile, saved.
+    // Factory settings for the current profile, saved (or kept in the working
+    // copy).
     SessionResult restoreCurrentProfile();
 
     // --- switching -----------------------------------------------------------
@@ -177,9 +201,13 @@ private:
     SessionResult saveAllLocked(const std::function<void()> &extraWrites = {});
     // Runs an operation under a Step; storage errors become results.
     SessionResult change(const std::function<SessionResult(Step &)> &operation);
-    SessionResult editLocked(Step &step, TMouseProfileInfo &profile,
+    // Runs an edit of the set in memory: in the working copy it stays there
+    // (marked unsaved when it changed anything); otherwise it is saved at
+    // once. edit gives whether it changed any byte through *changed.
+    SessionResult changeSet(const std::function<SessionResult(bool *changed)> &edit);
+    SessionResult editRecord(TMouseProfileInfo &profile,
                              const std::function<SessionResult(TMouseProfileInfo &)> &edit,
-                             const std::function<void()> &store);
+                             const std::function<void()> &store, bool *changed);
     quint32 storedRevision() const;
 
     RegistryStore &m_registry;
@@ -187,6 +215,10 @@ private:
     quint32 m_revision = 0;
     QString m_lastDetail;
     MouseLink *m_mouse = nullptr;
+    bool m_workingCopy = false;
+    bool m_unsaved = false;
+    // A polling-rate change not yet marked in the store for the next apply.
+    bool m_rateChangePending = false;
 };
 
 // The translated sentence for a result; detail fills in the why where the

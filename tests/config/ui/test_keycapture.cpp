@@ -232,3 +232,89 @@ TEST_F(KeyCaptureTest, WithoutSystemWideCaptureTheDialogsOwnKeysAreCaptured)
         qputenv(HookLibrary::OverrideVariable, QX_UIHOOK_FAKE);
     }
 }
+
+// Every key is captured, so the keyboard's way out is a chord no capture
+// keeps: Ctrl+Return is OK, Ctrl+Backspace is Cancel, and the dialog says so.
+TEST_F(KeyCaptureTest, CtrlReturnConfirmsAndCtrlBackspaceCancelsWithoutBeingCaptured)
+{
+    constexpr std::uint32_t VK_RETURN = 0x0D, VK_BACK = 0x08;
+    struct Case {
+        const char *name;
+        std::vector<qxtest::TimedKey> keys;
+        int result;
+        TSINGLEKEYINFO key;
+    };
+    const Case singles[] = {
+        {"Ctrl+Return keeps the key shown",
+         {{VK_LCONTROL, true, 10}, {VK_RETURN, true, 20}, {VK_RETURN, false, 30}},
+         1,
+         {VK_F5, 0}},
+        {"a captured key, then Ctrl+Return",
+         {{VK_A, true, 10},
+          {VK_A, false, 20},
+          {VK_RCONTROL, true, 30, true},
+          {VK_RETURN, true, 40}},
+         1,
+         {VK_A, 0}},
+        {"Ctrl+Backspace cancels",
+         {{VK_S, true, 10}, {VK_S, false, 20}, {VK_LCONTROL, true, 30}, {VK_BACK, true, 40}},
+         2,
+         {VK_S, 0}},
+        {"Return alone is a key",
+         {{VK_RETURN, true, 10}, {VK_RETURN, false, 20}},
+         1,
+         {VK_RETURN, 0}},
+    };
+    for (const Case &c : singles) {
+        SCOPED_TRACE(c.name);
+        m_keyboard->reset();
+        TSINGLEKEYINFO key{VK_F5, 0};
+        const bool closesItself = c.key.nKeyValue1 != VK_RETURN;
+        qxtest::whenModal<TFrmSingleKey>([&](TFrmSingleKey &dialog) {
+            EXPECT_TRUE(dialog.LabelKeys()->isVisible());
+            EXPECT_EQ(dialog.LabelKeys()->text(), u"Ctrl+Enter: OK    Ctrl+Backspace: Cancel"_qs);
+            m_keyboard->sendKeys(c.keys);
+            if (!closesItself)
+                QTest::mouseClick(dialog.BTNOK(), Qt::LeftButton);
+        });
+        EXPECT_EQ(ShowSingleKeyDialog(key, m_library), c.result);
+        EXPECT_EQ(key.nKeyValue1, c.key.nKeyValue1);
+        EXPECT_FALSE(m_keyboard->keyboardHookEnabled());
+    }
+
+    // The combination dialog: Ctrl+Return is not taken as a combination.
+    m_keyboard->reset();
+    TCOMBOKEYINFO combo{VK_F5, 0, 0, 0, 6};
+    qxtest::whenModal<TFrmCombo>([&](TFrmCombo &dialog) {
+        m_keyboard->sendKeys({{VK_LMENU, true, 10}, {VK_A, true, 20}, {VK_A, false, 30}});
+        m_keyboard->sendKeys({{VK_LMENU, false, 40}});
+        EXPECT_EQ(dialog.TextCombo()->text(), u"Alt+A"_qs);
+        m_keyboard->sendKeys({{VK_LCONTROL, true, 1000}, {VK_RETURN, true, 1010}});
+    });
+    EXPECT_EQ(ShowComboKeyDialog(combo, m_library), 1);
+    EXPECT_EQ(combo.nKeyValue1, VK_A);
+    EXPECT_EQ(combo.nModifier, 1);
+    m_keyboard->reset();
+    qxtest::whenModal<TFrmCombo>([&](TFrmCombo &) {
+        m_keyboard->sendKeys({{VK_LCONTROL, true, 10}, {VK_BACK, true, 20}});
+    });
+    EXPECT_EQ(ShowComboKeyDialog(combo, m_library), 2);
+    EXPECT_EQ(combo.nKeyValue1, VK_A);
+
+    // The same from the dialog's own keys where the desktop is not seen.
+    qputenv("XDG_SESSION_TYPE", "wayland");
+    m_keyboard->reset();
+    TSINGLEKEYINFO key{VK_F5, 0};
+    qxtest::whenModal<TFrmSingleKey>([&](TFrmSingleKey &dialog) {
+        EXPECT_FALSE(dialog.systemWideCapture());
+        QTest::keyClick(&dialog, Qt::Key_Return, Qt::ControlModifier);
+    });
+    EXPECT_EQ(ShowSingleKeyDialog(key, m_library), 1);
+    EXPECT_EQ(key.nKeyValue1, VK_F5);
+    qxtest::whenModal<TFrmCombo>([&](TFrmCombo &dialog) {
+        QTest::keyClick(&dialog, Qt::Key_Backspace, Qt::ControlModifier);
+    });
+    EXPECT_EQ(ShowComboKeyDialog(combo, m_library), 2);
+    EXPECT_EQ(combo.nKeyValue1, VK_A);
+    qunsetenv("XDG_SESSION_TYPE");
+}

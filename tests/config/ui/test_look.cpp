@@ -3,10 +3,10 @@
 // $QX_SCREENSHOT_DIR when set (else a temporary folder), and checked for
 // size and for the skin's colours where rows and buttons are drawn.
 #include "config/ui/menuex.h"
-#include "config/ui/messagedialog.h"
 #include "menutree.h"
 #include "shared/lang/uilanguage.h"
 #include "shared/lang/uitranslation.h"
+#include "ui/messagedialog.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,18 +1,21 @@
 // The macro manager and the naming dialog, with recording driven through the
 // fake hook library with exact time stamps.
 #include "fakehookkeys.h"
+#include "waituntil.h"
 #include "whenmodal.h"
 
 #include "config/ui/createmacrodialog.h"
 #include "config/ui/macromanager.h"
-#include "config/ui/messagedialog.h"
 #include "platform/hooklib/fake/fakehook.h"
 #include "platform/hooklib/hooklibrary.h"
 #include "shared/device/codec/deviceimage.h"
 #include "shared/input/tuihook.h"
 #include "shared/lang/uilanguage.h"
 #include "shared/lang/uitranslation.h"
+#include "ui/messagedialog.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -322,6 +325,26 @@ TEST_F(MacroManagerTest, RecordAfterInsertsAfterTheSelectedActionAndKeepsTheHead
     EXPECT_EQ(current().nAutoAddDelay, 1);
 }
 
+TEST_F(MacroManagerTest, RecordAfterStopsWhereTheMouseDoes)
+{
+    // 126 actions and a repeat count: one action more fills the mouse's slot.
+    std::vector<Act> actions;
+    for (int i = 0; i < 63; ++i) {
+        actions.push_back(down(VK_B));
+        actions.push_back(up(VK_B));
+    }
+    TMACROKEYINFOLIST list = listOf({actions});
+    list.MacroInfos[0].nLoopCount = 2;
+    m_window->load(list, 0, QString());
+    child<QTableView>("ListBoxMacroKey")->selectRow(125);
+    click("BSBTNInsertAction");
+    m_keyboard->sendKeys({{VK_A, true, 1000}, {VK_A, false, 1040}});
+    click("BtnMacroStop");
+    EXPECT_EQ(current().MacroListCount, 127);
+    EXPECT_EQ(current().nLoopCount, 2);
+    EXPECT_TRUE(deviceAccepts(current()));
+}
+
 TEST_F(MacroManagerTest, EditToolsActOnTheSelectedAction)
 {
     struct Case {
@@ -375,6 +398,26 @@ TEST_F(MacroManagerTest, DelayEditorClampsTo10Through65535)
     }
     // Key rows have no delay to edit.
     EXPECT_FALSE(model->setData(model->index(0, MacroActionModel::TimeColumn), 50, Qt::EditRole));
+}
+
+// Typed into the row's own editor: a value below the minimum is stored as
+// 10, not dropped as an unfinished entry.
+TEST_F(MacroManagerTest, DelayTypedBelowTheMinimumIsStoredAs10)
+{
+    m_window->load(listOf({{down(VK_A), wait(20), up(VK_A)}}), 0, QString());
+    auto *view = child<QTableView>("ListBoxMacroKey");
+    const QModelIndex cell =
+        m_window->model().actionModel()->index(1, MacroActionModel::TimeColumn);
+    view->setCurrentIndex(cell);
+    view->edit(cell);
+    auto *box = view->findChild<QSpinBox *>(QStringLiteral("TextEditDelay"));
+    ASSERT_NE(box, nullptr);
+    box->selectAll();
+    QTest::keyClicks(box, QStringLiteral("5"));
+    QTest::keyClick(box, Qt::Key_Return);
+    // The view commits the editor's value from its event loop.
+    ASSERT_TRUE(qxtest::waitUntil([&] { return actionsOf(current())[1] == wait(10); }));
+    EXPECT_EQ(cell.data().toString(), QStringLiteral("10"));
 }
 
 TEST_F(MacroManagerTest, NewAtTwentyMacrosWarnsAndDeleteAsksFirst)
@@ -586,3 +629,78 @@ TEST_P(MacroManagerLook, ManagerRecordingAndNamingDialog)
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, MacroManagerLook, ::testing::Values("0409", "0804", "0404"));
+
+TEST_F(MacroManagerTest, KeyboardAndScreenReaderUse)
+{
+    constexpr std::uint32_t VK_ESCAPE = 0x1B;
+    // The second macro carries the error sign (a press without release).
+    TMACROKEYINFOLIST macros = listOf({{}, {down(VK_A)}});
+    macros.MacroInfos[1].HaveErrors = 1;
+    macros.MacroInfos[1].ErrorCount = 1;
+    m_window->load(macros, 0, QString());
+    m_window->show();
+    QApplication::setActiveWindow(m_window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
+
+    // The toggle action of Start and Stop, what a screen reader invokes,
+    // records and stops as a click does; Esc stops too and is not recorded.
+    auto toggle = [&](const char *name) {
+        QAccessibleInterface *iface =
+            QAccessible::queryAccessibleInterface(child<QPushButton>(name));
+        ASSERT_NE(iface, nullptr);
+        QAccessibleActionInterface *actions = iface->actionInterface();
+        ASSERT_NE(actions, nullptr);
+        actions->doAction(QAccessibleActionInterface::toggleAction());
+    };
+    toggle("BtnMacroStart");
+    ASSERT_TRUE(m_window->model().recording());
+    EXPECT_TRUE(child<QPushButton>("BtnMacroStop")->isChecked());
+    EXPECT_TRUE(child<QLabel>("LabelStopKey")->isVisible());
+    EXPECT_EQ(child<QLabel>("LabelStopKey")->text(), u"Esc stops the recording."_qs);
+    m_keyboard->sendKeys({{VK_A, true, 1000},
+                          {VK_A, false, 1050},
+                          {VK_ESCAPE, true, 1100},
+                          {VK_ESCAPE, false, 1150}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_window->model().recording(); }));
+    EXPECT_EQ(actionsOf(current()), (std::vector<Act>{down(VK_A), wait(50), up(VK_A)}));
+    EXPECT_FALSE(child<QPushButton>("BtnMacroStart")->isChecked());
+    EXPECT_FALSE(child<QLabel>("LabelStopKey")->isVisible());
+    toggle("BtnMacroStart");
+    ASSERT_TRUE(m_window->model().recording());
+    m_keyboard->sendKeys({{VK_B, true, 3000}, {VK_B, false, 3020}});
+    toggle("BtnMacroStop");
+    EXPECT_FALSE(m_window->model().recording());
+    EXPECT_EQ(actionsOf(current()), (std::vector<Act>{down(VK_B), wait(20), up(VK_B)}));
+
+    // Tab leaves the action table for the next control.
+    auto *table = child<QTableView>("ListBoxMacroKey");
+    table->setFocus();
+    ASSERT_TRUE(table->hasFocus());
+    QTest::keyClick(table, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), child<QPushButton>("BtnMacroStart"));
+
+    // No two buttons share a name a screen reader reads.
+    QStringList names;
+    for (QAbstractButton *b : m_window->findChildren<QAbstractButton *>()) {
+        const QString name = b->accessibleName().isEmpty() ? b->text() : b->accessibleName();
+        EXPECT_FALSE(names.contains(name)) << name.toStdString();
+        names << name;
+    }
+    EXPECT_TRUE(names.contains(u"Delete macro"_qs));
+    EXPECT_TRUE(names.contains(u"Delete action"_qs));
+
+    // The error sign of the faulty second macro is read out.
+    QAccessibleInterface *list =
+        QAccessible::queryAccessibleInterface(child<QListView>("ListBoxMacroList"));
+    ASSERT_NE(list, nullptr);
+    QAccessibleTableInterface *cells = list->tableInterface();
+    ASSERT_NE(cells, nullptr);
+    QAccessibleInterface *faulty = cells->cellAt(1, 0);
+    ASSERT_NE(faulty, nullptr);
+    EXPECT_EQ(faulty->text(QAccessible::Name), u"M1"_qs);
+    EXPECT_EQ(faulty->text(QAccessible::Description),
+              u"1 keys pressed without release or released without press"_qs);
+    QAccessibleInterface *sound = cells->cellAt(0, 0);
+    ASSERT_NE(sound, nullptr);
+    EXPECT_TRUE(sound->text(QAccessible::Description).isEmpty());
+}

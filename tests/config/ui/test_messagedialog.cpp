@@ -1,6 +1,6 @@
 // ShowDialog: texts, results, size and place.
-#include "config/ui/messagedialog.h"
 #include "shared/lang/uitranslation.h"
+#include "ui/messagedialog.h"
 
 #include <QApplication>
 #include <QLabel>

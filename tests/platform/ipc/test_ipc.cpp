@@ -2,6 +2,7 @@
 #include "platform/ipc/runtimedir.h"
 #include "platform/ipc/windowmessenger.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -14,9 +15,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace
@@ -102,6 +106,110 @@ void makeFolder(const QString &path, mode_t mode, uid_t owner = ::geteuid())
     }
 }
 
+// Where the programs meet without XDG_RUNTIME_DIR, in the given cache folder.
+QString fallbackFolder(const QString &cache)
+{
+    return cache + QLatin1Char('/') + RuntimeDir::fallbackName();
+}
+
+// One table over the modes, owners and kinds of the folder itself: only a
+// real folder of this user that nobody else may enter, read or change
+// serves.
+TEST(RuntimeDir, OnlyAPrivateFolderOfThisUserServes)
+{
+    const bool root = ::geteuid() == 0;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Case {
+        const char *what;
+        mode_t mode;
+        bool accepted;
+        enum { Own, OtherOwner, Link } kind = Own;
+    };
+    const Case cases[] = {
+        {"0700", 0700, true},
+        {"0701: others may enter", 0701, false},
+        {"0704: others may list", 0704, false},
+        {"0707: others may change", 0707, false},
+        {"0710: the group may enter", 0710, false},
+        {"0770", 0770, false},
+        {"0777", 0777, false},
+        {"another owner", 0700, false, Case::OtherOwner},
+        {"a symbolic link to a private folder", 0700, false, Case::Link},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.kind == Case::OtherOwner && !root)
+            continue; // only root can give a folder away
+        const QString parent = dir.filePath(QString::number(n++));
+        makeFolder(parent, 0700);
+        EnvGuard runtime("XDG_RUNTIME_DIR", parent);
+        const QString folder = parent + QStringLiteral("/vantor-mouse");
+        if (c.kind == Case::Link) {
+            makeFolder(parent + QStringLiteral("/elsewhere"), c.mode);
+            ASSERT_TRUE(QFile::link(parent + QStringLiteral("/elsewhere"), folder));
+        } else {
+            makeFolder(folder, c.mode, c.kind == Case::OtherOwner ? OtherUser : ::geteuid());
+        }
+        QString error;
+        const QString found = RuntimeDir::path(&error);
+        if (c.accepted) {
+            EXPECT_EQ(found, folder) << error.toStdString();
+        } else {
+            EXPECT_TRUE(found.isEmpty()) << found.toStdString();
+            EXPECT_TRUE(error.contains(folder)) << error.toStdString();
+            // Refused as it was: nothing was changed to make it fit.
+            struct stat info {
+            };
+            ASSERT_EQ(::lstat(QFile::encodeName(folder).constData(), &info), 0);
+            if (c.kind != Case::Link) {
+                EXPECT_EQ(info.st_mode & 07777, c.mode);
+            }
+        }
+    }
+}
+
+// Without XDG_RUNTIME_DIR another user may have taken the name the shared
+// temporary folder would give; the folder in the user's cache is used
+// instead, and a second program of the user finds the same one.
+TEST(RuntimeDir, WithoutARuntimeFolderTheUsersCacheServesAllPrograms)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString home = dir.filePath(QStringLiteral("home"));
+    const QString shared = dir.filePath(QStringLiteral("tmp"));
+    makeFolder(home, 0700);
+    makeFolder(shared, 01777);
+    // Taken first by someone else (or, without root, at least open to all).
+    const bool root = ::geteuid() == 0;
+    makeFolder(shared + QStringLiteral("/vantor-mouse-%1").arg(::geteuid()), root ? 0700 : 0777,
+               root ? OtherUser : ::geteuid());
+    EnvGuard runtime("XDG_RUNTIME_DIR", QString());
+    EnvGuard cache("XDG_CACHE_HOME", QString());
+    EnvGuard homeVar("HOME", home);
+    EnvGuard temp("TMPDIR", shared);
+
+    QString error;
+    const QString folder = RuntimeDir::path(&error);
+    EXPECT_EQ(folder, fallbackFolder(home + QStringLiteral("/.cache"))) << error.toStdString();
+    struct stat info {
+    };
+    ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    // The peer holds its lock and listens in the same folder.
+    QProcess peer;
+    peer.start(QStringLiteral(QX_BIN_DIR "/qx_ipc_peer"));
+    ASSERT_TRUE(peer.waitForReadyRead(10000));
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/QxPeerMain.lock")));
+    EXPECT_TRUE(InstanceLock::isHeldElsewhere(QStringLiteral("QxPeerMain")));
+    EXPECT_TRUE(WindowMessenger::windowExists(QStringLiteral("QX_PEER_EX")));
+    EXPECT_TRUE(
+        WindowMessenger::post(QStringLiteral("QX_PEER_EX"), WindowMessages::CloseConfig, 0, 0));
+    EXPECT_TRUE(peer.waitForFinished(10000));
+}
+
 TEST(InstanceLock, AFolderThatIsNotOursIsAFailureNotAnotherInstance)
 {
     const bool root = ::geteuid() == 0; // only root can give a folder away
@@ -140,11 +248,11 @@ TEST(InstanceLock, AFolderThatIsNotOursIsAFailureNotAnotherInstance)
              ASSERT_EQ(::chown(QFile::encodeName(parent).constData(), OtherUser, OtherUser), 0);
          },
          true},
-        {"temporary folder: made first by another user", false,
+        {"cache folder: made first by another user", false,
          [](const QString &, const QString &f) { makeFolder(f, 0700, OtherUser); }, true},
-        {"temporary folder: open to others", false,
+        {"cache folder: open to others", false,
          [](const QString &, const QString &f) { makeFolder(f, 0777); }, false},
-        {"temporary folder: shared but not sticky", false,
+        {"cache folder: shared but not sticky", false,
          [](const QString &parent, const QString &) {
              ::chmod(QFile::encodeName(parent).constData(), 0777);
          },
@@ -156,12 +264,11 @@ TEST(InstanceLock, AFolderThatIsNotOursIsAFailureNotAnotherInstance)
         if (c.needsRoot && !root)
             continue;
         const QString parent = dir.filePath(QString::number(n++));
-        makeFolder(parent, c.withRuntimeDir ? 0700 : 01777);
+        makeFolder(parent, 0700);
         EnvGuard runtime("XDG_RUNTIME_DIR", c.withRuntimeDir ? parent : QString());
-        EnvGuard temp("TMPDIR", parent);
-        const QString folder = c.withRuntimeDir
-                                   ? parent + QStringLiteral("/vantor-mouse")
-                                   : parent + QStringLiteral("/vantor-mouse-%1").arg(::geteuid());
+        EnvGuard cache("XDG_CACHE_HOME", parent);
+        const QString folder =
+            c.withRuntimeDir ? parent + QStringLiteral("/vantor-mouse") : fallbackFolder(parent);
         // As it is, the folder serves.
         {
             QString error;
@@ -288,6 +395,58 @@ TEST(WindowMessenger, GarbageFrameIsDroppedAndServerKeepsWorking)
     while (raw.state() == QLocalSocket::ConnectedState && waited.elapsed() < 3000)
         spin(10);
     EXPECT_NE(raw.state(), QLocalSocket::ConnectedState);
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(WindowMessenger::send(QStringLiteral("TQXMonMain"), 0x1B7B, 0, 0), 1);
+}
+
+// A client the messenger drops (a malformed frame, a number it does not
+// take, half a frame and gone) takes everything that was made for it along:
+// nothing is left waiting in the event dispatcher, where Qt keeps pending
+// single-shot timers, once the client is gone.
+TEST(WindowMessenger, DroppedClientsLeaveNothingBehind)
+{
+    WindowMessenger receiver;
+    int calls = 0;
+    ASSERT_TRUE(receiver.listen(QStringLiteral("TQXMonMain"), {}, {0x1B7B},
+                                [&](quint32, qint64, qint64) -> qint64 { return ++calls; }));
+    const QByteArray path =
+        QFile::encodeName(QDir(RuntimeDir::path()).filePath(QStringLiteral("TQXMonMain")));
+    // Connects, writes, and waits until the messenger hangs up (or, with
+    // hangUp, leaves first).
+    const auto client = [&](const QByteArray &bytes, bool hangUp) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+        ASSERT_EQ(::send(fd, bytes.constData(), static_cast<std::size_t>(bytes.size()), 0),
+                  bytes.size());
+        bool closed = hangUp;
+        for (int i = 0; i < 300 && !closed; ++i) {
+            spin(10);
+            char sink[64];
+            closed = ::recv(fd, sink, sizeof sink, MSG_DONTWAIT) == 0;
+        }
+        EXPECT_TRUE(closed);
+        ::close(fd);
+    };
+    const QByteArray unknownNumber = WindowMessageFrame::encodeRequest(
+        {WindowMessageFrame::Kind::Post, WindowMessages::CloseConfig, 0, 0});
+    client(QByteArray(50, 'z'), false); // the first may set up what stays anyway
+    spin(50);
+    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+    ASSERT_NE(dispatcher, nullptr);
+    const qsizetype before = dispatcher->children().size();
+    for (int i = 0; i < 20; ++i) {
+        client(QByteArray(50, static_cast<char>('a' + i)), false);
+        client(unknownNumber, false);
+        client(unknownNumber.left(10), true);
+    }
+    // The sockets are deleted from the event loop; a timer left behind
+    // would stay for seconds.
+    for (int i = 0; i < 100 && dispatcher->children().size() != before; ++i)
+        spin(20);
+    EXPECT_EQ(dispatcher->children().size(), before);
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(WindowMessenger::send(QStringLiteral("TQXMonMain"), 0x1B7B, 0, 0), 1);
 }

@@ -114,6 +114,11 @@ protected:
         QFile::remove(PointerPreviousValues::defaultFilePath());
         m_display = XOpenDisplay(m_server.displayName().c_str());
         ASSERT_NE(m_display, nullptr);
+        // A window of another client, as a desktop has: the server keeps
+        // its state while it is there.
+        m_desktop =
+            XCreateSimpleWindow(m_display, XDefaultRootWindow(m_display), 0, 0, 1, 1, 0, 0, 0);
+        XSync(m_display, False);
     }
     void TearDown() override
     {
@@ -162,6 +167,7 @@ protected:
 
     qxtest::XvfbServer m_server;
     Display *m_display = nullptr;
+    Window m_desktop = 0;
     Window m_manager = 0;
 };
 
@@ -202,6 +208,38 @@ TEST_F(X11PointerTest, PointerControlFollowsLevelAndSpeedAndIsRestored)
     EXPECT_TRUE(x11->restorePrevious(&restored));
     EXPECT_EQ(restored, 1);
     EXPECT_EQ(control(), before);
+}
+
+// Without a window of another client the server forgets the pointer control
+// as soon as the program that set it ends: it is left alone, and the reason
+// is named, however the backend comes to see it.
+TEST_F(X11PointerTest, WithoutAnotherClientThePointerControlIsLeftAndTheReasonNamed)
+{
+    const pointermapping::XPointerControl before = control();
+    const auto alone = [](const PointerSettingsAdapter &a) {
+        return a.unsupported().filter(QStringLiteral("No other program uses the X server")).size();
+    };
+    const auto seenLater =
+        createX11PointerSettings(PointerPreviousValues(PointerPreviousValues::defaultFilePath()));
+    ASSERT_NE(seenLater, nullptr);
+    EXPECT_EQ(alone(*seenLater), 0);
+
+    XDestroyWindow(m_display, m_desktop);
+    XSync(m_display, False);
+    const auto seenAtStart =
+        createX11PointerSettings(PointerPreviousValues(PointerPreviousValues::defaultFilePath()));
+    ASSERT_NE(seenAtStart, nullptr);
+    EXPECT_EQ(alone(*seenAtStart), 1);
+    for (PointerSettingsAdapter *x11 : {seenLater.get(), seenAtStart.get()}) {
+        EXPECT_FALSE(x11->setMouseAcceleration(4, 6, 2));
+        EXPECT_FALSE(x11->setMouseSpeed(15));
+        EXPECT_EQ(alone(*x11), 1);
+        EXPECT_EQ(control(), before);
+    }
+    // Nothing was recorded, so nothing is put back.
+    int restored = -1;
+    EXPECT_TRUE(seenLater->restorePrevious(&restored));
+    EXPECT_EQ(restored, 0);
 }
 
 TEST_F(X11PointerTest, DoubleClickTimeGoesToTheSettingsManagersProperty)

@@ -1,14 +1,9 @@
-// The programs' one choice of adapters: what is made when asked for, the
-// notices said once, and the process-wide facts it installs.
+// The programs' one choice of adapters: what is made when asked for and the
+// notices said once.
 #include "platform/hid/hidbackend.h"
 #include "platform/hooklib/hooklibrary.h"
 #include "platform/hotplug/hotplugsource.h"
 #include "platform/services/platformservices.h"
-#include "shared/common/programdata.h"
-#include "shared/lang/localetable.h"
-
-#include <QDir>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -75,25 +70,6 @@ TEST(PlatformServices, AMissingHookLibraryStillGivesAHandle)
     ASSERT_NE(services.hookLibrary, nullptr);
     EXPECT_EQ(services.hookLibrary->result(), HookLibrary::LoadResult::LibraryMissing);
     EXPECT_EQ(HookLibrary::referenceCount(), 0);
-}
-
-TEST(PlatformServices, InstallsTheDataFoldersAndTheUsersLocale)
-{
-    QTemporaryDir data;
-    qputenv("QX_DATA_DIR", QFile::encodeName(data.path()));
-    qputenv("LC_ALL", "zh_TW.UTF-8");
-    const PlatformServices services = createPlatformServices(withoutRegistry(), nullptr);
-    qunsetenv("QX_DATA_DIR");
-    qunsetenv("LC_ALL");
-
-    ASSERT_FALSE(services.dataFolders.isEmpty());
-    EXPECT_EQ(services.dataFolders.first(), QDir::cleanPath(data.path()));
-    EXPECT_EQ(ProgramData::searchFolders(), services.dataFolders);
-    EXPECT_EQ(LocaleTable::userLocale().territory(), QLocale::Taiwan);
-    EXPECT_EQ(LocaleTable::osDefaultLangId(), QStringLiteral("0404"));
-
-    ProgramData::setSearchFolders({});
-    LocaleTable::setUserLocale(QLocale::system());
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <climits>
 #include <vector>
 
@@ -57,19 +59,31 @@ TEST(ApplyPointerSettings, RefusedSettingDoesNotStopTheOthers)
          {Setting::Acceleration, Setting::Speed, Setting::WheelScrollLines}) {
         FakePointerSettings adapter;
         adapter.failSetting(refused);
-        EXPECT_FALSE(ApplyPointerSettings({20, 10, 2}, adapter));
+        PointerSettingsRefused named;
+        EXPECT_FALSE(ApplyPointerSettings({20, 10, 2}, adapter, &named));
         EXPECT_EQ(adapter.calls(), expectedCalls(4, 6, 2, 20, 10));
+        // Exactly the refused one is named.
+        EXPECT_EQ(named.acceleration, refused == Setting::Acceleration);
+        EXPECT_EQ(named.speed, refused == Setting::Speed);
+        EXPECT_EQ(named.scrollLines, refused == Setting::WheelScrollLines);
     }
 }
 
 TEST(ApplyPointerSettings, WorkerThreadGetsACopyOfTheSettings)
 {
     auto adapter = std::make_shared<FakePointerSettings>();
+    adapter->failSetting(Setting::Speed);
     TPointerSettingsCache settings{7, 2, 3};
-    ASSERT_TRUE(startApplyPointerSettings(settings, adapter));
+    // Written on the worker, read after it was joined.
+    std::optional<PointerSettingsRefused> told;
+    ASSERT_TRUE(startApplyPointerSettings(settings, adapter,
+                                          [&](const PointerSettingsRefused &r) { told = r; }));
     settings = {1, 1, 0}; // the window keeps editing its cache
     ASSERT_TRUE(TuiThread::waitForAll(-1));
     EXPECT_EQ(adapter->calls(), expectedCalls(4, 0, 1, 7, 2));
+    ASSERT_TRUE(told);
+    EXPECT_TRUE(told->speed);
+    EXPECT_FALSE(told->acceleration || told->scrollLines);
 
     EXPECT_FALSE(startApplyPointerSettings(settings, nullptr));
 }

@@ -84,8 +84,8 @@ class ApplySequence : public ::testing::Test
 protected:
     void SetUp() override
     {
-        qputenv("HOME", home.path().toLocal8Bit());
         TDM::Environment env;
+        env.documentsFolder = home.filePath(QStringLiteral("Documents"));
         env.osDefaultLang = [] {
             return QStringLiteral("0409");
         };

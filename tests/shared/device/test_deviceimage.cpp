@@ -1,6 +1,8 @@
 #include "defaultimage.h"
 #include "hexbytes.h"
 #include "shared/device/codec/deviceimage.h"
+#include "shared/records/assignment.h"
+#include "shared/records/catalogue.h"
 
 #include <gtest/gtest.h>
 
@@ -402,6 +404,65 @@ TEST(DeviceImage, EntryNineNeverTakesASlot)
     auto six = encodeDeviceProfile(*profile);
     ASSERT_FALSE(six.ok());
     EXPECT_EQ(six.error().code, DeviceErrorCode::TooManyMacroSlots);
+}
+
+// The macro manager deleted macro j while window button b played macro i (a
+// factory profile: ButtonCount 7). After relinking, the mouse's table points
+// the button at a slot that holds macro i, or turns the button off when macro
+// i itself went; no button may point at a slot nothing is written to.
+TEST(DeviceImage, RelinkedMacroButtonsPointAtTheSlotOfTheirMacro)
+{
+    // The window's buttons 5/6 and 8/9 sit the other way round on the mouse.
+    const int devicePosition[9] = {0, 1, 2, 3, 5, 4, 6, 8, 7};
+    for (int b = 0; b < 9; ++b) {
+        for (Word i = 1; i <= 2; ++i) {
+            for (Word j = 1; j <= 2; ++j) {
+                const std::string where = "button " + std::to_string(b) + " macro " +
+                                          std::to_string(i) + " deleted " + std::to_string(j);
+                auto profile = defaultProfile();
+                auto &entries = profile->ConfigInfo.ButtonFuncInfo;
+                entries[6] = entries[0]; // only button b plays a macro
+                // Macros A, B, C: macro k has k + 1 actions naming k + 1.
+                auto &list = profile->MacroKeyInfoList;
+                for (Word k = 0; k < 3; ++k) {
+                    list.MacroInfos[k] =
+                        makeMacro(k, std::vector<Action>(k + 1u, Action{2, 1, k + 1, 0}));
+                    const char16_t name[2] = {char16_t(u'A' + k), 0};
+                    writeWide(list.MacroInfos[k].szMacroName, name);
+                }
+                list.nMacroInfoCount = 3;
+                ASSERT_EQ(assignButtonFunction(*profile, b, FirstMacroItemCommand + i),
+                          AssignResult::Assigned)
+                    << where;
+
+                // Deleted as the manager deletes: the rest move up and are
+                // renumbered.
+                for (int k = j; k < 2; ++k) {
+                    list.MacroInfos[k] = list.MacroInfos[k + 1];
+                    list.MacroInfos[k].nMacroIndex = static_cast<Word>(k);
+                }
+                list.MacroInfos[2] = zeroedRecord<TMACROKEYINFO>();
+                list.nMacroInfoCount = 2;
+                RelinkMacroButtons(*profile);
+
+                const auto image = expectOk(encodeDeviceProfile(*profile), where);
+                const auto entry = std::span<const Byte>(image.buttonTable)
+                                       .subspan(1 + 4 * std::size_t(devicePosition[b]), 4);
+                if (i == j) {
+                    EXPECT_EQ(toHex(entry), "0E 00 00 00") << where; // "Disable"
+                    EXPECT_EQ(macroSlotLength(image.macroBlock, 0), 0) << where;
+                    continue;
+                }
+                const int actions = i + 1;
+                EXPECT_EQ(toHex(entry), toHex(std::vector<Byte>{17, 0, Byte(3 * actions), 0}))
+                    << where;
+                std::vector<Byte> slot;
+                for (int a = 0; a < actions; ++a)
+                    slot.insert(slot.end(), {0x82, Byte(i + 1), 0});
+                EXPECT_EQ(toHex(macroSlotBytes(image.macroBlock, 0)), toHex(slot)) << where;
+            }
+        }
+    }
 }
 
 // --- settings, LED, polling -------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "platform/hooklib/hooklibrary.h"
 #include "shared/input/tuihook.h"
 
+#include <QCoreApplication>
 #include <QString>
 
 #include <gtest/gtest.h>
@@ -837,6 +838,20 @@ struct RecordingHookHost : HookHost {
     }
 };
 
+TEST(HookLibraryMessage, NamesThePlatformFileAndEveryPlaceLookedIn)
+{
+    // Without the test override: next to the program, the suite's library
+    // folder as installed, then the system's own search.
+    qunsetenv(HookLibrary::OverrideVariable);
+    const QString text = TuiHook::missingLibraryText(nullptr);
+    EXPECT_TRUE(text.contains(QStringLiteral("libuiHook.so can not be found in ") +
+                              QCoreApplication::applicationDirPath() + QStringLiteral(", ")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("/vantor-mouse, ")));
+    EXPECT_TRUE(text.endsWith(QStringLiteral("the system's library folders.")));
+    EXPECT_FALSE(text.contains(QStringLiteral("uiHook.dll")));
+}
+
 TEST_F(HookFixture, MissingLibraryIsSaidOnceAndTheComponentWorksWithoutHooks)
 {
     useLibrary("/nonexistent/libuiHook.so");
@@ -846,7 +861,9 @@ TEST_F(HookFixture, MissingLibraryIsSaidOnceAndTheComponentWorksWithoutHooks)
     TuiHook &hook = newHook(&host);
     EXPECT_FALSE(hook.DLLLoaded());
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].text, QStringLiteral("uiHook.dll can not be found!"));
+    // The platform's file and where it was looked for.
+    EXPECT_EQ(shown[0].text, QStringLiteral("The keyboard and mouse hook is not available: "
+                                            "libuiHook.so can not be found in /nonexistent."));
     EXPECT_EQ(shown[0].caption, QStringLiteral("Error"));
     EXPECT_FALSE(HookLibrary::isLoaded());
 

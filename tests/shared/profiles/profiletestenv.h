@@ -80,8 +80,9 @@ inline TProfileUIDData fixedUid()
     return uid;
 }
 
-// Points HOME and the XDG folders at a private temporary folder for the life
-// of the object, and puts them back afterwards.
+// A private temporary folder standing in for the user's home: its Documents
+// is handed to the managers, and the XDG folders (where the settings store
+// lies) point into it for the life of the object and are put back afterwards.
 class ScopedHome
 {
 public:
@@ -90,8 +91,6 @@ public:
         for (const char *name : Names) {
             m_saved.push_back({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
         }
-        qputenv("HOME", m_dir.path().toUtf8());
-        // No user-dirs.dirs there, so Documents is <HOME>/Documents.
         qputenv("XDG_CONFIG_HOME", (m_dir.path() + QStringLiteral("/.config")).toUtf8());
         qputenv("XDG_DATA_HOME", (m_dir.path() + QStringLiteral("/.local/share")).toUtf8());
         qunsetenv("QX_DATA_DIR");
@@ -113,8 +112,7 @@ public:
     QString profileFolder() const { return documents() + QStringLiteral("/Gaming Mouse Vantor"); }
 
 private:
-    static constexpr const char *Names[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME",
-                                            "QX_DATA_DIR"};
+    static constexpr const char *Names[] = {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "QX_DATA_DIR"};
     struct Saved {
         const char *name;
         QByteArray value;
@@ -137,6 +135,7 @@ protected:
         env.profileUid = [] {
             return fixedUid();
         };
+        env.documentsFolder = home.documents();
         return env;
     }
 

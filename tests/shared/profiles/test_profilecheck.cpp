@@ -100,16 +100,16 @@ TEST(ProfileCheck, NamesTheFieldItsValueAndWhy)
         // Buttons are named by the window's positions, before the device's
         // exchange of 4/5 and 7/8.
         {"function code 256 on position 4", [&](auto &p) { button(p, 4).DeviceFunction = 256; },
-         Field::Button, 4, 256, true, "Button 4 is 256, which the mouse cannot store"},
+         Field::Button, 4, 256, true, "Button 5 is 256, which the mouse cannot store"},
         {"media usage 0x183 on position 8",
          [&](auto &p) {
              button(p, 8).DeviceFunction = 14;
              button(p, 8).HIDCodeInfo = {0x183, 0, 0};
          },
-         Field::Button, 8, 0x183, true, "Button 8: parameter 2 of its function is 387"},
+         Field::Button, 8, 0x183, true, "Button 9: parameter 2 of its function is 387"},
         {"macro of 129 actions on its button",
          [&](auto &p) { button(p, 6).MacroKeyInfo.MacroListCount = 129; }, Field::Button, 6, 129,
-         true, "Button 6 has 129 actions"},
+         true, "Button 7 has 129 actions"},
         {"macro of the list with 129 actions",
          [](auto &p) { p.MacroKeyInfoList.MacroInfos[0].MacroListCount = 129; }, Field::Macro, 0,
          129, true, "Macro \"User Recorded\" has 129 actions"},

@@ -226,6 +226,7 @@ TEST(ProfileDefaultsTest, MacroNameComesFromTheTranslation)
     env.osDefaultLang = [] {
         return QStringLiteral("0409");
     };
+    env.documentsFolder = home.documents();
     const TDM dm(registry, env);
     EXPECT_EQ(QString::fromStdU16String(
                   readWide(dm.FCurrentProfileInfo.MacroKeyInfoList.MacroInfos[0].szMacroName)),
@@ -251,6 +252,7 @@ TEST(ProfileDefaultsTest, LanguageIndexFollowsTheSystemLanguage)
         env.profileUid = [] {
             return fixedUid();
         };
+        env.documentsFolder = home.documents();
         const TDM dm(registry, env);
         EXPECT_EQ(dm.FAllProfileSettingInfo.CurrentLanguage, c.index);
         const auto stored = registry.readBinary(RegistryRoot::CurrentUser, KeyPath,

@@ -57,7 +57,9 @@ protected:
     {
         FakeRegistryStore other;
         ScopedHome otherHome;
-        TDM dm(other, environment());
+        TDM::Environment env = environment();
+        env.documentsFolder = otherHome.documents();
+        TDM dm(other, env);
         return bytesOf(stored(dm, 0));
     }
 };

@@ -19,6 +19,7 @@ TEST(ProfilesOnSqliteTest, FirstStartAndRestartShareTheRegistry)
     env.profileUid = [] {
         return fixedUid();
     };
+    env.documentsFolder = home.documents();
 
     QByteArray savedProfile;
     {

@@ -421,16 +421,18 @@ TEST_F(Assignment, MacroCountBeyondTheListIsCapped)
 } // namespace
 
 // After the list changed: "Macro" buttons follow their macro's name to its new
-// place or become "Disable"; only entries below ButtonCount are looked at.
+// place or become "Disable"; the nine assignment buttons and the entries
+// below ButtonCount are looked at.
 TEST_F(Assignment, RelinkFollowsNamesAndDisablesVanishedMacros)
 {
     m_profile->ConfigInfo.ButtonCount = 7;
-    ASSERT_EQ(assign(0, 1102 + 1), AssignResult::Assigned); // Macro B
-    ASSERT_EQ(assign(1, 1102 + 2), AssignResult::Assigned); // Macro C
-    ASSERT_EQ(assign(8, 1102 + 2), AssignResult::Assigned); // beyond ButtonCount
+    ASSERT_EQ(assign(0, 1102 + 1), AssignResult::Assigned);  // Macro B
+    ASSERT_EQ(assign(1, 1102 + 2), AssignResult::Assigned);  // Macro C
+    ASSERT_EQ(assign(8, 1102 + 2), AssignResult::Assigned);  // beyond ButtonCount
+    ASSERT_EQ(assign(10, 1102 + 2), AssignResult::Assigned); // beyond both
     ASSERT_EQ(assign(2, 906), AssignResult::Assigned);
     const TBTNFUNCINFO other = entry(2);
-    const TBTNFUNCINFO beyond = entry(8);
+    const TBTNFUNCINFO beyond = entry(10);
     // Macro B is deleted: C moves to position 1.
     auto &list = m_profile->MacroKeyInfoList;
     for (int k = 1; k < 7; ++k)
@@ -446,7 +448,9 @@ TEST_F(Assignment, RelinkFollowsNamesAndDisablesVanishedMacros)
     EXPECT_EQ(entry(1).MenuCommand, 1102 + 1);
     EXPECT_TRUE(sameBytes(entry(1).MacroKeyInfo, list.MacroInfos[1]));
     EXPECT_TRUE(sameBytes(entry(2), other));
-    EXPECT_TRUE(sameBytes(entry(8), beyond));
+    EXPECT_EQ(entry(8).MenuCommand, 1102 + 1);
+    EXPECT_TRUE(sameBytes(entry(8).MacroKeyInfo, list.MacroInfos[1]));
+    EXPECT_TRUE(sameBytes(entry(10), beyond));
     EXPECT_EQ(IndexOfMacroName(list, entry(1).MacroKeyInfo), 1);
 }
 

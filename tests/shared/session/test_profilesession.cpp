@@ -3,6 +3,7 @@
 // the switch, apply and recording operations.
 #include "profiletestenv.h"
 #include "shared/device/link/mouselink.h"
+#include "shared/profiles/profiledefaults.h"
 #include "shared/profiles/profileedits.h"
 #include "shared/profiles/profilefiles.h"
 #include "shared/records/catalogue.h"
@@ -123,6 +124,66 @@ TEST_F(ProfileSessionTest, ProgramsEditingDifferentFieldsKeepEachOthersChanges)
     ASSERT_EQ(first->refreshIfStale(), SessionResult::Done);
     EXPECT_EQ(first->currentProfile().ConfigInfo.VWheelSpeed, 9);
     EXPECT_EQ(first->currentProfile().ConfigInfo.ReportRate, 250);
+}
+
+// The window's working copy: edits, Restore and the polling rate stay in
+// memory; a switch saves only the set records; saveAll commits everything,
+// the rate-change mark included. Another program's save is followed when
+// nothing is unsaved and replaced by the next commit otherwise.
+TEST_F(ProfileSessionTest, TheWorkingCopyReachesTheStoreOnlyThroughACommit)
+{
+    auto window = open();
+    ASSERT_EQ(window->saveAll(), SessionResult::Done);
+    window->keepEditsUntilCommit();
+    const auto saved = snapshot();
+    const QString rateMark = QString::fromUtf16(ProfileDefaults::ReportRateChangedValueName);
+
+    ASSERT_EQ(window->editCurrentProfile(pointerSpeed(7)), SessionResult::Done);
+    ASSERT_EQ(window->setReportRate(500), SessionResult::Done);
+    ASSERT_EQ(window->editProfile(3, pointerSpeed(2)), SessionResult::Done);
+    EXPECT_EQ(snapshot(), saved);
+    EXPECT_TRUE(window->hasUnsavedEdits());
+    // An edit that changes no byte leaves nothing unsaved.
+    auto same = open();
+    same->keepEditsUntilCommit();
+    ASSERT_EQ(same->editCurrentProfile([](TMouseProfileInfo &) { return SessionResult::Done; }),
+              SessionResult::Done);
+    EXPECT_FALSE(same->hasUnsavedEdits());
+
+    // A switch saves the set records alone; the edit goes along in memory.
+    TestHost host(registry);
+    EXPECT_EQ(window->switchProfileGroup(1, host), SessionResult::MouseUnreachable);
+    EXPECT_EQ(storedProfile(1).ConfigInfo.PointerSpeed, 10);
+    EXPECT_EQ(open()->dm().FProfileGroupIndex, 1);
+    ASSERT_EQ(window->switchProfileGroup(0, host), SessionResult::MouseUnreachable);
+    EXPECT_EQ(window->currentProfile().ConfigInfo.PointerSpeed, 7);
+
+    // Another program saves: the unsaved edits stay, and win the commit.
+    auto other = open();
+    ASSERT_EQ(other->editCurrentProfile([](TMouseProfileInfo &p) {
+        return sessionResult(ProfileEdits::setScrollLines(p, 9));
+    }),
+              SessionResult::Done);
+    EXPECT_EQ(window->followStore(), ProfileSession::StoreFollow::EditsKept);
+    EXPECT_EQ(window->currentProfile().ConfigInfo.PointerSpeed, 7);
+    ASSERT_EQ(window->saveAll(), SessionResult::Done);
+    EXPECT_FALSE(window->hasUnsavedEdits());
+    EXPECT_EQ(storedProfile(1).ConfigInfo.PointerSpeed, 7);
+    EXPECT_EQ(storedProfile(1).ConfigInfo.VWheelSpeed, 3);
+    EXPECT_EQ(storedProfile(1).ConfigInfo.ReportRate, 500);
+    EXPECT_EQ(storedProfile(4).ConfigInfo.PointerSpeed, 2);
+    EXPECT_EQ(registry.readDword(RegistryRoot::CurrentUser, KeyPath, rateMark), 1u);
+    EXPECT_EQ(window->followStore(), ProfileSession::StoreFollow::Unchanged);
+
+    // Nothing unsaved: another program's save is taken at once; Restore
+    // stays in memory.
+    ASSERT_EQ(other->editCurrentProfile(pointerSpeed(4)), SessionResult::Done);
+    EXPECT_EQ(window->followStore(), ProfileSession::StoreFollow::Refreshed);
+    EXPECT_EQ(window->currentProfile().ConfigInfo.PointerSpeed, 4);
+    const auto later = snapshot();
+    ASSERT_EQ(window->restoreCurrentProfile(), SessionResult::Done);
+    EXPECT_EQ(window->currentProfile().ConfigInfo.PointerSpeed, 10);
+    EXPECT_EQ(snapshot(), later);
 }
 
 TEST_F(ProfileSessionTest, ARefusedEditChangesNothingAndSavesNothing)
@@ -325,13 +386,18 @@ TEST_F(ProfileSessionTest, TheWindowTakesTheRecordedMacroOntoTheButtonsThatPlayI
 {
     auto session = open();
     ASSERT_EQ(session->editCurrentProfile([](TMouseProfileInfo &profile) {
-        // Button 0 plays the recorded macro, button 1 a macro bound to entry
-        // 0, button 2 a macro bound to entry 3, button 3 something else.
+        // Buttons 0 and 8 play the recorded macro, buttons 1 and 9 (the last
+        // entry a profile's buttons reach) a macro bound to entry 0, button 2
+        // a macro bound to entry 3, button 3 something else; entry 10 is no
+        // button.
         TBTNFUNCINFO *entries = profile.ConfigInfo.ButtonFuncInfo;
-        entries[0].FunctionIndex = RowMacroPlay;
-        entries[1].FunctionIndex = RowMacro;
-        entries[1].MacroKeyInfo.nMacroIndex = 0;
-        entries[1].MenuCommand = 1102;
+        for (int k : {0, 8, 10})
+            entries[k].FunctionIndex = RowMacroPlay;
+        for (int k : {1, 9}) {
+            entries[k].FunctionIndex = RowMacro;
+            entries[k].MacroKeyInfo.nMacroIndex = 0;
+            entries[k].MenuCommand = 1102;
+        }
         entries[2].FunctionIndex = RowMacro;
         entries[2].MacroKeyInfo.nMacroIndex = 3;
         entries[3].FunctionIndex = 0;
@@ -352,7 +418,7 @@ TEST_F(ProfileSessionTest, TheWindowTakesTheRecordedMacroOntoTheButtonsThatPlayI
     for (const ProfileSession *seen : {session.get(), reopened.get()}) {
         const TMouseProfileInfo &profile = seen->currentProfile();
         const TBTNFUNCINFO *entries = profile.ConfigInfo.ButtonFuncInfo;
-        for (int k : {0, 1}) {
+        for (int k : {0, 1, 8, 9}) {
             SCOPED_TRACE(k);
             EXPECT_EQ(entries[k].MacroKeyInfo.MacroListCount, 2);
             EXPECT_EQ(entries[k].MacroKeyInfo.nMacroIndex, 0);
@@ -362,6 +428,7 @@ TEST_F(ProfileSessionTest, TheWindowTakesTheRecordedMacroOntoTheButtonsThatPlayI
         EXPECT_EQ(entries[0].FunctionIndex, RowMacroPlay);
         EXPECT_EQ(entries[2].MacroKeyInfo.MacroListCount, 0);
         EXPECT_EQ(entries[3].MacroKeyInfo.MacroListCount, 0);
+        EXPECT_EQ(entries[10].MacroKeyInfo.MacroListCount, 0);
         EXPECT_EQ(profile.MacroKeyInfoList.MacroInfos[0].MacroListCount, 2);
     }
     EXPECT_FALSE(session->currentMacroFolder().isEmpty());

@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 
+#include <atomic>
+
 // Xlib after Qt: its macros clash with Qt names.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -44,6 +46,22 @@ private:
     Display *m_display;
 };
 
+// The X server starts afresh, forgetting the pointer control, when its last
+// client leaves. Without a window of another client (a desktop, a window
+// manager, our own window) this program is that client: a change would be
+// gone the moment it ends.
+bool otherClientsKeepTheServer(Display *display)
+{
+    Window root = None, parent = None;
+    Window *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return false;
+    if (children)
+        XFree(children);
+    return count > 0;
+}
+
 std::optional<XSettingsBlock> readSettings(Display *display, Window manager)
 {
     const Atom property = XInternAtom(display, "_XSETTINGS_SETTINGS", False);
@@ -68,9 +86,10 @@ std::optional<XSettingsBlock> readSettings(Display *display, Window manager)
 class X11PointerSettings : public NativePointerSettings
 {
 public:
-    X11PointerSettings(PointerPreviousValues previous, QByteArray displayName, bool manager)
+    X11PointerSettings(PointerPreviousValues previous, QByteArray displayName, bool manager,
+                       bool alone)
         : NativePointerSettings(std::move(previous)), m_displayName(std::move(displayName)),
-          m_managerAtStart(manager)
+          m_managerAtStart(manager), m_alone(alone)
     {
     }
 
@@ -102,6 +121,11 @@ public:
             texts << QCoreApplication::translate(
                 "PointerSettings",
                 "No XSETTINGS manager is running; the double-click time cannot be set");
+        if (m_alone)
+            texts << QCoreApplication::translate(
+                "PointerSettings",
+                "No other program uses the X server; it would forget the pointer speed and "
+                "acceleration when this program ends, so they are left unchanged");
         return texts;
     }
 
@@ -165,6 +189,14 @@ private:
             pointermapping::xPointerControl(m_level, m_speed);
         if (!control)
             return false;
+        {
+            Connection connection(m_displayName);
+            if (!connection.get())
+                return false;
+            m_alone = !otherClientsKeepTheServer(connection.get());
+            if (m_alone)
+                return false;
+        }
         return change(ControlKey, QStringLiteral("%1/%2/%3")
                                       .arg(control->numerator)
                                       .arg(control->denominator)
@@ -209,6 +241,8 @@ private:
 
     QByteArray m_displayName;
     bool m_managerAtStart;
+    // Set when no other client kept the server when we last looked.
+    std::atomic<bool> m_alone;
     // Acceleration and speed make one pointer control; until the apply
     // gives one of them the factory values stand in.
     int m_level = 1;
@@ -225,5 +259,6 @@ std::unique_ptr<PointerSettingsAdapter> createX11PointerSettings(PointerPrevious
     if (!connection.get())
         return nullptr;
     const bool manager = connection.settingsManager() != None;
-    return std::make_unique<X11PointerSettings>(std::move(previous), name, manager);
+    const bool alone = !otherClientsKeepTheServer(connection.get());
+    return std::make_unique<X11PointerSettings>(std::move(previous), name, manager, alone);
 }

@@ -1,12 +1,8 @@
-#include "config/ui/messagedialog.h"
-
-#include "config/ui/dialogframe.h"
+#include "ui/messagedialog.h"
 
 #include <QApplication>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -60,14 +56,12 @@ QWidget *defaultParent()
 } // namespace
 
 TFrmDialog::TFrmDialog(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_labelTitle(new QLabel(this)),
-      m_btnImage(new QLabel(this)), m_labelText(new QLabel(this)), m_btnOK(new QPushButton(this)),
+    : FramelessDialog(parent), m_labelTitle(new QLabel(this)), m_btnImage(new QLabel(this)),
+      m_labelText(new QLabel(this)), m_btnOK(new QPushButton(this)),
       m_btnCancel(new QPushButton(this))
 {
     setObjectName(QStringLiteral("TFrmDialog"));
-    setAttribute(Qt::WA_StyledBackground);
     setFixedSize(478, 292);
-    setModal(true);
     setStyleSheet(QString::fromLatin1(DialogSkin));
 
     m_labelTitle->setObjectName(QStringLiteral("LabelTitle"));
@@ -136,29 +130,10 @@ void TFrmDialog::reject()
     done(ResultCancel);
 }
 
-void TFrmDialog::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LanguageChange)
-        translateTexts();
-    QDialog::changeEvent(event);
-}
-
-void TFrmDialog::mousePressEvent(QMouseEvent *event)
-{
-    DialogFrame::moveByBackground(this, event);
-    QDialog::mousePressEvent(event);
-}
-
 void TFrmDialog::showEvent(QShowEvent *event)
 {
     setWindowTitle(m_labelTitle->text());
-    centreOnParent();
-    QDialog::showEvent(event);
-}
-
-void TFrmDialog::centreOnParent()
-{
-    DialogFrame::centreOnOwner(this);
+    FramelessDialog::showEvent(event);
 }
 
 int ShowDialog(const QString &ATitle, const QString &AText, const QString &AUnused, QWidget *parent)

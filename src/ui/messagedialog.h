@@ -1,14 +1,16 @@
-// TFrmDialog and ShowDialog: the configuration program's one modal message
-// dialog (a title, a warning icon beside a text, "OK" and "Cancel").
+// TFrmDialog and ShowDialog: the suite's one modal message dialog (a title,
+// a warning icon beside a text, "OK" and "Cancel"), shown by the window and
+// the monitor alike.
 #pragma once
 
-#include <QDialog>
+#include "ui/framelessdialog.h"
+
 #include <QString>
 
 class QLabel;
 class QPushButton;
 
-class TFrmDialog : public QDialog
+class TFrmDialog : public FramelessDialog
 {
     Q_OBJECT
 
@@ -27,14 +29,10 @@ public:
     void reject() override;
 
 protected:
-    void changeEvent(QEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
+    void translateTexts() override;
     void showEvent(QShowEvent *event) override;
 
 private:
-    void translateTexts();
-    void centreOnParent();
-
     QLabel *m_labelTitle;
     QLabel *m_btnImage;
     QLabel *m_labelText;

@@ -1,4 +1,4 @@
-#include "config/models/fontmap.h"
+#include "ui/fontmap.h"
 
 #include <QHash>
 

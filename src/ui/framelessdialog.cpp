@@ -1,5 +1,8 @@
-#include "config/ui/dialogframe.h"
+#include "ui/framelessdialog.h"
 
+#include "ui/skin.h"
+
+#include <QEvent>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -7,6 +10,34 @@
 #include <QSvgRenderer>
 #include <QWidget>
 #include <QWindow>
+
+FramelessDialog::FramelessDialog(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+{
+    setAttribute(Qt::WA_StyledBackground);
+    setModal(true);
+}
+
+void FramelessDialog::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        translateTexts();
+    QDialog::changeEvent(event);
+}
+
+void FramelessDialog::mousePressEvent(QMouseEvent *event)
+{
+    // No title bar: the background is where the dialog is taken to move it.
+    if (event->button() == Qt::LeftButton && windowHandle())
+        windowHandle()->startSystemMove();
+    QDialog::mousePressEvent(event);
+}
+
+void FramelessDialog::showEvent(QShowEvent *event)
+{
+    DialogFrame::centreOnOwner(this);
+    QDialog::showEvent(event);
+}
 
 namespace DialogFrame
 {
@@ -22,15 +53,9 @@ void centreOnOwner(QWidget *dialog)
         dialog->move(area.center() - dialog->rect().center());
 }
 
-void moveByBackground(QWidget *dialog, QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton && dialog->windowHandle())
-        dialog->windowHandle()->startSystemMove();
-}
-
 QPixmap warningPixmap(int size, qreal ratio)
 {
-    QSvgRenderer renderer(QStringLiteral(":/qxcfg/images/iconwarning.svg"));
+    QSvgRenderer renderer(Skin::imagePath(QStringLiteral("iconwarning")));
     QPixmap pixmap(QSize(size, size) * ratio);
     pixmap.fill(Qt::transparent);
     if (renderer.isValid()) {

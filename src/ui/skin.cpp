@@ -1,6 +1,6 @@
-#include "config/ui/skin.h"
+#include "ui/skin.h"
 
-#include "config/models/fontmap.h"
+#include "ui/fontmap.h"
 
 #include <QApplication>
 #include <QFile>
