@@ -188,6 +188,7 @@ step log bridge log
 step memory bridge dump
 step dump0 qxctl dump --location 0
 step dump1 qxctl dump --location 1
+step verify qxctl verify
 step reader qxuhid-check reader --timeout-ms 30000 -- /opt/qx/qxmouse-uhid --socket $S press 5
 step sizes qxuhid-check sizes
 bridge fault short
@@ -345,7 +346,8 @@ else
 fi
 
 check_rc assign 0 "qxctl gives button position 4 the function \"Mute(Microphone)\""
-check_rc apply 0 "qxctl apply over hidraw"
+check_rc apply 0 "qxctl apply over hidraw, every location read back and found as written"
+check_rc verify 0 "qxctl verify finds the saved profiles on the mouse over hidraw"
 check_rc_ref() { if [ "$(cat "$ref/$1.rc")" = 0 ]; then pass "$2"; else fail "$2" "$ref/$1.txt"; fi; }
 check_rc_ref apply "qxctl apply against qxmouse-sim (reference)"
 if [ -s "$out/log.txt" ] && grep -q '^get ' "$out/log.txt" &&

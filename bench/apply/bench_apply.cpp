@@ -1,14 +1,15 @@
 // A full "Apply" against the simulated mouse in this process, with a
-// per-transfer latency of 0 and of 1000 microseconds. Prints the transfers
-// and bytes moved, the wall time, the floor (the sequence's fixed pauses plus
-// latency times transfers) and the overhead over that floor.
+// per-transfer latency of 0 and of 1000 microseconds, with and without the
+// read-back. Prints the transfers and bytes moved, the wall time, the floor
+// (the sequence's fixed pauses plus latency times transfers), the overhead
+// over that floor, and what the read-back costs against the apply without it.
 #include "managerapplystorage.h"
 #include "platform/registry/fake/fakeregistrystore.h"
-#include "shared/apply/applysequence.h"
 #include "shared/device/codec/deviceimage.h"
 #include "shared/device/codec/devicepackets.h"
-#include "shared/device/link/tuihiddata.h"
+#include "shared/device/link/mouselink.h"
 #include "shared/profiles/profilemanager.h"
+#include "shared/session/applysequence.h"
 #include "sim/siminprocessbackend.h"
 
 #include <QCoreApplication>
@@ -25,7 +26,7 @@
 namespace
 {
 
-class SleepingHost : public ApplyHost
+class SleepingHost : public SessionHost
 {
 public:
     void showWarning(const QString &, const QString &text) override
@@ -58,17 +59,18 @@ struct Run {
     std::size_t bytes;
 };
 
-Run applyOnce(TDM &dm, std::chrono::microseconds latency, bool plugged = true)
+Run applyOnce(TDM &dm, std::chrono::microseconds latency, bool verify, bool plugged = true)
 {
     auto mouse = std::make_shared<InProcessSimMouse>(latency);
     if (!plugged)
         mouse->unplug();
-    TuiHIDData hid(createInProcessSimBackend(mouse), QStringList());
+    MouseLink link(createInProcessSimBackend(mouse), QStringList());
     SleepingHost host;
     ApplyState state;
+    state.Verify = verify;
     const auto start = std::chrono::steady_clock::now();
     ManagerApplyStorage storage(dm);
-    const ApplyOutcome outcome = ApplySettings(dm, hid, host, state, storage);
+    const ApplyOutcome outcome = ApplySettings(dm, link, host, state, storage);
     const auto end = std::chrono::steady_clock::now();
     if (plugged && !outcome.ok())
         std::fprintf(stderr, "apply failed: %s\n", qPrintable(outcome.detail));
@@ -136,27 +138,33 @@ int main(int argc, char **argv)
     }
     std::printf("least the sequence must move: %zu transfers, %zu bytes\n", minTransfers, minBytes);
     std::printf("full apply of the factory profiles (median of 5 runs)\n");
-    std::printf("%-12s %9s %9s %10s %10s %10s %12s\n", "latency_us", "transfers", "bytes",
-                "wall_ms", "floor_ms", "overhead", "sleep_late");
+    std::printf("%-12s %-9s %9s %9s %10s %10s %10s %12s\n", "latency_us", "read_back", "transfers",
+                "bytes", "wall_ms", "floor_ms", "overhead", "sleep_late");
     for (const int latencyUs : {0, 1000}) {
-        std::vector<Run> runs;
-        for (int i = 0; i < 5; ++i)
-            runs.push_back(applyOnce(dm, std::chrono::microseconds(latencyUs)));
-        std::sort(runs.begin(), runs.end(),
-                  [](const Run &a, const Run &b) { return a.wallMs < b.wallMs; });
-        const Run &median = runs[runs.size() / 2];
-        const double floorMs =
-            median.sleptMs + static_cast<double>(median.transfers) * latencyUs / 1000.0;
-        std::printf("%-12d %9zu %9zu %10.2f %10.2f %9.2f%% %10.2fms\n", latencyUs, median.transfers,
-                    median.bytes, median.wallMs, floorMs,
-                    100.0 * (median.wallMs - floorMs) / floorMs,
-                    median.actualSleepMs - median.sleptMs);
+        double wall[2] = {0, 0};
+        for (const bool verify : {false, true}) {
+            std::vector<Run> runs;
+            for (int i = 0; i < 5; ++i)
+                runs.push_back(applyOnce(dm, std::chrono::microseconds(latencyUs), verify));
+            std::sort(runs.begin(), runs.end(),
+                      [](const Run &a, const Run &b) { return a.wallMs < b.wallMs; });
+            const Run &median = runs[runs.size() / 2];
+            const double floorMs =
+                median.sleptMs + static_cast<double>(median.transfers) * latencyUs / 1000.0;
+            std::printf("%-12d %-9s %9zu %9zu %10.2f %10.2f %9.2f%% %10.2fms\n", latencyUs,
+                        verify ? "yes" : "no", median.transfers, median.bytes, median.wallMs,
+                        floorMs, 100.0 * (median.wallMs - floorMs) / floorMs,
+                        median.actualSleepMs - median.sleptMs);
+            wall[verify ? 1 : 0] = median.wallMs;
+        }
+        std::printf("%-12d read-back costs %.3fx the apply without it\n", latencyUs,
+                    wall[1] / wall[0]);
     }
     // The part of the overhead that is saving the profile set (five profile
     // files written safely, the registry values), measured without a mouse.
     std::vector<double> saves;
     for (int i = 0; i < 5; ++i)
-        saves.push_back(applyOnce(dm, std::chrono::microseconds(0), false).wallMs);
+        saves.push_back(applyOnce(dm, std::chrono::microseconds(0), true, false).wallMs);
     std::sort(saves.begin(), saves.end());
     std::printf("saving the profile set alone (no mouse): %.2f ms\n", saves[saves.size() / 2]);
     return 0;

@@ -11,9 +11,9 @@
 #include "platform/hotplug/hotplugsource.h"
 #include "platform/registry/registrystore.h"
 #include "platform/services/platformservices.h"
-#include "shared/apply/applysequence.h"
 #include "shared/common/programconfig.h"
 #include "shared/lang/uilanguage.h"
+#include "shared/session/applysequence.h"
 #include "shared/session/profilesession.h"
 
 #include <QApplication>

@@ -67,6 +67,8 @@ QString helpText()
          QT_TRANSLATE_NOOP("qxctl", "the blocks apply would write for that profile")},
         {"dump [--json] [--location 0|1]",
          QT_TRANSLATE_NOOP("qxctl", "read a memory location back from the mouse")},
+        {"verify [--json] [--location 0|1]",
+         QT_TRANSLATE_NOOP("qxctl", "compare the mouse with the saved profiles")},
         {"pointer show [--json]", QT_TRANSLATE_NOOP("qxctl", "the desktop's pointer settings")},
         {"pointer restore",
          QT_TRANSLATE_NOOP("qxctl", "put back the pointer settings the suite replaced")},
@@ -475,6 +477,8 @@ int run(const Invocation &invocation, ProgramStart &start, TuiLanguage &language
         return cmdEncode(args);
     if (command == QLatin1String("dump"))
         return cmdDump(args);
+    if (command == QLatin1String("verify"))
+        return cmdVerify(args);
     if (command == QLatin1String("pointer"))
         return cmdPointer(args);
     return usage(tr("Unknown command: %1").arg(command));

@@ -20,6 +20,7 @@ enum ExitCode {
     NoMouse = 2,
     Refused = 3, // wrong version, bad value, encoding error
     IoError = 4,
+    Different = 5, // verify: the mouse holds other settings than the stored profiles
 };
 
 // The arguments after the program name with the program's own options

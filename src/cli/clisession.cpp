@@ -63,6 +63,7 @@ namespace
 
 ProgramStart *g_start = nullptr;
 TuiLanguage *g_language = nullptr;
+MouseLink *g_mouse = nullptr;
 
 } // namespace
 
@@ -84,16 +85,27 @@ const ProgramConfig &programConfig()
     return g_start->config();
 }
 
+MouseLink &mouse()
+{
+    Q_ASSERT(g_mouse);
+    return *g_mouse;
+}
+
 PlatformScope::PlatformScope(ProgramStart &start, TuiLanguage &language)
 {
     g_start = &start;
     g_language = &language;
+    m_mouse = std::make_unique<MouseLink>(
+        start.services().hidBackend, start.config().hidFilter(),
+        noticeText(start.platformNotices(), PlatformNotice::Topic::Hid));
+    g_mouse = m_mouse.get();
 }
 
 PlatformScope::~PlatformScope()
 {
     g_start = nullptr;
     g_language = nullptr;
+    g_mouse = nullptr;
 }
 
 ExitCode exitCodeOf(SessionResult result)
@@ -151,6 +163,7 @@ std::unique_ptr<Session> openSession(int &code)
     session->registry = platform().registry.get();
     session->language = g_language;
     session->profiles = &g_start->session();
+    session->profiles->setMouse(&mouse());
     return session;
 }
 

@@ -7,6 +7,7 @@
 #include "platform/registry/registrystore.h"
 #include "platform/services/platformservices.h"
 #include "shared/common/programconfig.h"
+#include "shared/device/link/mouselink.h"
 #include "shared/lang/uilanguage.h"
 #include "shared/session/profilesession.h"
 
@@ -43,10 +44,12 @@ std::optional<int> parseNumber(const QString &text);
 PlatformServices &platform();
 const std::vector<PlatformNotice> &platformNotices();
 // The program's config.ini, read once in main().
+// The program's one link to the mouse (see PlatformScope).
+MouseLink &mouse();
 const ProgramConfig &programConfig();
 
 // Makes the program's start and language those of the commands while it
-// lives.
+// lives, and builds the link to the mouse every command shares.
 class PlatformScope
 {
 public:
@@ -54,6 +57,9 @@ public:
     ~PlatformScope();
     PlatformScope(const PlatformScope &) = delete;
     PlatformScope &operator=(const PlatformScope &) = delete;
+
+private:
+    std::unique_ptr<MouseLink> m_mouse;
 };
 
 // The exit code of an operation's result.

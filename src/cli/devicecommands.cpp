@@ -6,14 +6,14 @@
 #include "platform/ipc/windowmessenger.h"
 #include "platform/pointer/pointersettings.h"
 #include "shared/apply/applypointer.h"
-#include "shared/apply/applysequence.h"
-#include "shared/apply/devicelink.h"
 #include "shared/apply/tuithread.h"
 #include "shared/device/codec/deviceimage.h"
+#include "shared/device/link/mouselink.h"
 #include "shared/device/link/tuihiddata.h"
 #include "shared/profiles/profilecheck.h"
 #include "shared/profiles/profiledefaults.h"
 #include "shared/profiles/profilefileformat.h"
+#include "shared/session/applysequence.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -101,7 +101,7 @@ std::optional<int> takeLocation(const QStringList &args, QStringList &rest)
 }
 
 // What qxctl does where the window shows dialogs and a progress bar.
-class CliApplyHost : public ApplyHost
+class CliSessionHost : public SessionHost
 {
 public:
     void showWarning(const QString &, const QString &text) override { m_warning = text; }
@@ -151,30 +151,6 @@ private:
         std::make_shared<PointerSettingsRefused>();
 };
 
-// A switch reaches the mouse only after the stored choice is saved.
-class CliSwitchHost : public ProfileSwitchHost
-{
-public:
-    TuiHIDData *mouse(QString *why) override
-    {
-        std::shared_ptr<HidBackend> backend = platform().hidBackend;
-        if (!backend) {
-            if (why)
-                *why = noticeText(platformNotices(), PlatformNotice::Topic::Hid);
-            return nullptr;
-        }
-        m_hid = std::make_unique<TuiHIDData>(std::move(backend), programConfig().hidFilter());
-        return m_hid.get();
-    }
-    void notifyMonitor(std::int64_t wParam, std::int64_t lParam) override
-    {
-        tellMonitor(wParam, lParam);
-    }
-
-private:
-    std::unique_ptr<TuiHIDData> m_hid;
-};
-
 } // namespace
 
 int cmdDevices(QStringList args)
@@ -189,12 +165,11 @@ int cmdDevices(QStringList args)
     std::vector<HidCollectionInfo> all;
     if (const HidResult listed = backend->enumerate(all))
         return fail(IoError, tr("Cannot list the HID devices: %1").arg(hidErrorText(listed)));
-    TuiHIDData hid(backend, programConfig().hidFilter());
     QJsonArray devices;
     for (const HidCollectionInfo &info : all) {
         if (info.usagePage != VantorMouseUsageAndPage.UsagePage ||
             info.usage != VantorMouseUsageAndPage.Usage ||
-            !TuiHIDData::passesFilter(hid.hidDeviceList(), info.hardwareIds))
+            !TuiHIDData::passesFilter(programConfig().hidFilter(), info.hardwareIds))
             continue;
         devices.append(QJsonObject{
             {QStringLiteral("path"), info.path},
@@ -237,11 +212,10 @@ int cmdApply(const QStringList &args)
         auto backend = openBackend(code);
         if (!backend)
             return code;
-        TuiHIDData hid(backend, programConfig().hidFilter());
         ApplyState state;
         state.PointerSettingsCache = pointerSettingsOf(s.dm().FCurrentProfileInfo);
-        CliApplyHost host;
-        const SessionResult result = s.profiles->apply(hid, host, state);
+        CliSessionHost host;
+        const SessionResult result = s.profiles->apply(host, state);
         // The pointer settings' worker finishes before the program ends.
         if (TuiThread::waitForAll(5000))
             host.sayRefusedPointerSettings();
@@ -257,7 +231,7 @@ int cmdSwitch(const QStringList &args)
     if (*group != 0 && *group != 1)
         return fail(Refused, tr("The memory location must be 0 or 1."));
     return withSession([&](Session &s) {
-        CliSwitchHost host;
+        CliSessionHost host;
         return finish(*s.profiles, s.profiles->switchProfileGroup(*group, host));
     });
 }
@@ -305,29 +279,20 @@ int cmdDump(QStringList args)
     auto backend = openBackend(code);
     if (!backend)
         return code;
-    TuiHIDData hid(backend, programConfig().hidFilter());
-    if (!DeviceLink::IsMousePresent(hid))
-        return fail(NoMouse, tr("No mouse found."));
+    if (const LinkOutcome present = mouse().presence(); !present.ok())
+        return present.result == LinkResult::NoMouse ? fail(NoMouse, tr("No mouse found."))
+                                                     : fail(IoError, linkText(present));
 
     const std::uint16_t base = *location == 0 ? 0 : 2304;
-    // Reads in 32-byte steps, as the window's reads are.
     auto read = [&](std::uint16_t address, std::size_t length, DeviceMemoryBlock &block) {
         block.address = address;
         block.bytes.assign(length, 0);
-        for (std::size_t offset = 0; offset < length; offset += 32) {
-            const std::size_t n = std::min<std::size_t>(32, length - offset);
-            if (const std::uint32_t c =
-                    DeviceLink::ReadDeviceMemory(hid, std::span(block.bytes.data() + offset, n),
-                                                 static_cast<std::uint16_t>(address + offset)))
-                return c;
-        }
-        return std::uint32_t{0};
+        return mouse().readMemory(block.bytes, address).code;
     };
     std::vector<DeviceMemoryBlock> blocks;
     DeviceMemoryBlock table;
     if (const std::uint32_t c = read(static_cast<std::uint16_t>(144 + base), 65, table))
-        return fail(IoError,
-                    tr("Cannot read the mouse's memory: %1").arg(DeviceLink::errorText(c)));
+        return fail(IoError, tr("Cannot read the mouse's memory: %1").arg(transferText(c)));
     blocks.push_back(table);
     // The used macro macroSlots follow from the button table's macro entries.
     std::vector<std::pair<int, int>> macroSlots; // slot, length
@@ -346,21 +311,100 @@ int cmdDump(QStringList args)
         DeviceMemoryBlock macro;
         if (const std::uint32_t c = read(static_cast<std::uint16_t>(209 + base + 384 * slot),
                                          static_cast<std::size_t>(length), macro))
-            return fail(IoError,
-                        tr("Cannot read the mouse's memory: %1").arg(DeviceLink::errorText(c)));
+            return fail(IoError, tr("Cannot read the mouse's memory: %1").arg(transferText(c)));
         blocks.push_back(macro);
     }
     DeviceMemoryBlock led, settings;
     if (const std::uint32_t c = read(static_cast<std::uint16_t>(2177 + base), 6, led))
-        return fail(IoError,
-                    tr("Cannot read the mouse's memory: %1").arg(DeviceLink::errorText(c)));
+        return fail(IoError, tr("Cannot read the mouse's memory: %1").arg(transferText(c)));
     blocks.push_back(led);
     if (const std::uint32_t c = read(static_cast<std::uint16_t>(72 + base), 32, settings))
-        return fail(IoError,
-                    tr("Cannot read the mouse's memory: %1").arg(DeviceLink::errorText(c)));
+        return fail(IoError, tr("Cannot read the mouse's memory: %1").arg(transferText(c)));
     blocks.push_back(settings);
     printBlocks(blocks, *location, json);
     return Success;
+}
+
+namespace
+{
+
+// Stable names of the blocks for --json; the words are in "text".
+const char *blockId(DeviceBlockKind kind)
+{
+    switch (kind) {
+    case DeviceBlockKind::Settings:
+        return "settings";
+    case DeviceBlockKind::ButtonTable:
+        return "buttonTable";
+    case DeviceBlockKind::MacroSlot:
+        return "macroSlot";
+    case DeviceBlockKind::Led:
+        return "led";
+    }
+    return "";
+}
+
+QJsonObject differenceJson(const BlockDifference &difference)
+{
+    QJsonObject object;
+    object[QStringLiteral("location")] = difference.location;
+    object[QStringLiteral("block")] = QLatin1String(blockId(difference.kind));
+    if (difference.kind == DeviceBlockKind::MacroSlot)
+        object[QStringLiteral("slot")] = difference.slot;
+    object[QStringLiteral("address")] = difference.address;
+    object[QStringLiteral("byte")] = difference.offset;
+    object[QStringLiteral("expected")] = difference.expected;
+    object[QStringLiteral("found")] = difference.actual;
+    object[QStringLiteral("text")] = differenceText(difference);
+    return object;
+}
+
+} // namespace
+
+int cmdVerify(QStringList args)
+{
+    const bool json = takeJsonFlag(args);
+    QStringList rest;
+    const bool oneLocation = args.contains(QLatin1String("--location"));
+    const auto location = takeLocation(args, rest);
+    if (!location || !rest.isEmpty())
+        return usage(tr("verify takes --location 0|1 and --json."));
+    return withSession([&](Session &s) {
+        if (const LinkOutcome present = mouse().presence(); !present.ok())
+            return present.result == LinkResult::NoMouse ? fail(NoMouse, tr("No mouse found."))
+                                                         : fail(IoError, linkText(present));
+        std::vector<BlockDifference> differences;
+        for (int l = 0; l < DeviceMemoryLocationCount; ++l) {
+            if (oneLocation && l != *location)
+                continue;
+            auto stored = std::make_unique<TMouseProfileInfo>(zeroedRecord<TMouseProfileInfo>());
+            s.dm().ReadProfileInfo(*stored, l);
+            const LinkOutcome compared = mouse().compareLocation(*stored, l);
+            if (compared.result == LinkResult::EncodingError)
+                return fail(Refused,
+                            tr("Profile %1 cannot be encoded: %2")
+                                .arg(l + 1)
+                                .arg(ProfileCheck::findingFor(*stored, *compared.encoding).text));
+            if (compared.result != LinkResult::Done && compared.result != LinkResult::Mismatch)
+                return fail(IoError, linkText(compared));
+            differences.insert(differences.end(), compared.differences.begin(),
+                               compared.differences.end());
+        }
+        if (json) {
+            QJsonArray list;
+            for (const BlockDifference &difference : differences)
+                list.append(differenceJson(difference));
+            printJson({{QStringLiteral("equal"), differences.empty()},
+                       {QStringLiteral("differences"), list}});
+        } else if (differences.empty()) {
+            out() << tr("The mouse holds the saved profiles.") << '\n';
+        } else {
+            for (const BlockDifference &difference : differences)
+                out() << differenceText(difference) << '\n';
+        }
+        out().flush();
+        return int(differences.empty() ? Success : Different);
+    });
 }
 
 } // namespace Cli

@@ -11,5 +11,6 @@ int cmdApply(const QStringList &args);
 int cmdSwitch(const QStringList &args);
 int cmdEncode(QStringList args);
 int cmdDump(QStringList args);
+int cmdVerify(QStringList args);
 
 } // namespace Cli

@@ -117,6 +117,7 @@ int main(int argc, char **argv)
     services.mainPage.pointerNotice =
         noticeText(platformNotices, PlatformNotice::Topic::PointerSettings);
     services.hidFilter = config.hidFilter();
+    services.checkDrift = true;
     services.programFolder = config.path().isEmpty() ? ProgramData::programFolder()
                                                      : QFileInfo(config.path()).absolutePath();
     // The monitor of the same install, next to this program.

@@ -62,6 +62,7 @@ int main(int argc, char **argv)
     services.hookLibrary = platform.hookLibrary;
     services.microphone = std::move(platform.microphone);
     services.injector = platform.injector;
+    services.checkDrift = true;
 
     // The suite's skin, in the fonts of the language in use.
     if (!Skin::apply(app))

@@ -4,14 +4,16 @@
 #include "platform/hid/hidbackend.h"
 #include "platform/inject/inputinjector.h"
 #include "platform/ipc/windowmessenger.h"
-#include "shared/apply/applysequence.h"
 #include "shared/common/programconfig.h"
 #include "shared/common/programdata.h"
+#include "shared/device/link/driftcheck.h"
+#include "shared/device/link/mouselink.h"
 #include "shared/device/link/tuihiddata.h"
 #include "shared/device/link/tuihidevent.h"
 #include "shared/lang/uilanguage.h"
 #include "shared/macros/macroplayer.h"
 #include "shared/profiles/profilemanager.h"
+#include "shared/session/applysequence.h"
 #include "shared/session/profilesession.h"
 
 #include <QCoreApplication>
@@ -26,10 +28,21 @@ MonitorController::MonitorController(ProfileSession &session, TuiLanguage &langu
                                      QObject *parent)
     : QObject(parent), m_session(session), m_language(language), m_services(std::move(services))
 {
-    if (m_services.hidBackend) {
-        uiHIDData1 = std::make_unique<TuiHIDData>(m_services.hidBackend, config.hidFilter());
+    // The monitor's one link to the mouse: its readers and its writes.
+    m_mouse = std::make_unique<MouseLink>(m_services.hidBackend, config.hidFilter());
+    m_session.setMouse(m_mouse.get());
+    uiHIDData1 = m_mouse->hid();
+    m_drift = std::make_unique<DriftCheck>(*m_mouse);
+    connect(
+        m_drift.get(), &DriftCheck::finished, this, [this](bool differs, const QString &detail) {
+            if (!differs)
+                return;
+            qCInfo(lcMonitor).noquote() << "the mouse differs from the saved profiles:" << detail;
+            emit mouseDiffers();
+        });
+    if (uiHIDData1) {
         uiHIDData1->setFastOnData(false);
-        connect(uiHIDData1.get(), &TuiHIDData::OnData, this, &MonitorController::uiHIDData1Data);
+        connect(uiHIDData1, &TuiHIDData::OnData, this, &MonitorController::uiHIDData1Data);
     }
     TimerDeviceArrial.setSingleShot(true);
     TimerDeviceArrial.setInterval(1500);
@@ -45,9 +58,12 @@ MonitorController::MonitorController(ProfileSession &session, TuiLanguage &langu
 
 MonitorController::~MonitorController()
 {
-    // No reader may outlive the monitor.
+    // No reader or check may outlive the monitor; the link goes with it.
+    m_drift.reset();
     if (uiHIDData1)
         uiHIDData1->HidStopRead();
+    if (m_session.mouse() == m_mouse.get())
+        m_session.setMouse(nullptr);
 }
 
 void MonitorController::applyStoredLanguage()
@@ -121,12 +137,29 @@ void MonitorController::TimerDeviceArrialTimer()
     TimerDeviceArrial.stop();
     if (!uiHIDData1)
         return;
-    uiHIDData1->HidStopRead();
+    m_mouse->stopReading();
     QCoreApplication::processEvents();
     QThread::msleep(50);
-    uiHIDData1->HidFindAndReadDevice(m_session.dm().MouseUsageAndPage, QStringLiteral("*"));
+    m_mouse->startReading();
     ++m_readerRestarts;
     qCInfo(lcMonitor) << "readers restarted:" << uiHIDData1->runningReaders();
+    checkDrift();
+}
+
+bool MonitorController::isCheckingDrift() const
+{
+    return m_drift->isRunning();
+}
+
+void MonitorController::checkDrift()
+{
+    // Once per connection: the profiles as saved now, compared off this thread.
+    if (!m_services.checkDrift)
+        return;
+    if (const SessionResult fresh = m_session.refreshIfStale(); fresh != SessionResult::Done)
+        qCWarning(lcMonitor).noquote() << m_session.textOf(fresh);
+    if (m_drift->start(m_session.savedLocations()))
+        ++m_driftChecks;
 }
 
 // --- dispatch --------------------------------------------------------------
@@ -242,24 +275,6 @@ void MonitorController::exitMonitor()
 
 // --- macro recording -----------------------------------------------------------
 
-namespace
-{
-
-// The monitor's partial write: only messages run between the blocks.
-class RecordingWriteHost : public ApplyHost
-{
-public:
-    void showWarning(const QString &, const QString &) override {}
-    void startProgress(int) override {}
-    void blockWritten(int, int) override {}
-    void processEvents() override { QCoreApplication::processEvents(); }
-    void sleepMs(int) override {}
-    void startPointerSettings(const TPointerSettingsCache &) override {}
-    void notifyMonitor(std::int64_t, std::int64_t) override {}
-};
-
-} // namespace
-
 void MonitorController::toggleRecording(int keyIndex)
 {
     createHook();
@@ -290,6 +305,24 @@ void MonitorController::uiHook1RecordMouseMacroKey(int macroType, int button, in
         emit recordedLines(lines);
 }
 
+// --- the monitor as its session's host --------------------------------------------
+
+void MonitorController::showWarning(const QString &, const QString &text)
+{
+    qCWarning(lcMonitor).noquote() << text;
+}
+
+void MonitorController::processEvents()
+{
+    // Only messages run between the blocks of a write.
+    QCoreApplication::processEvents();
+}
+
+void MonitorController::notifyMonitor(std::int64_t, std::int64_t)
+{
+    // The monitor is the one told; it has nobody to tell.
+}
+
 void MonitorController::storeRecording(int keyIndex)
 {
     TMACROKEYINFO macro = zeroedRecord<TMACROKEYINFO>();
@@ -301,12 +334,12 @@ void MonitorController::storeRecording(int keyIndex)
     }
     // Into the mouse for location 0 or 1; the profile is stored either way.
     const TDM &dm = m_session.dm();
-    if (uiHIDData1) {
-        RecordingWriteHost host;
-        const ApplyOutcome written =
-            WriteRecordedMacro(dm.FCurrentProfileInfo, dm.FProfileIndex, *uiHIDData1, host);
+    if (m_mouse->reachable()) {
+        const LinkOutcome written =
+            m_mouse->writeRecordedMacro(dm.FCurrentProfileInfo, dm.FProfileIndex, *this);
         if (!written.ok())
-            qCWarning(lcMonitor).noquote() << written.detail;
+            qCWarning(lcMonitor).noquote()
+                << applyOutcomeOf(written, dm.FCurrentProfileInfo).detail;
     }
     qCInfo(lcMonitor) << "recorded macro stored:" << macro.MacroListCount << "actions";
     WindowMessenger::send(QString::fromLatin1(ConfigClassName), WindowMessages::MacroRecorded,

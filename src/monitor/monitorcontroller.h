@@ -11,6 +11,7 @@
 #include "platform/audio/microphonecontrol.h"
 #include "platform/hotplug/hotplugsource.h"
 #include "shared/input/tuihook.h"
+#include "shared/session/sessionhost.h"
 
 #include <QLoggingCategory>
 #include <QObject>
@@ -21,7 +22,9 @@
 
 class HidBackend;
 class InputInjector;
+class DriftCheck;
 class MacroPlayer;
+class MouseLink;
 class ProfileSession;
 class ProgramConfig;
 class TuiHIDData;
@@ -31,7 +34,7 @@ class WindowMessenger;
 
 Q_DECLARE_LOGGING_CATEGORY(lcMonitor)
 
-class MonitorController : public QObject, private HookHost
+class MonitorController : public QObject, private HookHost, private SessionHost
 {
     Q_OBJECT
 
@@ -45,6 +48,10 @@ public:
         std::shared_ptr<HookLibraryHandle> hookLibrary;
         std::unique_ptr<MicrophoneControl> microphone;
         std::shared_ptr<InputInjector> injector;
+        // Compare the mouse with the saved profiles once per connection.
+        // The program turns it on; tests that follow the mouse's traffic
+        // report by report leave it off.
+        bool checkDrift = false;
     };
 
     // Applies the stored language. config: the program's config.ini (the
@@ -66,6 +73,10 @@ public:
 
     // Readers started by the last restart (for diagnostics and tests).
     int readerRestarts() const { return m_readerRestarts; }
+    // Comparisons of the mouse with the saved profiles started (one per
+    // connection).
+    int driftChecks() const { return m_driftChecks; }
+    bool isCheckingDrift() const;
 
     // The two handlers of the mouse's input, also driven by tests.
     void uiHIDData1Data(const QString &deviceId, const QString &devicePath, quint8 reportId,
@@ -103,20 +114,36 @@ signals:
     void hookMessage(const QString &text, const QString &caption);
     // "Config" could not start the configuration program; said once.
     void configStartFailed(const QString &text);
+    // The mouse, newly connected, holds other settings than the saved
+    // profiles (another computer, another tool, a factory reset).
+    void mouseDiffers();
 
 private:
     void showHookMessage(const QString &text, const QString &caption) override;
+    // SessionHost: the monitor shows no dialog, no progress and no pointer
+    // settings, and sleeps nowhere.
+    void showWarning(const QString &title, const QString &text) override;
+    void startProgress(int) override {}
+    void blockWritten(int, int) override {}
+    void processEvents() override;
+    void sleepMs(int) override {}
+    void startPointerSettings(const TPointerSettingsCache &) override {}
+    void notifyMonitor(std::int64_t wParam, std::int64_t lParam) override;
     void applyStoredLanguage();
     void uiHIDEvent1DeviceArrival();
     void TimerDeviceArrialTimer();
     void uiHook1RecordMouseMacroKey(int macroType, int button, int state,
                                     const QString &macroKeyString);
     void storeRecording(int keyIndex);
+    void checkDrift();
 
     ProfileSession &m_session;
     TuiLanguage &m_language;
     Services m_services;
-    std::unique_ptr<TuiHIDData> uiHIDData1;
+    std::unique_ptr<MouseLink> m_mouse;
+    std::unique_ptr<DriftCheck> m_drift;
+    int m_driftChecks = 0;
+    TuiHIDData *uiHIDData1 = nullptr; // the link's, for the input readers
     std::unique_ptr<TuiHIDEvent> uiHIDEvent1;
     std::unique_ptr<WindowMessenger> m_messenger;
     std::unique_ptr<MacroPlayer> m_player;

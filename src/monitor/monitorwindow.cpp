@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include <cstdio>
+#include <utility>
 
 TQXMonMain::TQXMonMain(MonitorController &controller, const ProgramConfig &config, QWidget *parent)
     : QWidget(parent, Qt::FramelessWindowHint | Qt::Tool), m_controller(controller)
@@ -48,12 +49,23 @@ TQXMonMain::TQXMonMain(MonitorController &controller, const ProgramConfig &confi
     // in the way: the tray says it, or stderr when there is no tray.
     connect(&m_controller, &MonitorController::hookMessage, this,
             [this](const QString &text, const QString &) {
+                m_balloonOpensConfig = false;
+                m_lastBalloon = text;
                 if (TrayIcon1)
                     TrayIcon1->showMessage(tr("Vantor Gaming Mouse Monitor"), text,
                                            QSystemTrayIcon::Warning);
                 else
                     std::fprintf(stderr, "qxmon: %s\n", qPrintable(text));
             });
+    // Clicking the balloon opens the window, where Apply puts the saved
+    // profiles back.
+    connect(&m_controller, &MonitorController::mouseDiffers, this, [this] {
+        m_balloonOpensConfig = true;
+        m_lastBalloon = tr("The mouse holds other settings than the saved profiles");
+        if (TrayIcon1)
+            TrayIcon1->showMessage(tr("Vantor Gaming Mouse Monitor"), m_lastBalloon,
+                                   QSystemTrayIcon::Information);
+    });
     // An answer to the user's own choice, in the suite's message dialog.
     connect(&m_controller, &MonitorController::configStartFailed, this,
             [](const QString &text) { ShowDialog(tr("Warning"), text); });
@@ -155,7 +167,14 @@ void TQXMonMain::buildTray()
                 if (reason == QSystemTrayIcon::Trigger)
                     Config1Click();
             });
+    connect(TrayIcon1, &QSystemTrayIcon::messageClicked, this, &TQXMonMain::balloonClicked);
     TrayIcon1->show();
+}
+
+void TQXMonMain::balloonClicked()
+{
+    if (std::exchange(m_balloonOpensConfig, false))
+        Config1Click();
 }
 
 void TQXMonMain::showOverlay()

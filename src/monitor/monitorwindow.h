@@ -6,6 +6,7 @@
 #include "monitor/frmrecord.h"
 
 #include <QPointer>
+#include <QString>
 #include <QWidget>
 
 class MonitorController;
@@ -28,6 +29,10 @@ public:
     ~TQXMonMain() override;
 
     TFrmRecord *recordOverlay() const { return m_overlay; }
+    // The text of the last balloon the monitor gave (also without a tray).
+    QString lastBalloon() const { return m_lastBalloon; }
+    // The user clicked the balloon: the drift balloon opens the window.
+    void balloonClicked();
 
 private:
     void applyTexts();
@@ -53,4 +58,6 @@ private:
     QLabel *TextWeb = nullptr;
     QPushButton *BtnGoWeb = nullptr;
     QPushButton *BtnOK = nullptr;
+    QString m_lastBalloon;
+    bool m_balloonOpensConfig = false;
 };

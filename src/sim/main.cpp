@@ -1,8 +1,8 @@
 // qxmouse-sim: the simulated mouse daemon and its command line.
 //
 //   qxmouse-sim serve [--socket PATH] [--state FILE] [--latency-us N]
-//   qxmouse-sim press N | unplug-after N | dump | log | clear-log | state |
-//               unplug | plug | stop [--socket PATH]
+//   qxmouse-sim press N | unplug-after N | corrupt-next N | drop-next | dump |
+//               log | clear-log | state | unplug | plug | stop [--socket PATH]
 //   qxmouse-sim --help | --version
 //
 // Exit codes: 0 done, 1 usage (or a command the mouse refused), 2 the daemon
@@ -46,8 +46,9 @@ void printLine(std::FILE *stream, const QString &text)
 QString usageText()
 {
     return tr("Usage: qxmouse-sim serve [--socket PATH] [--state FILE] [--latency-us N]\n"
-              "       qxmouse-sim press N | unplug-after N | dump | log | clear-log | state |\n"
-              "                   unplug | plug | stop [--socket PATH]\n"
+              "       qxmouse-sim press N | unplug-after N | corrupt-next N | drop-next |\n"
+              "                   dump | log | clear-log | state | unplug | plug | stop\n"
+              "                   [--socket PATH]\n"
               "       qxmouse-sim --help | --version");
 }
 
@@ -254,6 +255,8 @@ int main(int argc, char **argv)
         {QStringLiteral("plug"), Command::Plug},
         {QStringLiteral("stop"), Command::Stop},
         {QStringLiteral("unplug-after"), Command::UnplugAfter},
+        {QStringLiteral("corrupt-next"), Command::CorruptNext},
+        {QStringLiteral("drop-next"), Command::DropNext},
     };
     const auto found = Commands.find(args->command);
     if (found == Commands.end())
@@ -275,6 +278,12 @@ int main(int argc, char **argv)
         if (!ok || count < 1 || count > 255)
             return usage(tr("unplug-after takes one number of set reports from 1 to 255."));
         argument = static_cast<std::uint8_t>(count);
+    } else if (found->second == Command::CorruptNext) {
+        bool ok = false;
+        const int offset = args->positional.size() == 1 ? args->positional[0].toInt(&ok) : -1;
+        if (!ok || offset < 0 || offset > 255)
+            return usage(tr("corrupt-next takes one byte offset from 0 to 255."));
+        argument = static_cast<std::uint8_t>(offset);
     } else if (!args->positional.isEmpty()) {
         return usage(tr("%1 takes no further arguments.").arg(args->command));
     }

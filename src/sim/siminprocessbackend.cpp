@@ -73,6 +73,24 @@ void InProcessSimMouse::plug()
     m_plugged = true;
 }
 
+void InProcessSimMouse::stopAnsweringAfter(std::size_t transfers)
+{
+    std::lock_guard lock(m_mutex);
+    m_answersLeft = transfers;
+}
+
+void InProcessSimMouse::answerAgain()
+{
+    std::lock_guard lock(m_mutex);
+    m_answersLeft.reset();
+}
+
+std::size_t InProcessSimMouse::unansweredCalls() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_unanswered;
+}
+
 bool InProcessSimMouse::isPlugged() const
 {
     std::lock_guard lock(m_mutex);
@@ -201,6 +219,13 @@ private:
     {
         if (isGone())
             return HidError::DeviceGone;
+        if (std::optional<std::size_t> &left = m_mouse->m_answersLeft) {
+            if (*left == 0) {
+                ++m_mouse->m_unanswered;
+                return HidError::TimedOut;
+            }
+            --*left;
+        }
         if (m_mouse->m_latency > std::chrono::microseconds::zero()) {
             const auto due = std::chrono::steady_clock::now() + m_mouse->m_latency;
             ++m_mouse->m_inFlight;
@@ -247,6 +272,9 @@ public:
             std::lock_guard lock(m_mouse->m_mutex);
             if (!m_mouse->m_plugged) {
                 code = HidError::DeviceGone;
+            } else if (m_mouse->m_answersLeft == std::size_t{0}) {
+                ++m_mouse->m_unanswered;
+                code = HidError::TimedOut;
             } else {
                 endpoint = std::make_shared<InProcessSimMouse::Endpoint>();
                 endpoint->collection = *collection;

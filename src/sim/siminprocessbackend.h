@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 // The mouse as plugged into this process. Thread-safe: transfers, readers and
@@ -41,6 +42,15 @@ public:
     void unplug();
     void plug();
     bool isPlugged() const;
+    // A mouse that hangs (a stopped daemon, firmware that no longer
+    // answers): after `transfers` more transfers, every transfer and every
+    // open fails with ETIMEDOUT at once, as it would once a backend's
+    // timeout has passed. answerAgain() ends it.
+    void stopAnsweringAfter(std::size_t transfers);
+    void answerAgain();
+    // Transfers and opens that failed so far because the mouse hangs: each
+    // would have cost the host a whole timeout.
+    std::size_t unansweredCalls() const;
     // Transfers now waiting out their latency; lets a test act while one is
     // in flight without timing anything.
     std::size_t transfersInFlight() const;
@@ -62,6 +72,8 @@ private:
     bool m_plugged = true;
     std::uint64_t m_plugGeneration = 0; // moves on every unplug
     std::size_t m_inFlight = 0;
+    std::optional<std::size_t> m_answersLeft; // empty: answers for ever
+    std::size_t m_unanswered = 0;
     std::vector<std::weak_ptr<Endpoint>> m_endpoints;
 };
 

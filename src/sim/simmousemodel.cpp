@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <type_traits>
+#include <utility>
 #include <variant>
 
 namespace
@@ -94,7 +95,7 @@ SimOutcome SimMouseModel::setFeatureReport(std::span<const std::uint8_t> report)
                 if (!insideMemory(command.address, command.data.size()))
                     return stall("write of " + rangeText(command.address, command.data.size()) +
                                  " runs past the end of memory");
-                writeMemory(command.address, command.data);
+                storeWrite(command.address, command.data);
             } else if constexpr (std::is_same_v<T, ReadMemoryCommand>) {
                 if (!insideMemory(command.address, command.length))
                     return stall("read of " + rangeText(command.address, command.length) +
@@ -232,6 +233,33 @@ void SimMouseModel::writeMemory(std::size_t address, std::span<const std::uint8_
 {
     std::copy(bytes.begin(), bytes.end(), m_memory.begin() + static_cast<std::ptrdiff_t>(address));
     ++m_memoryGeneration;
+}
+
+void SimMouseModel::storeWrite(std::size_t address, std::span<const std::uint8_t> bytes)
+{
+    // An armed fault takes the next write, whatever it holds, and is used up.
+    if (std::exchange(m_dropNext, false))
+        return;
+    if (const std::optional<int> offset = std::exchange(m_corruptNext, std::nullopt)) {
+        std::vector<std::uint8_t> flipped(bytes.begin(), bytes.end());
+        if (static_cast<std::size_t>(*offset) < flipped.size())
+            flipped[static_cast<std::size_t>(*offset)] ^= 0xFF;
+        writeMemory(address, flipped);
+        return;
+    }
+    writeMemory(address, bytes);
+}
+
+void SimMouseModel::corruptNextWrite(int offset)
+{
+    if (offset >= 0)
+        m_corruptNext = offset;
+}
+
+std::vector<std::string> SimMouseModel::faultLines() const
+{
+    return {"corrupt_next=" + (m_corruptNext ? std::to_string(*m_corruptNext) : std::string()),
+            std::string("drop_next=") + (m_dropNext ? "1" : "0")};
 }
 
 std::vector<std::string> SimMouseModel::stateLines() const

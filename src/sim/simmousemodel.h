@@ -116,12 +116,23 @@ public:
     // "sensor_lift=" (empty: never received), "pending_read=0".
     std::vector<std::string> stateLines() const;
 
+    // Faults for tests of a host's read-back. The next memory write is
+    // stored with the byte at `offset` of its data flipped (all bits; an
+    // offset past its end stores it unchanged), or answered but not stored.
+    // Each is used up by that one write.
+    void corruptNextWrite(int offset);
+    void dropNextWrite() { m_dropNext = true; }
+    // "corrupt_next=N" (empty when none is armed) and "drop_next=0|1".
+    std::vector<std::string> faultLines() const;
+
     const std::deque<SimLogEntry> &log() const { return m_log; }
     void clearLog();
 
 private:
     void record(SimLogKind kind, std::span<const std::uint8_t> bytes);
     void writeMemory(std::size_t address, std::span<const std::uint8_t> bytes);
+    // A host's write, through the armed fault if there is one.
+    void storeWrite(std::size_t address, std::span<const std::uint8_t> bytes);
     std::pair<std::uint8_t, std::uint8_t> changeCpiLevel(std::uint8_t function, int location);
 
     std::vector<std::uint8_t> m_memory;
@@ -131,6 +142,8 @@ private:
     std::optional<std::array<std::uint8_t, 5>> m_lastLed;
     std::optional<std::uint8_t> m_sensorLift;
     std::optional<std::vector<std::uint8_t>> m_pendingReply;
+    std::optional<int> m_corruptNext;
+    bool m_dropNext = false;
     std::deque<SimLogEntry> m_log;
     std::size_t m_logBytes = 0;
 };

@@ -375,6 +375,8 @@ void SimServerCore::command(Client &client, const CommandRequest &request)
         text += "latency_us=" + std::to_string(m_latency.count()) + '\n';
         text += "pending_transfers=" + std::to_string(m_queue.size()) + '\n';
         text += "unplug_after=" + std::to_string(m_unplugAfter) + '\n';
+        for (const std::string &line : m_model.faultLines())
+            text += line + '\n';
         sendText(client, text);
         return done(client, DoneStatus::Ok);
     }
@@ -387,6 +389,12 @@ void SimServerCore::command(Client &client, const CommandRequest &request)
         if (!m_plugged)
             return done(client, DoneStatus::Refused, "unplugged");
         m_unplugAfter = request.argument;
+        return done(client, DoneStatus::Ok);
+    case Command::CorruptNext:
+        m_model.corruptNextWrite(request.argument);
+        return done(client, DoneStatus::Ok);
+    case Command::DropNext:
+        m_model.dropNextWrite();
         return done(client, DoneStatus::Ok);
     case Command::Stop:
         break; // handled by the caller

@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace
@@ -49,6 +51,8 @@ public:
     QString openFile(const QString &folder) override
     {
         folders << folder;
+        if (whileOpen)
+            whileOpen();
         return openAnswer;
     }
     QString saveFile(const QString &folder) override
@@ -60,6 +64,8 @@ public:
 
     QString openAnswer;
     QString saveAnswer;
+    // Runs while the open dialog would be on screen.
+    std::function<void()> whileOpen;
     QStringList folders;
     QStringList messages;
 };
@@ -120,6 +126,7 @@ protected:
         services.hotplug = std::move(hotplug);
         services.showDialog = [this](QWidget *, const QString &title, const QString &text) {
             m_dialogs.append({title, text});
+            m_lockDepthAtDialog << m_registry.exclusiveLockDepth();
             return m_answer;
         };
         services.open = [this](const QString &what) {
@@ -135,6 +142,7 @@ protected:
         services.supportPhone = m_supportPhone;
         services.helpFiles = m_helpFiles;
         services.mainPage.pointerSettings = m_pointer;
+        services.checkDrift = m_checkDrift;
         services.mainPage.macroManager = m_macroManager;
         auto files = std::make_unique<FakeFileDialogs>();
         m_files = files.get();
@@ -171,6 +179,14 @@ protected:
         });
         return sets;
     }
+    // The same without the read requests (the level, the read-back): the
+    // commands and writes.
+    QStringList simCommands() const
+    {
+        QStringList commands = simSets();
+        commands.removeIf([](const QString &set) { return set.startsWith(u"0203"_qs); });
+        return commands;
+    }
     void clearSimLog()
     {
         m_sim->withModel([](SimMouseModel &model) {
@@ -193,6 +209,8 @@ protected:
     std::unique_ptr<TQXCfgMain> m_window;
     QStringList m_starts;
     QList<QPair<QString, QString>> m_dialogs;
+    // The store's lock depth while each dialog was open.
+    QList<int> m_lockDepthAtDialog;
     QStringList m_opened;
     QStringList m_helpFiles;
     QString m_supportEmail;
@@ -204,6 +222,7 @@ protected:
                       bool &needUpdate)>
         m_macroManager;
     int m_answer = 1;
+    bool m_checkDrift = false;
     int m_terminated = 0;
     bool m_buildAllPages = true;
 };

@@ -17,6 +17,7 @@
 #include <QFileDialog>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QProgressBar>
 #include <QTimer>
 
@@ -68,8 +69,8 @@ TEST_F(BottomBarTest, ApplyWritesTheMouseAndTheBarRunsFromHalfThenFromEmpty)
         click("BtnApply");
         EXPECT_TRUE(child<QPushButton>("BtnApply")->isEnabled());
         EXPECT_FALSE(m_window->isApplying());
-        const QStringList sets = simSets();
-        ASSERT_GE(sets.size(), 20);
+        const QStringList sets = simCommands();
+        ASSERT_GE(sets.size(), 14);
         EXPECT_TRUE(sets.first().startsWith(PhaseStart));
         EXPECT_TRUE(sets.last().startsWith(ModeNormal));
         EXPECT_TRUE(m_dialogs.isEmpty());
@@ -141,7 +142,31 @@ TEST_F(BottomBarTest, AFailedApplyIsSaidTheProfilesStaySavedAndApplyWorksAgain)
     clearSimLog();
     click("BtnApply");
     EXPECT_TRUE(m_dialogs.isEmpty());
-    EXPECT_TRUE(simSets().last().startsWith(ModeNormal));
+    EXPECT_TRUE(simCommands().last().startsWith(ModeNormal));
+}
+
+TEST_F(BottomBarTest, AMouseThatHoldsOtherBytesThanWrittenIsAnErrorAndTheProfilesStaySaved)
+{
+    useSimMouse();
+    makeWindow();
+    m_window->show();
+    m_dm->FCurrentProfileInfo.ConfigInfo.PointerSpeed = 15;
+    m_dm->SaveBackToCurrentProfileInfo();
+    // The first time the sequence lets the event loop run comes before the
+    // first block of location 0: its button table is stored with byte 3 wrong.
+    QTimer::singleShot(0, [this] {
+        m_sim->withModel([](SimMouseModel &m) {
+            m.corruptNextWrite(3);
+            return 0;
+        });
+    });
+    click("BtnApply");
+    ASSERT_EQ(m_dialogs.size(), 1);
+    EXPECT_EQ(m_dialogs[0],
+              qMakePair(u"Error"_qs, u"Location 1: button table differs at byte 3"_qs));
+    EXPECT_TRUE(barHidden());
+    TDM reloaded(m_registry);
+    EXPECT_EQ(reloaded.FCurrentProfileInfo.ConfigInfo.PointerSpeed, 15);
 }
 
 TEST_F(BottomBarTest, MonitorMessagesAndACloseDuringAnApplyWaitForItsEnd)
@@ -361,6 +386,85 @@ TEST_F(BottomBarTest, SaveAsAndLoadFileTakeJsonByItsExtension)
               before);
     TDM reloaded(m_registry);
     EXPECT_EQ(reloaded.FCurrentProfileInfo.ConfigInfo.PointerSpeed, 17);
+}
+
+TEST_F(BottomBarTest, TheStoreStaysFreeWhileADialogIsOpenOrTheMouseIsWritten)
+{
+    // Another program (qxctl, the monitor) saves whenever it needs to: the
+    // window holds the store's lock for none of these waits.
+    makeWindow();
+    m_window->show();
+    const QString saved = m_dir.filePath(u"free.pfd"_qs);
+    m_files->saveAnswer = saved;
+    click("BtnSave");
+    ASSERT_TRUE(QFile::exists(saved));
+
+    QList<int> depthInFileDialog;
+    m_files->whileOpen = [&] {
+        depthInFileDialog << m_registry.exclusiveLockDepth();
+    };
+    m_files->openAnswer = saved;
+    click("BtnLoad");
+    EXPECT_EQ(depthInFileDialog, QList<int>{0});
+
+    // The no-mouse warning of Apply.
+    m_dialogs.clear();
+    m_lockDepthAtDialog.clear();
+    click("BtnApply");
+    ASSERT_EQ(m_dialogs.size(), 1);
+    EXPECT_EQ(m_lockDepthAtDialog, QList<int>{0});
+
+    // The writes to the mouse: what runs between the blocks finds it free.
+    useSimMouse();
+    makeWindow();
+    m_window->show();
+    QList<int> depthWhileWriting;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (m_window->isApplying())
+            depthWhileWriting << m_registry.exclusiveLockDepth();
+    });
+    probe.start(0);
+    click("BtnApply");
+    probe.stop();
+    ASSERT_FALSE(depthWhileWriting.isEmpty());
+    EXPECT_EQ(depthWhileWriting, QList<int>(depthWhileWriting.size(), 0));
+}
+
+TEST_F(BottomBarTest, AMouseHoldingOtherSettingsIsSaidByTheIndicatorAndItsApplyLinkFixesIt)
+{
+    // A fresh mouse holds nothing of the saved profiles.
+    useSimMouse();
+    m_checkDrift = true;
+    makeWindow();
+    m_window->show();
+    auto *drift = child<QLabel>("TextDrift");
+    ASSERT_TRUE(qxtest::waitUntil([&] { return drift->isVisible(); }));
+    EXPECT_TRUE(drift->text().startsWith(
+        u"The mouse holds other settings than the saved profiles <a href=\"apply\">Apply</a>"_qs))
+        << drift->text().toStdString();
+    EXPECT_TRUE(m_dialogs.isEmpty());
+
+    emit drift->linkActivated(u"apply"_qs);
+    EXPECT_TRUE(m_dialogs.isEmpty());
+    EXPECT_FALSE(drift->isVisible());
+
+    // The next connection compares again and finds the saved profiles.
+    const int checks = m_window->driftChecks();
+    m_hotplug->arrive();
+    ASSERT_TRUE(qxtest::waitUntil([&] { return m_window->driftChecks() == checks + 1; }));
+    ASSERT_TRUE(qxtest::waitUntil([&] { return !m_window->isCheckingDrift(); }));
+    // Its answer, queued before the thread ended, has run.
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(drift->isVisible());
+
+    // Changed by another program's apply (a factory reset of the mouse):
+    // said again on the next connection.
+    m_sim->withModel([](SimMouseModel &m) {
+        return m.loadMemory(std::vector<std::uint8_t>(m.memory().size(), 0));
+    });
+    m_hotplug->arrive();
+    ASSERT_TRUE(qxtest::waitUntil([&] { return drift->isVisible(); }));
 }
 
 TEST_F(BottomBarTest, RestoreAndLoadFileRebuildTheMacroSubmenu)

@@ -18,6 +18,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+
+#include <signal.h>
 
 // Xlib after Qt: its macros clash with Qt names.
 #include <X11/Xlib.h>
@@ -105,11 +108,12 @@ TEST_F(ApplyAgainstSim, ApplyWritesBothLocationsInOrderAndDumpReadsThemBack)
 
     // The host's reports in order: phase 0 first, then the writes, the
     // location in use, phase 1 and the mode command last.
+    // Reads (the level and the read-back) are left out.
     QStringList sets;
     for (const QString &line : logLines())
-        if (line.startsWith(QStringLiteral("set ")))
+        if (line.startsWith(QStringLiteral("set ")) && !line.startsWith(QStringLiteral("set 0203")))
             sets << line.mid(4, 16); // ID, code, header bytes
-    ASSERT_GE(sets.size(), 20);
+    ASSERT_EQ(sets.size(), 14);
     EXPECT_EQ(sets.first(), QStringLiteral("0206000000000000"));
     EXPECT_EQ(sets[sets.size() - 3], QStringLiteral("020240000100fafa"));
     EXPECT_EQ(sets[sets.size() - 2], QStringLiteral("0206010000000000"));
@@ -217,7 +221,8 @@ TEST_F(ApplyAgainstSim, TheApplyAfterARateChangeEndsWithModeZeroOnce)
     auto lastSet = [this] {
         QString last;
         for (const QString &line : logLines())
-            if (line.startsWith(QStringLiteral("set ")))
+            if (line.startsWith(QStringLiteral("set ")) &&
+                !line.startsWith(QStringLiteral("set 0203")))
                 last = line.mid(4, 8);
         return last;
     };
@@ -276,6 +281,85 @@ TEST_F(ApplyAgainstSim, PullingTheMouseOutDuringApplyEndsItWithAnError)
     ASSERT_EQ(sent.size(), table + 1) << sent.join(u'\n').toStdString();
     EXPECT_TRUE(isTable(sent.last()));
     EXPECT_TRUE(sim({QStringLiteral("state")}).out.contains(QStringLiteral("plugged=0")));
+}
+
+TEST_F(ApplyAgainstSim, VerifyComparesTheMouseWithTheSavedProfiles)
+{
+    startDaemon();
+    ASSERT_EQ(qxctl({QStringLiteral("apply")}).code, 0);
+    const Outcome equal = qxctl({QStringLiteral("verify")});
+    EXPECT_EQ(equal.code, 0) << equal.err.toStdString();
+    EXPECT_EQ(equal.out.trimmed(), QStringLiteral("The mouse holds the saved profiles."));
+
+    // A saved change not yet applied: location 1 (the current profile) differs.
+    ASSERT_EQ(qxctl({QStringLiteral("set"), QStringLiteral("dpi"), QStringLiteral("1"),
+                     QStringLiteral("1600")})
+                  .code,
+              0);
+    const Outcome differs = qxctl({QStringLiteral("verify")});
+    EXPECT_EQ(differs.code, 5);
+    EXPECT_EQ(differs.out.trimmed(),
+              QStringLiteral("Location 1: settings block differs at byte 3"));
+    EXPECT_EQ(
+        qxctl({QStringLiteral("verify"), QStringLiteral("--location"), QStringLiteral("1")}).code,
+        0);
+    const Outcome json = qxctl({QStringLiteral("verify"), QStringLiteral("--location"),
+                                QStringLiteral("0"), QStringLiteral("--json")});
+    EXPECT_EQ(json.code, 5);
+    EXPECT_TRUE(json.out.contains(QStringLiteral("\"equal\": false"))) << json.out.toStdString();
+    EXPECT_TRUE(json.out.contains(QStringLiteral("\"block\": \"settings\"")))
+        << json.out.toStdString();
+    EXPECT_TRUE(json.out.contains(QStringLiteral("\"byte\": 3"))) << json.out.toStdString();
+
+    EXPECT_EQ(
+        qxctl({QStringLiteral("verify"), QStringLiteral("--location"), QStringLiteral("2")}).code,
+        1);
+    ASSERT_EQ(sim({QStringLiteral("unplug")}).code, 0);
+    EXPECT_EQ(qxctl({QStringLiteral("verify")}).code, 2);
+}
+
+TEST_F(ApplyAgainstSim, TheSimulatorsWriteFaultsShowInItsStateAndTakeOneWrite)
+{
+    startDaemon();
+    ASSERT_EQ(sim({QStringLiteral("corrupt-next"), QStringLiteral("0")}).code, 0);
+    ASSERT_EQ(sim({QStringLiteral("drop-next")}).code, 0);
+    QString state = sim({QStringLiteral("state")}).out;
+    EXPECT_TRUE(state.contains(QStringLiteral("corrupt_next=0\n"))) << state.toStdString();
+    EXPECT_TRUE(state.contains(QStringLiteral("drop_next=1\n"))) << state.toStdString();
+    EXPECT_EQ(sim({QStringLiteral("corrupt-next"), QStringLiteral("256")}).code, 1);
+
+    // The first write (the location byte of a switch) is dropped, the next
+    // one stored with its byte 0 flipped.
+    ASSERT_EQ(qxctl({QStringLiteral("switch"), QStringLiteral("1")}).code, 0);
+    EXPECT_EQ(memory()[64], 0);
+    state = sim({QStringLiteral("state")}).out;
+    EXPECT_TRUE(state.contains(QStringLiteral("drop_next=0\n"))) << state.toStdString();
+    EXPECT_TRUE(state.contains(QStringLiteral("corrupt_next=0\n"))) << state.toStdString();
+    ASSERT_EQ(qxctl({QStringLiteral("switch"), QStringLiteral("1")}).code, 0);
+    EXPECT_EQ(static_cast<std::uint8_t>(memory()[64]), 0xFE);
+    EXPECT_TRUE(sim({QStringLiteral("state")}).out.contains(QStringLiteral("corrupt_next=\n")));
+}
+
+TEST_F(ApplyAgainstSim, AMouseThatStopsAnsweringIsNamedOnceAndTheStoreStaysFree)
+{
+    startDaemon();
+    // The daemon stops as under a debugger: connections wait, nothing answers.
+    ASSERT_EQ(::kill(static_cast<pid_t>(m_daemon.processId()), SIGSTOP), 0);
+    QProcess apply;
+    apply.start(Bin + QStringLiteral("/qxctl"), {QStringLiteral("apply")});
+    ASSERT_TRUE(apply.waitForStarted());
+    // Another program saves while the apply waits for the mouse.
+    const Outcome set =
+        qxctl({QStringLiteral("set"), QStringLiteral("pointer"), QStringLiteral("7")});
+    EXPECT_EQ(set.code, 0) << set.err.toStdString();
+    EXPECT_EQ(apply.state(), QProcess::Running) << "the save waited for the apply";
+    ASSERT_TRUE(apply.waitForFinished(60000));
+    ::kill(static_cast<pid_t>(m_daemon.processId()), SIGCONT);
+    const QString err = QString::fromUtf8(apply.readAllStandardError());
+    EXPECT_EQ(apply.exitCode(), 4) << err.toStdString();
+    EXPECT_EQ(err.count(QStringLiteral("qxctl: The mouse stopped answering\n")), 1)
+        << err.toStdString();
+    EXPECT_FALSE(err.contains(QStringLiteral("connect your mouse"))) << err.toStdString();
 }
 
 // The pointer control as `xset q` shows it: "numerator/denominator threshold".

@@ -181,3 +181,23 @@ TEST_F(MonitorLanguage, TheLanguageMessageWithABadIndexChangesNothing)
 }
 
 } // namespace
+
+TEST_F(MonitorLanguage, TheDriftBalloonIsSaidInTheLanguageInUse)
+{
+    // The balloon's text from a language file that has it.
+    UiLocalData data;
+    data.source = {QStringLiteral("The mouse holds other settings than the saved profiles")};
+    data.languages.append({QStringLiteral("0804"),
+                           {QStringLiteral("The mouse holds other settings than the saved "
+                                           "profiles=鼠标中的设置与已保存的配置不同")}});
+    const QString file = m_dir.filePath(QStringLiteral("drift.local"));
+    ASSERT_TRUE(UiLocalFile::save(file, data));
+    auto session = makeSession(0);
+    TuiLanguage language(file, nullptr);
+    MonitorController controller(*session, language, m_config, {});
+    TQXMonMain window(controller, m_config);
+    EXPECT_TRUE(window.lastBalloon().isEmpty());
+    emit controller.mouseDiffers();
+    EXPECT_EQ(window.lastBalloon(), QStringLiteral("鼠标中的设置与已保存的配置不同"));
+    UiTranslation::setCurrent(nullptr);
+}

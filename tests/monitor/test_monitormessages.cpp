@@ -11,14 +11,18 @@
 #include "platform/ipc/windowmessenger.h"
 #include "platform/registry/fake/fakeregistrystore.h"
 #include "shared/common/programconfig.h"
+#include "shared/device/link/mouselink.h"
 #include "shared/lang/uilanguage.h"
 #include "shared/profiles/profiledefaults.h"
 #include "shared/profiles/profilemanager.h"
 #include "shared/records/catalogue.h"
+#include "shared/session/applysequence.h"
 #include "shared/session/profilesession.h"
+#include "sim/siminprocessbackend.h"
 #include "testhome.h"
 #include "waituntil.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -107,6 +111,54 @@ TEST(MonitorArrivals, ThreeArrivalsInARowRestartTheReadersOnce)
     // Well past the debounce interval of the last arrival: still one.
     waitUntil([] { return false; }, 3000);
     EXPECT_EQ(monitor.readerRestarts(), 2);
+}
+
+// Applies the saved profiles as another program would.
+class QuietHost : public SessionHost
+{
+public:
+    void showWarning(const QString &, const QString &) override {}
+    void startProgress(int) override {}
+    void blockWritten(int, int) override {}
+    void processEvents() override {}
+    void sleepMs(int) override {}
+    void startPointerSettings(const TPointerSettingsCache &) override {}
+    void notifyMonitor(std::int64_t, std::int64_t) override {}
+};
+
+TEST(MonitorArrivals, EachConnectionComparesTheMouseOnceAndSaysWhenItDiffers)
+{
+    MonitorParts parts;
+    auto mouse = std::make_shared<InProcessSimMouse>();
+    auto source = std::make_unique<FakeHotplugSource>();
+    FakeHotplugSource *arrivals = source.get();
+    MonitorController::Services services;
+    services.hidBackend = createInProcessSimBackend(mouse);
+    services.hotplugSource = std::move(source);
+    services.checkDrift = true;
+    MonitorController monitor(parts.session, parts.language, parts.config, std::move(services));
+    int differs = 0;
+    QObject::connect(&monitor, &MonitorController::mouseDiffers, [&] { ++differs; });
+
+    // The start arrival: a fresh mouse holds nothing of the saved profiles.
+    ASSERT_TRUE(waitUntil([&] { return differs == 1; }));
+    EXPECT_EQ(monitor.driftChecks(), 1);
+
+    // Applied by another program, then connected again: nothing to say.
+    {
+        MouseLink link(createInProcessSimBackend(mouse), QStringList());
+        ProfileSession other(parts.registry, MonitorParts::environment());
+        other.setMouse(&link);
+        QuietHost host;
+        ApplyState state;
+        ASSERT_EQ(other.apply(host, state), SessionResult::Done);
+    }
+    arrivals->arrive();
+    ASSERT_TRUE(waitUntil([&] { return monitor.driftChecks() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return !monitor.isCheckingDrift(); }));
+    // Its answer, queued before the thread ended, has run.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(differs, 1);
 }
 
 std::optional<quint32> storedProfileId(FakeRegistryStore &registry)

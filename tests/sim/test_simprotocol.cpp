@@ -27,6 +27,9 @@ TEST(SimProtocol, EveryMessageSurvivesARoundTrip)
         CommandRequest{Command::Press, 9},
         CommandRequest{Command::Stop, 0},
         CommandRequest{Command::UnplugAfter, 255},
+        CommandRequest{Command::CorruptNext, 0},
+        CommandRequest{Command::CorruptNext, 255},
+        CommandRequest{Command::DropNext, 0},
     };
     for (const Request &request : requests) {
         const Bytes frame = encode(request);
@@ -76,7 +79,8 @@ TEST(SimProtocol, MalformedBodiesAreRejected)
         {"get of 0 bytes", hex("05 01000000 02 0000")},
         {"get of 4097 bytes", hex("05 01000000 02 0110")},
         {"get with a trailing byte", hex("05 01000000 02 1000 00")},
-        {"command 10", hex("08 0A 00")},
+        {"command 12", hex("08 0C 00")},
+        {"drop-next with an argument", hex("08 0B 01")},
         {"a removal after no report", hex("08 09 00")},
         {"command 0", hex("08 00 00")},
         {"stop with an argument", hex("08 08 01")},

@@ -3,8 +3,8 @@
 // programs always apply through ProfileSession::apply).
 #pragma once
 
-#include "shared/apply/applysequence.h"
 #include "shared/profiles/profilemanager.h"
+#include "shared/session/applysequence.h"
 
 class ManagerApplyStorage : public ApplyStorage
 {
@@ -20,8 +20,9 @@ public:
         m_dm.SaveBackToProfileGroupSettingInfo();
         m_dm.SaveProfileGroupSettingInfoToRegistry();
     }
-    void saveCurrentProfile() override
+    void saveCurrentLevel(Integer level) override
     {
+        m_dm.FCurrentProfileInfo.ConfigInfo.CurrentCPIIndex = level;
         m_dm.SaveBackToCurrentProfileInfo();
         m_dm.SaveCurrentProfileInfoToRegistry();
     }

@@ -2,8 +2,8 @@
 // the flags and caches the apply sequence reads and the pages edit.
 #pragma once
 
-#include "shared/apply/applysequence.h"
 #include "shared/records/records.h"
+#include "shared/session/applysequence.h"
 
 #include <QString>
 

@@ -39,8 +39,7 @@ KeyCaptureDialog::KeyCaptureDialog(const char *objectName,
     : FramelessDialog(parent), m_hook(new TuiHook(std::move(hookLibrary), this, this)),
       m_windowProc(windowProc), m_title(new QLabel(this)), m_instruction(new QLabel(this)),
       m_field(new QLineEdit(this)), m_localNote(new QLabel(this)), m_keysNote(new QLabel(this)),
-      m_ok(new QPushButton(this)),
-      m_cancel(new QPushButton(this))
+      m_ok(new QPushButton(this)), m_cancel(new QPushButton(this))
 {
     setObjectName(QString::fromLatin1(objectName));
     setProperty("role", QStringLiteral("capture"));

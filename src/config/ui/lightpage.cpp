@@ -1,6 +1,6 @@
 #include "config/ui/lightpage.h"
 
-#include "shared/apply/devicelink.h"
+#include "shared/device/link/mouselink.h"
 #include "shared/profiles/profileedits.h"
 #include "ui/skin.h"
 
@@ -291,12 +291,12 @@ void LightPage::showColour(const QColor &colour)
 void LightPage::sendPreview(const PageContext &context)
 {
     // Sent whether or not a mouse is there; a failure is not reported.
-    TuiHIDData *hid = context.mouse ? context.mouse() : nullptr;
-    if (!hid)
+    MouseLink *mouse = context.profiles ? context.profiles->mouse() : nullptr;
+    if (!mouse)
         return;
     Byte bytes[5];
     ProfileEdits::ledPreviewBytes(context.state->LedCache, bytes);
-    DeviceLink::SendLedPreview(*hid, {bytes[0], bytes[1], bytes[2], bytes[3], bytes[4]});
+    mouse->previewLed({bytes[0], bytes[1], bytes[2], bytes[3], bytes[4]});
 }
 
 void LightPage::storeLedCache(const PageContext &context, bool byUser)

@@ -16,7 +16,6 @@
 class HookLibraryHandle;
 class PointerSettingsAdapter;
 class QWidget;
-class TuiHIDData;
 class TuiMenuEx;
 
 // What the MAIN page uses from outside the window; tests put in their own.
@@ -52,8 +51,6 @@ struct PageContext {
     std::function<bool(SessionResult)> succeeded;
     // A page's dialog has closed: what waited for it may run now.
     std::function<void()> dialogsClosed;
-    // The mouse's link; null when the HID backend cannot be used.
-    std::function<TuiHIDData *()> mouse;
     // The colour picker of the LIGHT page: the chosen colour, or an invalid
     // colour when the user cancelled.
     std::function<QColor(const QColor &initial, QWidget *parent)> pickColor;

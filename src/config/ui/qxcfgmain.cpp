@@ -4,7 +4,6 @@
 #include "config/models/languagechoices.h"
 #include "config/ui/configpages.h"
 #include "config/ui/cursors.h"
-#include "config/ui/eventloopapplyhost.h"
 #include "config/ui/mainpage.h"
 #include "config/ui/menuex.h"
 #include "config/ui/profilefiledialogs.h"
@@ -12,8 +11,10 @@
 #include "platform/hid/hidbackend.h"
 #include "platform/hotplug/hotplugsource.h"
 #include "platform/ipc/windowmessenger.h"
+#include "shared/apply/applypointer.h"
 #include "shared/commands/uicommandsetting.h"
-#include "shared/device/link/tuihiddata.h"
+#include "shared/device/link/driftcheck.h"
+#include "shared/device/link/mouselink.h"
 #include "shared/device/link/tuihidevent.h"
 #include "shared/lang/uilanguage.h"
 #include "shared/profiles/profilemanager.h"
@@ -25,6 +26,7 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QEventLoop>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
@@ -94,8 +96,13 @@ TQXCfgMain::TQXCfgMain(ProfileSession &profiles, TuiLanguage &language, Services
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
-    if (m_services.hidBackend)
-        uiHIDData1 = std::make_unique<TuiHIDData>(m_services.hidBackend, m_services.hidFilter);
+    // The window's one link to the mouse, for its session.
+    m_mouse = std::make_unique<MouseLink>(m_services.hidBackend, m_services.hidFilter,
+                                          tr("The mouse cannot be reached from this program."));
+    m_profiles.setMouse(m_mouse.get());
+    m_drift = std::make_unique<DriftCheck>(*m_mouse);
+    connect(m_drift.get(), &DriftCheck::finished, this,
+            [this](bool differs, const QString &) { showDrift(differs); });
     uiHIDEvent1 = std::make_unique<TuiHIDEvent>(std::move(m_services.hotplug));
     connect(uiHIDEvent1.get(), &TuiHIDEvent::OnDeviceArrival, this,
             &TQXCfgMain::uiHIDEvent1DeviceArrival);
@@ -124,7 +131,18 @@ TQXCfgMain::TQXCfgMain(ProfileSession &profiles, TuiLanguage &language, Services
     StartupTrace::mark("window: created");
 }
 
-TQXCfgMain::~TQXCfgMain() = default;
+TQXCfgMain::~TQXCfgMain()
+{
+    m_drift.reset();
+    // Unless a later window has handed the session its own link already.
+    if (m_profiles.mouse() == m_mouse.get())
+        m_profiles.setMouse(nullptr);
+}
+
+bool TQXCfgMain::isCheckingDrift() const
+{
+    return m_drift->isRunning();
+}
 
 // --- building ------------------------------------------------------------------
 
@@ -217,9 +235,6 @@ PageContext TQXCfgMain::pageContext()
     context.dialogsClosed = [this] {
         runDeferredMessages();
     };
-    context.mouse = [this] {
-        return uiHIDData1.get();
-    };
     context.pickColor = m_services.pickColor;
     if (!context.pickColor)
         context.pickColor = [](const QColor &initial, QWidget *parent) {
@@ -271,6 +286,17 @@ void TQXCfgMain::buildBottomBar()
     TextConnection->setObjectName(QStringLiteral("TextConnection"));
     TextConnection->setProperty("role", QStringLiteral("caption"));
     TextConnection->setGeometry(PageLeft + 20, row2 + 6, 300, 20);
+    TextDrift = new QLabel(this);
+    TextDrift->setObjectName(QStringLiteral("TextDrift"));
+    TextDrift->setProperty("role", QStringLiteral("caption"));
+    TextDrift->setGeometry(PageLeft + 20, row2 + 26, 330, 20);
+    TextDrift->setTextFormat(Qt::RichText);
+    TextDrift->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    TextDrift->hide();
+    connect(TextDrift, &QLabel::linkActivated, this, [this] {
+        if (BtnApply->isEnabled())
+            BtnApplyClick();
+    });
     TextStoreNote = new QLabel(this);
     TextStoreNote->setObjectName(QStringLiteral("TextStoreNote"));
     TextStoreNote->setProperty("role", QStringLiteral("note"));
@@ -492,6 +518,7 @@ void TQXCfgMain::TranslateFixedTexts()
     ProgressBarTime->setAccessibleName(tr("Apply"));
     m_pages->retranslate();
     updateConnection();
+    showDrift(m_mouseDiffers);
 }
 
 void TQXCfgMain::setLanguageBoxIndex(int index)
@@ -691,16 +718,50 @@ void TQXCfgMain::BtnProfileClick(int group)
     RefreshAll();
 }
 
-TuiHIDData *TQXCfgMain::mouse(QString *why)
-{
-    if (!uiHIDData1 && why)
-        *why = tr("The mouse cannot be reached from this program.");
-    return uiHIDData1.get();
-}
-
 void TQXCfgMain::notifyMonitor(std::int64_t wParam, std::int64_t lParam)
 {
-    notifyMonitor(WindowMessages::ProfilesChanged, wParam, lParam);
+    // Posted: the monitor reloads the profiles on its own time, and the
+    // window never waits for another program.
+    WindowMessenger::post(MonitorWindowClass, WindowMessages::ProfilesChanged, wParam, lParam);
+}
+
+// --- the window as its session's host: every wait runs the event loop (timers,
+// painting, other programs' messages) while the user's input waits until the
+// operation is over, so the window never freezes and nothing the user does can
+// change the profiles half-way through a write.
+
+void TQXCfgMain::showWarning(const QString &title, const QString &text)
+{
+    showDialog(title, text);
+}
+
+void TQXCfgMain::blockWritten(int, int)
+{
+    // The bar follows its own timer.
+}
+
+void TQXCfgMain::processEvents()
+{
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TQXCfgMain::sleepMs(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TQXCfgMain::startPointerSettings(const TPointerSettingsCache &settings)
+{
+    // What this desktop cannot set was said once when the program started.
+    if (m_services.mainPage.pointerSettings)
+        startApplyPointerSettings(settings, m_services.mainPage.pointerSettings);
+}
+
+void TQXCfgMain::disableApply()
+{
+    BtnApply->setEnabled(false);
 }
 
 bool TQXCfgMain::succeeded(SessionResult result)
@@ -744,25 +805,41 @@ QString TQXCfgMain::storeNote() const
 
 // --- device -------------------------------------------------------------------------
 
+void TQXCfgMain::startDriftCheck()
+{
+    if (!m_services.checkDrift)
+        return;
+    if (m_drift->start(m_profiles.savedLocations()))
+        ++m_driftChecks;
+}
+
+void TQXCfgMain::showDrift(bool differs)
+{
+    m_mouseDiffers = differs;
+    TextDrift->setText(tr("The mouse holds other settings than the saved profiles") +
+                       QStringLiteral(" <a href=\"apply\">%1</a>").arg(tr("Apply")));
+    TextDrift->setAccessibleName(tr("The mouse holds other settings than the saved profiles"));
+    TextDrift->setVisible(differs);
+}
+
 void TQXCfgMain::uiHIDEvent1DeviceArrival()
 {
     BtnApply->setEnabled(true);
     updateConnection();
+    // Once per connection.
+    startDriftCheck();
 }
 
 void TQXCfgMain::updateConnection()
 {
-    bool present = false;
-    if (uiHIDData1) {
-        THIDDataParam request{};
-        request.UsageAndPage = m_profiles.dm().MouseUsageAndPage;
-        present = uiHIDData1->IsDeviceExist(request);
-    }
+    const bool present = m_mouse->isPresent();
     m_connectionState = !present                    ? QStringLiteral("absent")
                         : m_services.simulatedMouse ? QStringLiteral("simulated")
                                                     : QStringLiteral("connected");
     ConnectionDot->setProperty("state", m_connectionState);
     Skin::repolish(ConnectionDot);
+    if (!present && m_mouseDiffers)
+        showDrift(false);
     const QString text = !present                    ? tr("Mouse not connected")
                          : m_services.simulatedMouse ? tr("Simulated mouse connected")
                                                      : tr("Mouse connected");
@@ -838,42 +915,20 @@ bool TQXCfgMain::ApplySettings()
 {
     if (m_applying)
         return false;
-    if (!uiHIDData1) {
-        // Without a way to the mouse the profiles are still saved.
-        if (succeeded(m_profiles.saveAll()))
-            m_state.apply.SettingsChanged = false;
-        QString why;
-        mouse(&why);
-        showDialog(tr("Warning"), resultText(SessionResult::MouseUnreachable, why));
-        return false;
-    }
-    EventLoopApplyHost::Callbacks callbacks;
-    callbacks.showWarning = [this](const QString &title, const QString &text) {
-        showDialog(title, text);
-    };
-    callbacks.startProgress = [this](int intervalMs) {
-        startProgress(intervalMs);
-    };
-    callbacks.disableApply = [this] {
-        BtnApply->setEnabled(false);
-    };
-    // Posted: the monitor reloads the profiles on its own time, and the
-    // window never waits for another program.
-    callbacks.notifyMonitor = [](std::int64_t wParam, std::int64_t lParam) {
-        WindowMessenger::post(MonitorWindowClass, WindowMessages::ProfilesChanged, wParam, lParam);
-    };
-    EventLoopApplyHost host(std::move(callbacks), m_services.mainPage.pointerSettings);
-
     m_applying = true;
-    const SessionResult result = m_profiles.apply(*uiHIDData1, host, m_state.apply);
+    const SessionResult result = m_profiles.apply(*this, m_state.apply);
     m_applying = false;
 
+    if (result == SessionResult::Done && m_mouseDiffers)
+        showDrift(false); // the mouse holds what was just read back
     if (result != SessionResult::Done) {
         // The bar only ever shows a write that went through.
         if (ProgressBarTime->isVisible())
             stopProgress();
         // No mouse: the sequence has said so already.
-        if (result != SessionResult::NoMouse)
+        if (result == SessionResult::MouseUnreachable)
+            showDialog(tr("Warning"), m_profiles.textOf(result));
+        else if (result != SessionResult::NoMouse)
             succeeded(result);
     }
     runDeferredMessages();

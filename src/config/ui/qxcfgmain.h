@@ -10,6 +10,7 @@
 #include "config/ui/pagecontext.h"
 #include "shared/profiles/profilefiles.h"
 #include "shared/session/profilesession.h"
+#include "shared/session/sessionhost.h"
 
 #include <QPixmap>
 #include <QPointer>
@@ -29,14 +30,15 @@ class QPushButton;
 class QStackedWidget;
 class QTimer;
 class TuiCommandSetting;
-class TuiHIDData;
+class DriftCheck;
+class MouseLink;
 class TuiHIDEvent;
 class TuiLanguage;
 class TuiMenuEx;
 class WindowMessenger;
 class ConfigPages;
 
-class TQXCfgMain : public QWidget, private ProfileSwitchHost
+class TQXCfgMain : public QWidget, private SessionHost
 {
     Q_OBJECT
 
@@ -81,6 +83,10 @@ public:
         // The LIGHT page's colour picker (an invalid colour for cancelled);
         // QColorDialog when unset.
         std::function<QColor(const QColor &initial, QWidget *parent)> pickColor;
+        // Compare the mouse with the saved profiles when it connects (off
+        // the window's thread). The program turns it on; tests that follow
+        // the mouse's traffic report by report leave it off.
+        bool checkDrift = false;
     };
 
     TQXCfgMain(ProfileSession &profiles, TuiLanguage &language, Services services,
@@ -116,6 +122,10 @@ public:
     void BtnSaveMouseUp();
     // True while an apply is writing into the mouse.
     bool isApplying() const { return m_applying; }
+    // A comparison of the mouse with the saved profiles is running; how
+    // many were started (one per connection).
+    bool isCheckingDrift() const;
+    int driftChecks() const { return m_driftChecks; }
 
     // A message of the monitor as it arrives: handled at once, or after the
     // apply or the page's dialog that is running.
@@ -173,12 +183,13 @@ private:
     void setMenuFont(const QString &windowsFamily);
     void uiHIDEvent1DeviceArrival();
     void updateConnection();
+    void startDriftCheck();
+    void showDrift(bool differs);
     void BtnProfileClick(int group);
     void BtnCancelClick();
     // The apply sequence with the window's progress display; true when the
     // mouse has the settings.
     bool ApplySettings();
-    void startProgress(int intervalMs);
     void stopProgress();
     void TimerProcessTimer();
     void Timer2Timer();
@@ -192,9 +203,15 @@ private:
     int showDialog(const QString &title, const QString &text);
     // Says a failed operation in the message dialog; true for Done.
     bool succeeded(SessionResult result);
-    // The profile switch's way to the mouse and the monitor.
-    TuiHIDData *mouse(QString *why) override;
+    // SessionHost: what the session's operations need of the window.
+    void showWarning(const QString &title, const QString &text) override;
+    void startProgress(int intervalMs) override;
+    void blockWritten(int done, int total) override;
+    void processEvents() override;
+    void sleepMs(int ms) override;
+    void startPointerSettings(const TPointerSettingsCache &settings) override;
     void notifyMonitor(std::int64_t wParam, std::int64_t lParam) override;
+    void disableApply() override;
     // While an apply runs or a page's dialog is open, the monitor's messages
     // wait: a switch would change the profile under it.
     bool busy() const;
@@ -205,7 +222,7 @@ private:
     Services m_services;
     ConfigWindowState m_state;
     std::unique_ptr<WindowMessenger> m_messenger;
-    std::unique_ptr<TuiHIDData> uiHIDData1;
+    std::unique_ptr<MouseLink> m_mouse;
     std::unique_ptr<TuiHIDEvent> uiHIDEvent1;
     TuiCommandSetting *uiCommandSetting1 = nullptr;
     TuiMenuEx *uiMenuEx1 = nullptr;
@@ -236,6 +253,12 @@ private:
     QTimer *Timer2 = nullptr;
     QLabel *ConnectionDot = nullptr;
     QLabel *TextConnection = nullptr;
+    // "The mouse holds other settings than the saved profiles" with an
+    // "Apply" link; shown while that is so.
+    QLabel *TextDrift = nullptr;
+    bool m_mouseDiffers = false;
+    int m_driftChecks = 0;
+    std::unique_ptr<DriftCheck> m_drift;
     QLabel *TextFooter = nullptr;
     QLabel *TextStoreNote = nullptr;
     QTimer *m_storeWatch = nullptr;

@@ -1,12 +1,12 @@
 #include "shared/session/profilesession.h"
 
-#include "shared/apply/applysequence.h"
-#include "shared/apply/devicelink.h"
-#include "shared/device/link/tuihiddata.h"
+#include "shared/device/link/mouselink.h"
 #include "shared/profiles/profiledefaults.h"
 #include "shared/profiles/profileerror.h"
 #include "shared/profiles/profilefiles.h"
+#include "shared/profiles/profilepaths.h"
 #include "shared/records/catalogue.h"
+#include "shared/session/applysequence.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,6 +14,7 @@
 #include <cstring>
 #include <memory>
 #include <span>
+#include <utility>
 
 namespace
 {
@@ -363,37 +364,38 @@ SessionResult ProfileSession::writeProfileId(int value)
     return SessionResult::Done;
 }
 
-SessionResult ProfileSession::switchProfileGroup(int location, ProfileSwitchHost &host)
+SessionResult ProfileSession::switchProfileGroup(int location, SessionHost &host)
 {
     if (!TDM::IsProfileGroupIndexInRange(location))
         return SessionResult::NoSuchLocation;
-    return change([&](Step &step) {
+    const SessionResult saved = change([&](Step &step) {
         m_dm->SwitchToProfileGroup(location);
         step.markChanged();
         saveRegistryLocked([&] {
             m_dm->SaveProfileGroupSettingInfoToRegistry();
             m_dm->SaveBackAllProfileSettingInfo();
         });
-
-        QString why;
-        TuiHIDData *hid = host.mouse(&why);
-        if (!hid)
-            return failed(SessionResult::MouseUnreachable, why);
-        const bool present = DeviceLink::IsMousePresent(*hid);
-        if (present) {
-            const std::uint8_t byte = static_cast<std::uint8_t>(location);
-            DeviceLink::WriteDeviceMemory(*hid, std::span(&byte, 1), 64);
-            DeviceLink::SendModeCommand(
-                *hid, 1, static_cast<std::uint8_t>(m_dm->FAllProfileSettingInfo.CurrentGame));
-        }
-        const SessionResult written = writeProfileId(location);
-        // The monitor reloads when told: it must find the lock free.
-        step.release();
-        host.notifyMonitor(1, location);
-        if (written != SessionResult::Done)
-            return written;
-        return present ? SessionResult::Done : SessionResult::SwitchedWithoutMouse;
+        return SessionResult::Done;
     });
+    if (saved != SessionResult::Done)
+        return saved;
+
+    // The mouse is reached with the store's lock let go.
+    if (!m_mouse || !m_mouse->reachable())
+        return failed(SessionResult::MouseUnreachable,
+                      m_mouse ? m_mouse->unreachableReason() : QString());
+    LinkOutcome selected = m_mouse->presence();
+    const bool present = selected.ok();
+    if (present)
+        selected = m_mouse->selectLocation(
+            location, static_cast<std::uint8_t>(m_dm->FAllProfileSettingInfo.CurrentGame));
+    const SessionResult written = writeProfileId(location);
+    host.notifyMonitor(1, location);
+    if (written != SessionResult::Done)
+        return written;
+    if (selected.result != LinkResult::Done && selected.result != LinkResult::NoMouse)
+        return failed(SessionResult::DeviceError, linkText(selected));
+    return present ? SessionResult::Done : SessionResult::SwitchedWithoutMouse;
 }
 
 // --- profile files -------------------------------------------------------------------
@@ -428,15 +430,32 @@ private:
     QString m_chosen;
 };
 
+// The file the user picked already, handed to the import under the lock.
+class ChosenFile : public ProfileFileDialogs
+{
+public:
+    explicit ChosenFile(QString path) : m_path(std::move(path)) {}
+    QString openFile(const QString &) override { return m_path; }
+    QString saveFile(const QString &) override { return m_path; }
+    void showMessage(const QString &) override {}
+
+private:
+    QString m_path;
+};
+
 } // namespace
 
 SessionResult ProfileSession::importProfile(ProfileFileDialogs &dialogs, const QString &folder)
 {
+    // The dialog runs its own event loop: the store stays free meanwhile.
+    const QString chosen = dialogs.openFile(ProfilePaths::withTrailingSeparator(folder));
+    if (chosen.isEmpty())
+        return SessionResult::Cancelled;
     return change([&](Step &step) {
-        WatchedDialogs watched(dialogs);
+        ChosenFile file(chosen);
         auto imported = ProfileImportResult::Cancelled;
         QString detail;
-        saveRegistryLocked([&] { imported = ImportProfileFile(*m_dm, watched, folder, &detail); });
+        saveRegistryLocked([&] { imported = ImportProfileFile(*m_dm, file, folder, &detail); });
         switch (imported) {
         case ProfileImportResult::Imported:
             step.markChanged();
@@ -480,110 +499,117 @@ SessionResult ProfileSession::exportProfile(ProfileFileDialogs &dialogs, const Q
 namespace
 {
 
-// The apply's saves: the set in one transaction under the session's lock.
-class SessionApplyStorage : public ApplyStorage
-{
-public:
-    SessionApplyStorage(std::function<void(const std::function<void()> &)> saveRegistry,
-                        std::function<QString()> saveFiles, TDM &dm)
-        : m_saveRegistry(std::move(saveRegistry)), m_saveFiles(std::move(saveFiles)), m_dm(dm)
-    {
-    }
-    void saveProfileSet() override
-    {
-        m_dm.checkProfileFilesWritable();
-        m_saveRegistry([this] {
-            m_dm.SaveBackToCurrentProfileInfo();
-            m_dm.SaveCurrentProfileInfoToRegistry();
-            m_dm.SaveBackAllProfileInfoToRegistry();
-            m_dm.SaveProfileGroupSettingInfoToRegistry();
-        });
-        const QString fileError = m_saveFiles();
-        if (!fileError.isEmpty())
-            throw FilesNotSavedError{fileError};
-    }
-    void saveCurrentProfile() override
-    {
-        m_saveRegistry([this] { m_dm.SaveCurrentProfileInfoToRegistry(); });
-    }
-
-private:
-    std::function<void(const std::function<void()> &)> m_saveRegistry;
-    std::function<QString()> m_saveFiles;
-    TDM &m_dm;
-};
-
-// Passes everything on; before the monitor is told, the stored rate-change
-// mark goes (when the apply used it) and the lock is let go, since the
-// monitor reloads the set while this program waits for its answer.
-class SessionApplyHost : public ApplyHost
-{
-public:
-    SessionApplyHost(ApplyHost &host, std::function<void()> beforeNotify)
-        : m_host(host), m_beforeNotify(std::move(beforeNotify))
-    {
-    }
-    void showWarning(const QString &title, const QString &text) override
-    {
-        m_host.showWarning(title, text);
-    }
-    void startProgress(int intervalMs) override { m_host.startProgress(intervalMs); }
-    void blockWritten(int done, int total) override { m_host.blockWritten(done, total); }
-    void processEvents() override { m_host.processEvents(); }
-    void sleepMs(int ms) override { m_host.sleepMs(ms); }
-    void startPointerSettings(const TPointerSettingsCache &settings) override
-    {
-        m_host.startPointerSettings(settings);
-    }
-    void notifyMonitor(std::int64_t wParam, std::int64_t lParam) override
-    {
-        m_beforeNotify();
-        m_host.notifyMonitor(wParam, lParam);
-    }
-    void disableApply() override { m_host.disableApply(); }
-
-private:
-    ApplyHost &m_host;
-    std::function<void()> m_beforeNotify;
+// Ends an apply whose save failed; the result's detail is set already.
+struct ApplyStopped {
+    SessionResult result;
 };
 
 } // namespace
 
-SessionResult ProfileSession::apply(TuiHIDData &hid, ApplyHost &host, ApplyState &state)
+// The apply's saves, each one step of its own: the store's lock is never
+// held while the mouse is written or a dialog is open.
+class ProfileSession::ApplySaves : public ApplyStorage
 {
-    const QString rateChanged = QString::fromUtf16(ProfileDefaults::ReportRateChangedValueName);
-    return change([&](Step &step) {
-        // A rate change of the working copy is marked like a stored one.
-        if (m_rateChangePending)
-            m_registry.writeDword(RegistryRoot::CurrentUser, keyPath(), rateChanged, 1);
-        m_rateChangePending = false;
-        if (m_registry.readDword(RegistryRoot::CurrentUser, keyPath(), rateChanged).value_or(0))
-            state.ReportRateChanged = true;
-        SessionApplyStorage storage(
-            [this](const std::function<void()> &writes) { saveRegistryLocked(writes); },
-            [this] { return saveFilesLocked(); }, *m_dm);
-        SessionApplyHost wrapped(host, [&] {
-            if (!state.ReportRateChanged)
-                m_registry.deleteValue(RegistryRoot::CurrentUser, keyPath(), rateChanged);
-            step.release();
-        });
-        const ApplyOutcome outcome = ApplySettings(*m_dm, hid, wrapped, state, storage);
-        // The sequence saved the whole set before anything else.
-        m_unsaved = false;
-        // The level read from the mouse may have changed the current profile.
-        step.markChanged();
-        switch (outcome.result) {
-        case ApplyResult::Written:
+public:
+    ApplySaves(ProfileSession &session, ApplyState &state) : m_session(session), m_state(state) {}
+    void saveProfileSet() override
+    {
+        run([this](Step &step) {
+            // Files the user made read-only refuse the whole save, before
+            // anything is written.
+            m_session.m_dm->checkProfileFilesWritable();
+            RegistryStore &registry = m_session.m_registry;
+            // A rate change of the working copy is marked like a stored one.
+            if (std::exchange(m_session.m_rateChangePending, false))
+                registry.writeDword(RegistryRoot::CurrentUser, keyPath(), rateChangedName(), 1);
+            // A polling-rate change stored by any program counts.
+            if (registry.readDword(RegistryRoot::CurrentUser, keyPath(), rateChangedName())
+                    .value_or(0))
+                m_state.ReportRateChanged = true;
+            step.markChanged();
+            m_session.saveRegistryLocked([this] {
+                TDM &dm = *m_session.m_dm;
+                dm.SaveBackToCurrentProfileInfo();
+                dm.SaveCurrentProfileInfoToRegistry();
+                dm.SaveBackAllProfileInfoToRegistry();
+                dm.SaveProfileGroupSettingInfoToRegistry();
+            });
+            // The whole set is saved before anything else.
+            m_session.m_unsaved = false;
+            const QString fileError = m_session.saveFilesLocked();
+            if (!fileError.isEmpty())
+                throw FilesNotSavedError{fileError};
             return SessionResult::Done;
-        case ApplyResult::NoMouse:
-            return SessionResult::NoMouse;
-        case ApplyResult::EncodingError:
-            return failed(SessionResult::EncodingError, outcome.detail);
-        case ApplyResult::DeviceError:
-            break;
-        }
-        return failed(SessionResult::DeviceError, outcome.detail);
-    });
+        });
+    }
+    void saveCurrentLevel(Integer level) override
+    {
+        run([&](Step &step) {
+            m_session.m_dm->FCurrentProfileInfo.ConfigInfo.CurrentCPIIndex = level;
+            step.markChanged();
+            m_session.saveRegistryLocked(
+                [this] { m_session.m_dm->SaveCurrentProfileInfoToRegistry(); });
+            return SessionResult::Done;
+        });
+    }
+    void written() override
+    {
+        // The rate change went out with this apply's mode command.
+        run([this](Step &) {
+            m_session.m_registry.deleteValue(RegistryRoot::CurrentUser, keyPath(),
+                                             rateChangedName());
+            return SessionResult::Done;
+        });
+    }
+
+private:
+    static QString rateChangedName()
+    {
+        return QString::fromUtf16(ProfileDefaults::ReportRateChangedValueName);
+    }
+    void run(const std::function<SessionResult(Step &)> &operation)
+    {
+        if (const SessionResult result = m_session.change(operation); result != SessionResult::Done)
+            throw ApplyStopped{result};
+    }
+
+    ProfileSession &m_session;
+    ApplyState &m_state;
+};
+
+SessionResult ProfileSession::apply(SessionHost &host, ApplyState &state)
+{
+    if (!m_mouse || !m_mouse->reachable()) {
+        // Without a way to the mouse the profiles are still saved.
+        const SessionResult saved = saveAll();
+        if (saved != SessionResult::Done)
+            return saved;
+        state.SettingsChanged = false;
+        return failed(SessionResult::MouseUnreachable,
+                      m_mouse ? m_mouse->unreachableReason() : QString());
+    }
+    ApplySaves saves(*this, state);
+    ApplyOutcome outcome;
+    try {
+        outcome = ApplySettings(*m_dm, *m_mouse, host, state, saves);
+    } catch (const ApplyStopped &stopped) {
+        return stopped.result;
+    }
+    switch (outcome.result) {
+    case ApplyResult::Written:
+        return SessionResult::Done;
+    case ApplyResult::NoMouse:
+        return SessionResult::NoMouse;
+    case ApplyResult::EncodingError:
+        return failed(SessionResult::EncodingError, outcome.detail);
+    case ApplyResult::Unreachable:
+        return failed(SessionResult::MouseUnreachable, m_mouse->unreachableReason());
+    case ApplyResult::DeviceError:
+    case ApplyResult::StoppedAnswering:
+    case ApplyResult::Mismatch:
+        break;
+    }
+    return failed(SessionResult::DeviceError, outcome.detail);
 }
 
 SessionResult ProfileSession::storeRecordedMacro(int keyIndex, const TMACROKEYINFO &recorded,
@@ -612,6 +638,16 @@ SessionResult ProfileSession::takeRecordedMacro()
         saveRegistryLocked([&] { m_dm->SaveCurrentProfileInfoToRegistry(); });
         return SessionResult::Done;
     });
+}
+
+std::shared_ptr<const LocationProfiles> ProfileSession::savedLocations() const
+{
+    auto profiles = std::make_shared<LocationProfiles>();
+    for (std::size_t location = 0; location < profiles->size(); ++location) {
+        (*profiles)[location] = zeroedRecord<TMouseProfileInfo>();
+        m_dm->ReadProfileInfo((*profiles)[location], static_cast<int>(location));
+    }
+    return profiles;
 }
 
 QString ProfileSession::currentProfileFolder() const

@@ -8,6 +8,7 @@
 
 #include "platform/hid/hidbackend.h"
 #include "platform/registry/registrystore.h"
+#include "shared/device/link/mouselink.h"
 #include "shared/profiles/profiledefaults.h"
 #include "shared/profiles/profileedits.h"
 #include "shared/profiles/profilemanager.h"
@@ -21,10 +22,9 @@
 #include <functional>
 #include <memory>
 
-class ApplyHost;
 struct ApplyState;
 class ProfileFileDialogs;
-class TuiHIDData;
+class SessionHost;
 
 // What an operation came to. resultText() gives the sentence to show.
 enum class SessionResult {
@@ -48,23 +48,11 @@ enum class SessionResult {
     SwitchedWithoutMouse, // switch: only the stored choice changed
     MouseUnreachable,     // the HID backend cannot be used; detail says why
     EncodingError,        // detail: the field that stops the encoding
-    DeviceError,          // detail: the failing transfer
+    DeviceError,          // detail: the failing transfer, a mouse that stopped answering, or
+                          // what differs on the mouse after a write
     // Storage.
     StorageFailed, // nothing of the change was saved; detail says why
     FilesNotSaved, // the settings store was saved, profile files were not
-};
-
-// The program-specific half of a switch between the mouse's two memory
-// locations: reaching the mouse and telling the monitor.
-class ProfileSwitchHost
-{
-public:
-    virtual ~ProfileSwitchHost() = default;
-    // The mouse's link, or null with the reason in *why when the HID
-    // backend cannot be used (then nothing is sent and no message goes out).
-    virtual TuiHIDData *mouse(QString *why) = 0;
-    // Message 0x1B7B to the monitor's window, when there is one.
-    virtual void notifyMonitor(std::int64_t wParam, std::int64_t lParam) = 0;
 };
 
 class ProfileSession : public QObject
@@ -78,6 +66,12 @@ public:
     explicit ProfileSession(RegistryStore &registry, TDM::Environment environment = {},
                             QObject *parent = nullptr);
     ~ProfileSession() override;
+
+    // The program's one link to the mouse, built once at start; null (the
+    // default) when the program never reaches the mouse. Must outlive the
+    // session's operations.
+    void setMouse(MouseLink *mouse) { m_mouse = mouse; }
+    MouseLink *mouse() const { return m_mouse; }
 
     TDM &dm() { return *m_dm; }
     const TDM &dm() const { return *m_dm; }
@@ -149,8 +143,9 @@ public:
     // --- switching -----------------------------------------------------------
     // The window's profile buttons: makes memory location 0 or 1 current,
     // saves the set records, writes the location byte and the mode command
-    // into the mouse, "ProfileID", and tells the monitor.
-    SessionResult switchProfileGroup(int location, ProfileSwitchHost &host);
+    // into the mouse, "ProfileID", and tells the monitor. The store's lock
+    // is let go before the mouse is reached.
+    SessionResult switchProfileGroup(int location, SessionHost &host);
     // "ProfileID" = value, only into an existing key.
     SessionResult writeProfileId(int value);
 
@@ -162,9 +157,12 @@ public:
 
     // --- the mouse -----------------------------------------------------------
     // "Apply": saves the set (one transaction), writes stored profiles 0 and 1
-    // into the mouse and tells the monitor. A polling-rate change stored by
-    // any program counts as state.ReportRateChanged.
-    SessionResult apply(TuiHIDData &hid, ApplyHost &host, ApplyState &state);
+    // into the mouse, reads them back and tells the monitor. A polling-rate
+    // change stored by any program counts as state.ReportRateChanged. The
+    // store's lock is held only for the saves, never while the mouse is
+    // written or the host shows a warning. Without a way to the mouse the
+    // set is saved and MouseUnreachable returned.
+    SessionResult apply(SessionHost &host, ApplyState &state);
     // The monitor's recording: the macro "User Recorded" goes into the
     // current profile (on button keyIndex and on every button that plays the
     // recorded macro) and "RecordRPROFILE.pfd"; both saved. *stored gets the
@@ -177,6 +175,10 @@ public:
     // becomes the current profile's first macro.
     SessionResult takeRecordedMacro();
 
+    // Stored profiles 0 and 1 as saved: what an apply writes into the
+    // mouse's memory locations (for a comparison on another thread).
+    std::shared_ptr<const LocationProfiles> savedLocations() const;
+
     // The profile and macro folders the set holds for the current profile;
     // empty while no stored profile is current.
     QString currentProfileFolder() const;
@@ -188,6 +190,7 @@ signals:
 
 private:
     class Step;
+    class ApplySaves;
 
     SessionResult failed(SessionResult result, const QString &detail);
     SessionResult storageFailed(const std::exception &error);
@@ -213,6 +216,7 @@ private:
     std::unique_ptr<TDM> m_dm;
     quint32 m_revision = 0;
     QString m_lastDetail;
+    MouseLink *m_mouse = nullptr;
     bool m_workingCopy = false;
     bool m_unsaved = false;
     // A polling-rate change not yet marked in the store for the next apply.

@@ -4,15 +4,16 @@
 #include "defaultimage.h"
 #include "managerapplystorage.h"
 #include "platform/registry/fake/fakeregistrystore.h"
-#include "shared/apply/applysequence.h"
-#include "shared/device/link/tuihiddata.h"
+#include "shared/device/link/mouselink.h"
 #include "shared/profiles/profilemanager.h"
+#include "shared/session/applysequence.h"
 #include "sim/siminprocessbackend.h"
 
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <functional>
@@ -24,7 +25,7 @@ namespace
 
 const QString KeyPath = QStringLiteral("software\\Vantorgmmouse");
 
-class RecordingHost : public ApplyHost
+class RecordingHost : public SessionHost
 {
 public:
     void showWarning(const QString &title, const QString &text) override
@@ -40,6 +41,13 @@ public:
     }
     void processEvents() override { ++eventRuns; }
     void sleepMs(int ms) override { sleeps.push_back(ms); }
+    // The pause as asked for; what fills it runs at once.
+    void pause(int ms, const std::function<void()> &meanwhile) override
+    {
+        if (meanwhile)
+            meanwhile();
+        sleeps.push_back(ms);
+    }
     void startPointerSettings(const TPointerSettingsCache &settings) override
     {
         pointer.push_back(settings);
@@ -87,7 +95,7 @@ protected:
             return uid;
         };
         dm = std::make_unique<TDM>(registry, env);
-        hid = std::make_unique<TuiHIDData>(createInProcessSimBackend(mouse), QStringList());
+        link = std::make_unique<MouseLink>(createInProcessSimBackend(mouse), QStringList());
         storage = std::make_unique<ManagerApplyStorage>(*dm);
         state.PointerSettingsCache = pointerSettingsOf(dm->FCurrentProfileInfo);
     }
@@ -122,6 +130,15 @@ protected:
         return out;
     }
 
+    // The last command that was not a read-back exchange.
+    std::string lastCommand()
+    {
+        const std::vector<std::string> all = commands();
+        const auto last = std::find_if(all.rbegin(), all.rend(),
+                                       [](const std::string &c) { return c.substr(0, 2) != "03"; });
+        return last == all.rend() ? std::string() : *last;
+    }
+
     std::vector<std::uint8_t> memory()
     {
         return mouse->withModel([](SimMouseModel &m) {
@@ -133,7 +150,7 @@ protected:
     FakeRegistryStore registry;
     std::unique_ptr<TDM> dm;
     std::shared_ptr<InProcessSimMouse> mouse = std::make_shared<InProcessSimMouse>();
-    std::unique_ptr<TuiHIDData> hid;
+    std::unique_ptr<MouseLink> link;
     std::unique_ptr<ManagerApplyStorage> storage;
     RecordingHost host;
     ApplyState state;
@@ -144,7 +161,7 @@ const std::string DefaultMacroSlot = defaultimage::MacroSlotHex;
 
 TEST_F(ApplySequence, FactoryProfilesGoOutInTheDocumentedOrder)
 {
-    const ApplyOutcome outcome = ApplySettings(*dm, *hid, host, state, *storage);
+    const ApplyOutcome outcome = ApplySettings(*dm, *link, host, state, *storage);
     ASSERT_TRUE(outcome.ok()) << outcome.detail.toStdString();
 
     const std::vector<std::string> got = commands();
@@ -162,6 +179,19 @@ TEST_F(ApplySequence, FactoryProfilesGoOutInTheDocumentedOrder)
         "02d1001500fafa " + DefaultMacroSlot,
         "0281080600fafa 00ffff020200",
         "0248002000fafa 040001141401282801505001a4a4" + std::string(36, '0'),
+        // location 0 read back, 32 bytes at a time, in the pause before location 1
+        "0390002000fafa",
+        "0390002000fafa",
+        "03b0002000fafa",
+        "03b0002000fafa",
+        "03d0000100fafa",
+        "03d0000100fafa",
+        "03d1001500fafa",
+        "03d1001500fafa",
+        "0381080600fafa",
+        "0381080600fafa",
+        "0348002000fafa",
+        "0348002000fafa",
         "0348092000fafa",
         "0348092000fafa", // location 1 at 2376
         "0290094100fafa " + DefaultButtonTable,
@@ -171,6 +201,19 @@ TEST_F(ApplySequence, FactoryProfilesGoOutInTheDocumentedOrder)
         "0240000100fafa 00", // the stored profile in use
         "06010000000000",    // update phase 1
         "01010000000000",    // mode 1, value 0
+        // location 1 read back in the pause before the monitor is told
+        "0390092000fafa",
+        "0390092000fafa",
+        "03b0092000fafa",
+        "03b0092000fafa",
+        "03d0090100fafa",
+        "03d0090100fafa",
+        "03d1091500fafa",
+        "03d1091500fafa",
+        "0381110600fafa",
+        "0381110600fafa",
+        "0348092000fafa",
+        "0348092000fafa",
     };
     ASSERT_EQ(got.size(), expected.size());
     for (std::size_t i = 0; i < got.size(); ++i) {
@@ -215,7 +258,7 @@ TEST_F(ApplySequence, TheLevelLastPickedOnTheMouseIsStoredInTheRegistry)
         image[73] = 2; // level byte of location 0's settings block (at 72)
         return m.loadMemory(image);
     });
-    ASSERT_TRUE(ApplySettings(*dm, *hid, host, state, *storage).ok());
+    ASSERT_TRUE(ApplySettings(*dm, *link, host, state, *storage).ok());
 
     // The current profile is stored profile 1; its value holds the level, not
     // only the copy in memory.
@@ -236,8 +279,8 @@ TEST_F(ApplySequence, APollingRateChangeEndsWithModeZeroOnce)
 {
     state.ReportRateChanged = true;
     state.DriverModeRecord[1] = 3;
-    ASSERT_TRUE(ApplySettings(*dm, *hid, host, state, *storage).ok());
-    EXPECT_EQ(commands().back(), "01000300000000");
+    ASSERT_TRUE(ApplySettings(*dm, *link, host, state, *storage).ok());
+    EXPECT_EQ(lastCommand(), "01000300000000");
     EXPECT_EQ(host.progress, (std::vector<int>{200}));
     EXPECT_EQ(host.disabled, 1);
     EXPECT_FALSE(state.ReportRateChanged);
@@ -248,15 +291,15 @@ TEST_F(ApplySequence, APollingRateChangeEndsWithModeZeroOnce)
         m.clearLog();
         return 0;
     });
-    ASSERT_TRUE(ApplySettings(*dm, *hid, host, state, *storage).ok());
-    EXPECT_EQ(commands().back(), "01010000000000");
+    ASSERT_TRUE(ApplySettings(*dm, *link, host, state, *storage).ok());
+    EXPECT_EQ(lastCommand(), "01010000000000");
     EXPECT_EQ(host.progress.back(), 100);
 }
 
 TEST_F(ApplySequence, WithoutAMouseEverythingIsSavedAndNothingSent)
 {
     mouse->unplug();
-    const ApplyOutcome outcome = ApplySettings(*dm, *hid, host, state, *storage);
+    const ApplyOutcome outcome = ApplySettings(*dm, *link, host, state, *storage);
     EXPECT_EQ(outcome.result, ApplyResult::NoMouse);
     ASSERT_EQ(host.warnings.size(), 1u);
     EXPECT_EQ(host.warnings[0].toStdString(),
@@ -281,7 +324,7 @@ TEST_F(ApplySequence, AProfileThatCannotBeEncodedWritesNothing)
     second.ConfigInfo.CPIState[0].CPIX = 12800;
     dm->FProfileGroup[1]->writeRecord(second);
 
-    const ApplyOutcome outcome = ApplySettings(*dm, *hid, host, state, *storage);
+    const ApplyOutcome outcome = ApplySettings(*dm, *link, host, state, *storage);
     EXPECT_EQ(outcome.result, ApplyResult::EncodingError);
     // The user learns which profile and which field stop the write.
     EXPECT_EQ(outcome.detail.toStdString(), "Profile 2 cannot be written into the mouse: DPI "
@@ -296,7 +339,7 @@ TEST_F(ApplySequence, AMousePulledOutPartWayEndsTheSequenceWithAnError)
         if (blocks == 2)
             mouse->unplug();
     };
-    const ApplyOutcome outcome = ApplySettings(*dm, *hid, host, state, *storage);
+    const ApplyOutcome outcome = ApplySettings(*dm, *link, host, state, *storage);
     EXPECT_EQ(outcome.result, ApplyResult::DeviceError);
     EXPECT_NE(outcome.code, 0u);
     EXPECT_TRUE(host.notified.empty());
@@ -315,7 +358,7 @@ TEST_F(ApplySequence, AProfileWithoutMacrosWritesNoMacroSlot)
         dm->FProfileGroup[static_cast<std::size_t>(i)]->writeRecord(stored);
     }
     dm->SwitchToProfileGroup(0);
-    ASSERT_TRUE(ApplySettings(*dm, *hid, host, state, *storage).ok());
+    ASSERT_TRUE(ApplySettings(*dm, *link, host, state, *storage).ok());
     for (const std::string &c : commands()) {
         const int address =
             std::stoi(c.substr(4, 2), nullptr, 16) * 256 + std::stoi(c.substr(2, 2), nullptr, 16);
@@ -329,7 +372,7 @@ TEST_F(ApplySequence, AProfileWithoutMacrosWritesNoMacroSlot)
 TEST_F(ApplySequence, TheMonitorsPartialWriteOnlyTouchesButtonsAndMacros)
 {
     const TMouseProfileInfo &profile = dm->FCurrentProfileInfo;
-    ASSERT_TRUE(WriteRecordedMacro(profile, 1, *hid, host).ok());
+    ASSERT_TRUE(link->writeRecordedMacro(profile, 1, host).ok());
     EXPECT_EQ(commands(), (std::vector<std::string>{
                               "06000000000000",
                               "0290094100fafa " + DefaultButtonTable,
@@ -341,7 +384,7 @@ TEST_F(ApplySequence, TheMonitorsPartialWriteOnlyTouchesButtonsAndMacros)
         m.clearLog();
         return 0;
     });
-    ASSERT_TRUE(WriteRecordedMacro(profile, 2, *hid, host).ok());
+    ASSERT_TRUE(link->writeRecordedMacro(profile, 2, host).ok());
     EXPECT_EQ(commands(), (std::vector<std::string>{"06000000000000", "06010000000000"}));
 
     auto empty = profile;
@@ -350,8 +393,114 @@ TEST_F(ApplySequence, TheMonitorsPartialWriteOnlyTouchesButtonsAndMacros)
         m.clearLog();
         return 0;
     });
-    ASSERT_TRUE(WriteRecordedMacro(empty, 0, *hid, host).ok());
+    ASSERT_TRUE(link->writeRecordedMacro(empty, 0, host).ok());
     EXPECT_EQ(commands(), (std::vector<std::string>{"06000000000000", "06010000000000"}));
+}
+
+// What the mouse does wrong, armed once `afterBlocks` blocks are written
+// (the blocks per location: button table, macro slot, LED, settings).
+struct FaultCase {
+    const char *name;
+    int afterBlocks;
+    enum Kind { Corrupt, Drop, Unplug, StopAnswering } kind;
+    int offset; // Corrupt: byte of the next write's data
+    ApplyResult result;
+    const char *detail; // empty: not compared
+};
+
+class ApplyFaults : public ApplySequence, public ::testing::WithParamInterface<FaultCase>
+{
+};
+
+TEST_P(ApplyFaults, AreCaughtNamedAndEndTheSequence)
+{
+    const FaultCase &c = GetParam();
+    host.onBlock = [&](int blocks) {
+        if (blocks != c.afterBlocks)
+            return;
+        switch (c.kind) {
+        case FaultCase::Corrupt:
+            mouse->withModel([&](SimMouseModel &m) {
+                m.corruptNextWrite(c.offset);
+                return 0;
+            });
+            break;
+        case FaultCase::Drop:
+            mouse->withModel([](SimMouseModel &m) {
+                m.dropNextWrite();
+                return 0;
+            });
+            break;
+        case FaultCase::Unplug:
+            mouse->unplug();
+            break;
+        case FaultCase::StopAnswering:
+            mouse->stopAnsweringAfter(0);
+            break;
+        }
+    };
+    const ApplyOutcome outcome = ApplySettings(*dm, *link, host, state, *storage);
+    EXPECT_EQ(outcome.result, c.result) << outcome.detail.toStdString();
+    if (*c.detail) {
+        EXPECT_EQ(outcome.detail.toStdString(), c.detail);
+    }
+    if (c.result == ApplyResult::Written) {
+        ASSERT_EQ(host.notified.size(), 1u);
+        return;
+    }
+    EXPECT_TRUE(host.notified.empty());
+    // A mouse that hangs costs one wait, not one per transfer left.
+    if (c.kind == FaultCase::StopAnswering) {
+        EXPECT_EQ(mouse->unansweredCalls(), 1u);
+    }
+    // A location that is wrong is the last written: the other is not touched
+    // after it, and nothing ends the update.
+    if (c.afterBlocks < 4) {
+        for (const std::string &command : commands())
+            EXPECT_NE(command.substr(0, 6), "029009") << command; // location 2's table
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ApplyFaults,
+    ::testing::Values(
+        FaultCase{"CorruptButtonTableOfLocation2", 4, FaultCase::Corrupt, 37, ApplyResult::Mismatch,
+                  "Location 2: button table differs at byte 37"},
+        FaultCase{"CorruptMacroSlot", 1, FaultCase::Corrupt, 5, ApplyResult::Mismatch,
+                  "Location 1: macro slot 1 differs at byte 5"},
+        FaultCase{"DroppedLedBlock", 2, FaultCase::Drop, 0, ApplyResult::Mismatch,
+                  "Location 1: LED block differs at byte 1"},
+        FaultCase{"CorruptSettingsBlock", 3, FaultCase::Corrupt, 0, ApplyResult::Mismatch,
+                  "Location 1: settings block differs at byte 0"},
+        FaultCase{"DroppedSettingsBlockOfLocation2", 7, FaultCase::Drop, 0, ApplyResult::Mismatch,
+                  "Location 2: settings block differs at byte 0"},
+        // Byte 1 of the settings block is the level picked on the mouse: the
+        // mouse's own, never compared.
+        FaultCase{"TheMouseOwnedLevelByte", 3, FaultCase::Corrupt, 1, ApplyResult::Written, ""},
+        FaultCase{"StopsAnsweringInLocation1", 2, FaultCase::StopAnswering, 0,
+                  ApplyResult::StoppedAnswering, "The mouse stopped answering"},
+        FaultCase{"StopsAnsweringInLocation2", 5, FaultCase::StopAnswering, 0,
+                  ApplyResult::StoppedAnswering, "The mouse stopped answering"},
+        FaultCase{"PulledOutMidWrite", 2, FaultCase::Unplug, 0, ApplyResult::DeviceError, ""}),
+    [](const ::testing::TestParamInfo<FaultCase> &param) { return std::string(param.param.name); });
+
+TEST_F(ApplySequence, AMouseThatHangsBeforeTheFirstWriteIsNamedNotAskedFor)
+{
+    // Present but silent: not "connect your mouse", and one wait only.
+    mouse->stopAnsweringAfter(0);
+    const ApplyOutcome outcome = ApplySettings(*dm, *link, host, state, *storage);
+    EXPECT_EQ(outcome.result, ApplyResult::StoppedAnswering);
+    EXPECT_EQ(outcome.detail.toStdString(), "The mouse stopped answering");
+    EXPECT_TRUE(host.warnings.empty());
+    EXPECT_EQ(mouse->unansweredCalls(), 1u);
+    EXPECT_TRUE(setLines().empty());
+
+    // Within the sequence: the level read of the start times out.
+    mouse->answerAgain();
+    mouse->stopAnsweringAfter(3); // phase 0, time stamp, then the read's first set
+    const ApplyOutcome atRead = ApplySettings(*dm, *link, host, state, *storage);
+    EXPECT_EQ(atRead.result, ApplyResult::StoppedAnswering);
+    EXPECT_EQ(mouse->unansweredCalls(), 2u);
 }
 
 } // namespace

@@ -2,12 +2,12 @@
 // changes, a save lands whole or not at all, what a failed save says, and
 // the switch, apply and recording operations.
 #include "profiletestenv.h"
-#include "shared/apply/applysequence.h"
-#include "shared/device/link/tuihiddata.h"
+#include "shared/device/link/mouselink.h"
 #include "shared/profiles/profiledefaults.h"
 #include "shared/profiles/profileedits.h"
 #include "shared/profiles/profilefiles.h"
 #include "shared/records/catalogue.h"
+#include "shared/session/applysequence.h"
 #include "shared/session/profilesession.h"
 #include "sim/siminprocessbackend.h"
 
@@ -21,13 +21,19 @@ using namespace ProfileTest;
 namespace
 {
 
-class QuietApplyHost : public ApplyHost
+// Notes what the session asks of its program, and whether the store was
+// locked meanwhile.
+class TestHost : public SessionHost
 {
 public:
-    explicit QuietApplyHost(FakeRegistryStore &registry) : m_registry(registry) {}
-    void showWarning(const QString &, const QString &text) override { warnings << text; }
+    explicit TestHost(FakeRegistryStore &registry) : m_registry(registry) {}
+    void showWarning(const QString &, const QString &text) override
+    {
+        warnings << text;
+        lockedDuringIo |= m_registry.exclusiveLockDepth() != 0;
+    }
     void startProgress(int) override {}
-    void blockWritten(int, int) override {}
+    void blockWritten(int, int) override { lockedDuringIo |= m_registry.exclusiveLockDepth() != 0; }
     void processEvents() override {}
     void sleepMs(int) override {}
     void startPointerSettings(const TPointerSettingsCache &) override {}
@@ -40,33 +46,10 @@ public:
     QStringList warnings;
     std::vector<std::pair<std::int64_t, std::int64_t>> notified;
     int lockDepthAtNotify = -1;
+    bool lockedDuringIo = false;
 
 private:
     FakeRegistryStore &m_registry;
-};
-
-class SwitchHost : public ProfileSwitchHost
-{
-public:
-    SwitchHost(FakeRegistryStore &registry, TuiHIDData *hid) : m_registry(registry), m_hid(hid) {}
-    TuiHIDData *mouse(QString *why) override
-    {
-        if (!m_hid)
-            *why = QStringLiteral("no backend here");
-        return m_hid;
-    }
-    void notifyMonitor(std::int64_t wParam, std::int64_t lParam) override
-    {
-        notified.emplace_back(wParam, lParam);
-        lockDepthAtNotify = m_registry.exclusiveLockDepth();
-    }
-
-    std::vector<std::pair<std::int64_t, std::int64_t>> notified;
-    int lockDepthAtNotify = -1;
-
-private:
-    FakeRegistryStore &m_registry;
-    TuiHIDData *m_hid;
 };
 
 class ProfileSessionTest : public ProfileFixture
@@ -76,6 +59,16 @@ protected:
     {
         return std::make_unique<ProfileSession>(registry, environment());
     }
+
+    // The session reaches this simulated mouse (through a link the fixture
+    // keeps beyond the session).
+    void attach(ProfileSession &session, std::shared_ptr<InProcessSimMouse> mouse)
+    {
+        links.push_back(std::make_unique<MouseLink>(createInProcessSimBackend(std::move(mouse)),
+                                                    QStringList()));
+        session.setMouse(links.back().get());
+    }
+    std::vector<std::unique_ptr<MouseLink>> links;
 
     // Every value under the key, by name.
     std::map<QString, QByteArray> snapshot() const
@@ -158,7 +151,7 @@ TEST_F(ProfileSessionTest, TheWorkingCopyReachesTheStoreOnlyThroughACommit)
     EXPECT_FALSE(same->hasUnsavedEdits());
 
     // A switch saves the set records alone; the edit goes along in memory.
-    SwitchHost host(registry, nullptr);
+    TestHost host(registry);
     EXPECT_EQ(window->switchProfileGroup(1, host), SessionResult::MouseUnreachable);
     EXPECT_EQ(storedProfile(1).ConfigInfo.PointerSpeed, 10);
     EXPECT_EQ(open()->dm().FProfileGroupIndex, 1);
@@ -247,8 +240,8 @@ TEST_F(ProfileSessionTest, SwitchSavesTheChoiceWritesTheMouseAndTellsTheMonitorU
 {
     auto session = open();
     auto mouse = std::make_shared<InProcessSimMouse>();
-    TuiHIDData hid(createInProcessSimBackend(mouse), QStringList());
-    SwitchHost host(registry, &hid);
+    attach(*session, mouse);
+    TestHost host(registry);
 
     EXPECT_EQ(session->switchProfileGroup(2, host), SessionResult::NoSuchLocation);
     EXPECT_TRUE(host.notified.empty());
@@ -266,7 +259,9 @@ TEST_F(ProfileSessionTest, SwitchSavesTheChoiceWritesTheMouseAndTellsTheMonitorU
     EXPECT_EQ(host.lockDepthAtNotify, 0);
 
     // Without a usable backend only the stored choice changes.
-    SwitchHost unreachable(registry, nullptr);
+    MouseLink none(nullptr, QStringList(), QStringLiteral("no backend here"));
+    session->setMouse(&none);
+    TestHost unreachable(registry);
     EXPECT_EQ(session->switchProfileGroup(0, unreachable), SessionResult::MouseUnreachable);
     EXPECT_EQ(session->textOf(SessionResult::MouseUnreachable),
               QStringLiteral("Cannot reach the mouse: no backend here"));
@@ -285,10 +280,10 @@ TEST_F(ProfileSessionTest, ARateChangeOfOneProgramEndsTheNextApplyOfAnother)
 
     auto session = open();
     auto mouse = std::make_shared<InProcessSimMouse>();
-    TuiHIDData hid(createInProcessSimBackend(mouse), QStringList());
-    QuietApplyHost host(registry);
+    attach(*session, mouse);
+    TestHost host(registry);
     ApplyState state;
-    ASSERT_EQ(session->apply(hid, host, state), SessionResult::Done);
+    ASSERT_EQ(session->apply(host, state), SessionResult::Done);
     ASSERT_EQ(host.notified.size(), 1u);
     EXPECT_EQ(host.notified[0].first, 0); // the mode byte after a rate change
     EXPECT_EQ(host.lockDepthAtNotify, 0);
@@ -298,7 +293,7 @@ TEST_F(ProfileSessionTest, ARateChangeOfOneProgramEndsTheNextApplyOfAnother)
 
     // The next apply is an ordinary one.
     ApplyState next;
-    ASSERT_EQ(session->apply(hid, host, next), SessionResult::Done);
+    ASSERT_EQ(session->apply(host, next), SessionResult::Done);
     EXPECT_EQ(host.notified.back().first, 1);
 }
 
@@ -307,15 +302,67 @@ TEST_F(ProfileSessionTest, ApplyWithoutAMouseSavesTheSetAndSaysSo)
     auto session = open();
     auto mouse = std::make_shared<InProcessSimMouse>();
     mouse->unplug();
-    TuiHIDData hid(createInProcessSimBackend(mouse), QStringList());
-    QuietApplyHost host(registry);
+    attach(*session, mouse);
+    TestHost host(registry);
     ApplyState state;
-    EXPECT_EQ(session->apply(hid, host, state), SessionResult::NoMouse);
+    EXPECT_EQ(session->apply(host, state), SessionResult::NoMouse);
     EXPECT_EQ(session->textOf(SessionResult::NoMouse),
               QStringLiteral("Please connect your mouse device before apply new settings!"));
     for (int n = 1; n <= 5; ++n)
         EXPECT_TRUE(value(QStringLiteral("PM3Profile%1.pfd").arg(n)).has_value()) << n;
     EXPECT_EQ(registry.exclusiveLockDepth(), 0);
+}
+
+// Answers the file dialogs with one path and notes the store's lock depth
+// while a dialog is open.
+class PathDialogs : public ProfileFileDialogs
+{
+public:
+    PathDialogs(FakeRegistryStore &registry, QString path)
+        : m_registry(registry), m_path(std::move(path))
+    {
+    }
+    QString openFile(const QString &) override
+    {
+        depths << m_registry.exclusiveLockDepth();
+        return m_path;
+    }
+    QString saveFile(const QString &) override
+    {
+        depths << m_registry.exclusiveLockDepth();
+        return m_path;
+    }
+    void showMessage(const QString &) override {}
+    QList<int> depths;
+
+private:
+    FakeRegistryStore &m_registry;
+    QString m_path;
+};
+
+TEST_F(ProfileSessionTest, TheStoreIsFreeWhileTheMouseIsWrittenOrADialogIsOpen)
+{
+    auto session = open();
+    auto mouse = std::make_shared<InProcessSimMouse>();
+    attach(*session, mouse);
+
+    TestHost host(registry);
+    ApplyState state;
+    ASSERT_EQ(session->apply(host, state), SessionResult::Done);
+    EXPECT_FALSE(host.lockedDuringIo);
+
+    mouse->unplug();
+    TestHost warned(registry);
+    ApplyState again;
+    ASSERT_EQ(session->apply(warned, again), SessionResult::NoMouse);
+    ASSERT_EQ(warned.warnings.size(), 1);
+    EXPECT_FALSE(warned.lockedDuringIo);
+
+    const QString file = QDir(home.path()).filePath(QStringLiteral("free.pfd"));
+    PathDialogs dialogs(registry, file);
+    ASSERT_EQ(session->exportProfile(dialogs, home.path()), SessionResult::Done);
+    ASSERT_EQ(session->importProfile(dialogs, home.path()), SessionResult::Done);
+    EXPECT_EQ(dialogs.depths, (QList<int>{0, 0}));
 }
 
 TEST_F(ProfileSessionTest, ARecordedMacroIsStoredInTheCurrentProfileAndItsOwnValue)

@@ -261,12 +261,13 @@ std::optional<Request> decodeRequest(std::span<const std::uint8_t> body)
         std::uint8_t argument = 0;
         if (!in.u8(command) || !in.u8(argument) ||
             command < static_cast<std::uint8_t>(Command::Press) ||
-            command > static_cast<std::uint8_t>(Command::UnplugAfter))
+            command > static_cast<std::uint8_t>(Command::DropNext))
             return std::nullopt;
-        // A press names a button, a timed removal a count of at least one;
-        // every other command carries 0.
+        // A press names a button, a timed removal a count of at least one, a
+        // corruption any offset; every other command carries 0.
         const auto kind = static_cast<Command>(command);
-        if (kind == Command::UnplugAfter ? argument == 0 : kind != Command::Press && argument != 0)
+        const bool takesArgument = kind == Command::Press || kind == Command::CorruptNext;
+        if (kind == Command::UnplugAfter ? argument == 0 : !takesArgument && argument != 0)
             return std::nullopt;
         return done<Request>(in, CommandRequest{static_cast<Command>(command), argument});
     }

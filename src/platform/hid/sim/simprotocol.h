@@ -55,7 +55,9 @@ enum class Command : std::uint8_t {
     Unplug = 6,
     Plug = 7,
     Stop = 8,
-    UnplugAfter = 9, // argument: set reports 1..255 still answered
+    UnplugAfter = 9,  // argument: set reports 1..255 still answered
+    CorruptNext = 10, // argument: offset 0..255 in the data of the next memory write
+    DropNext = 11,    // the next memory write is answered but not stored
 };
 
 enum class DoneStatus : std::uint8_t {

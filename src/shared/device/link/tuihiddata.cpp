@@ -165,15 +165,20 @@ std::vector<TuiHIDData::Match> TuiHIDData::matching(const std::vector<HidCollect
     return result;
 }
 
-bool TuiHIDData::IsDeviceExist(const THIDDataParam &ReportData)
+bool TuiHIDData::IsDeviceExist(const THIDDataParam &ReportData, std::uint32_t *why)
 {
     std::uint32_t listError = 0;
     const auto all = enumerate(&listError);
+    std::uint32_t reason = listError != HidError::Success ? listError : NoCollectionHandled;
     for (const Match &match : matching(all, ReportData.UsageAndPage)) {
         HidResult error = HidError::Success;
         if (m_backend->open(match.info->path, &error))
             return true;
+        if (error == HidError::TimedOut)
+            reason = error;
     }
+    if (why)
+        *why = reason;
     return false;
 }
 
@@ -192,8 +197,11 @@ std::uint32_t TuiHIDData::HidFindAndSetFeatureReport(THIDDataParam &ReportData)
             continue;
         HidResult error = HidError::Success;
         const auto device = m_backend->open(match.info->path, &error);
-        if (!device)
+        if (!device) {
+            if (error == HidError::TimedOut && result == NoCollectionHandled)
+                result = error;
             continue;
+        }
         ReportData.DeviceHandle = match.position;
         result = device->setFeatureReport(
             std::span<const std::uint8_t>(reportBytes(ReportData.Data), size));
@@ -217,8 +225,11 @@ std::uint32_t TuiHIDData::HidFindAndGetFeatureReport(THIDDataParam &ReportData)
             continue;
         HidResult error = HidError::Success;
         const auto device = m_backend->open(match.info->path, &error);
-        if (!device)
+        if (!device) {
+            if (error == HidError::TimedOut && result == NoCollectionHandled)
+                result = error;
             continue;
+        }
         std::fill(buffer.begin(), buffer.end(), std::uint8_t{0});
         buffer[0] = ReportData.Data.ReportID;
         result = device->getFeatureReport(buffer);

@@ -109,7 +109,9 @@ public:
     // The result of the two feature operations when no collection was
     // handled (no mouse, or none able to take the report): ENODEV (19).
     // When the collections could not be listed at all, the listing's own
-    // (non-zero) code is returned instead.
+    // (non-zero) code is returned instead, and a collection that did not
+    // answer its opening in time gives ETIMEDOUT: a mouse that hangs is not
+    // a missing one.
     static constexpr std::uint32_t NoCollectionHandled = 19;
 
     // hidFilter: the hardware IDs of the mouse (ProgramConfig::hidFilter());
@@ -138,8 +140,10 @@ public:
     // started later are not affected.
     void HidStopRead();
     // True if at least one collection passing the filter has the usage page
-    // and usage of the request and can be opened. Moves nothing.
-    bool IsDeviceExist(const THIDDataParam &ReportData);
+    // and usage of the request and can be opened. Moves nothing. When false,
+    // *why (if given) gets NoCollectionHandled, the listing's code, or
+    // ETIMEDOUT for a mouse that is there but did not answer.
+    bool IsDeviceExist(const THIDDataParam &ReportData, std::uint32_t *why = nullptr);
 
     // When true, the input events run on the reader thread instead of the
     // component's thread, and the reader does not wait for anyone.

@@ -1,4 +1,4 @@
-#include "shared/apply/devicelink.h"
+#include "shared/device/link/devicelink.h"
 
 #include "platform/hid/hidbackend.h"
 #include "shared/device/codec/deviceimage.h"
