@@ -463,7 +463,7 @@ SessionResult ProfileSession::importProfile(ProfileFileDialogs &dialogs, const Q
         case ProfileImportResult::VersionIncorrect:
             return SessionResult::VersionIncorrect;
         case ProfileImportResult::TooLarge:
-            return failed(SessionResult::FileTooLarge, QDir::toNativeSeparators(watched.chosen()));
+            return failed(SessionResult::FileTooLarge, QDir::toNativeSeparators(chosen));
         case ProfileImportResult::Refused:
             return failed(SessionResult::ProfileRefused, detail);
         case ProfileImportResult::Unreadable:
