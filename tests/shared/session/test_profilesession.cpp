@@ -313,30 +313,31 @@ TEST_F(ProfileSessionTest, ApplyWithoutAMouseSavesTheSetAndSaysSo)
     EXPECT_EQ(registry.exclusiveLockDepth(), 0);
 }
 
-// Answers the file dialogs with one path and notes the store's lock depth
-// while a dialog is open.
+// Answers the file dialogs with one path, keeps what it was shown and, given
+// the store, notes its lock depth while a dialog is open.
 class PathDialogs : public ProfileFileDialogs
 {
 public:
+    explicit PathDialogs(QString path) : m_path(std::move(path)) {}
     PathDialogs(FakeRegistryStore &registry, QString path)
-        : m_registry(registry), m_path(std::move(path))
+        : m_registry(&registry), m_path(std::move(path))
     {
     }
-    QString openFile(const QString &) override
-    {
-        depths << m_registry.exclusiveLockDepth();
-        return m_path;
-    }
-    QString saveFile(const QString &) override
-    {
-        depths << m_registry.exclusiveLockDepth();
-        return m_path;
-    }
-    void showMessage(const QString &) override {}
+    QString openFile(const QString &) override { return answer(); }
+    QString saveFile(const QString &) override { return answer(); }
+    void showMessage(const QString &text) override { shown << text; }
     QList<int> depths;
+    QStringList shown;
 
 private:
-    FakeRegistryStore &m_registry;
+    QString answer()
+    {
+        if (m_registry)
+            depths << m_registry->exclusiveLockDepth();
+        return m_path;
+    }
+
+    FakeRegistryStore *m_registry = nullptr;
     QString m_path;
 };
 
@@ -439,20 +440,6 @@ TEST_F(ProfileSessionTest, TheWindowTakesTheRecordedMacroOntoTheButtonsThatPlayI
 
 namespace
 {
-
-// Answers the file dialogs with fixed paths and keeps what it was shown.
-class PathDialogs : public ProfileFileDialogs
-{
-public:
-    explicit PathDialogs(QString path) : m_path(std::move(path)) {}
-    QString openFile(const QString &) override { return m_path; }
-    QString saveFile(const QString &) override { return m_path; }
-    void showMessage(const QString &text) override { shown << text; }
-    QStringList shown;
-
-private:
-    QString m_path;
-};
 
 TEST_F(ProfileSessionTest, AReloadTakesEveryStoredProfileThatAnotherProgramSaved)
 {
