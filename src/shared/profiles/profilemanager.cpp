@@ -353,7 +353,14 @@ QStringList TDM::profileFilePaths() const
 
 QString TDM::manifestPath() const
 {
-    const QString folder = profileFolderPath(m_environment.documentsFolder);
+    // The manifest lies beside the files it vouches for: the folder the set
+    // names for them, which another program of the user may have chosen
+    // under a documents folder other than this one's.
+    QString folder;
+    for (int i = 0; i < StoredProfileCount && folder.isEmpty(); ++i)
+        folder = FProfileGroup[static_cast<std::size_t>(i)]->FilePath();
+    if (folder.isEmpty())
+        folder = profileFolderPath(m_environment.documentsFolder);
     return folder.isEmpty() ? QString()
                             : ProfilePaths::withTrailingSeparator(folder) +
                                   QString::fromLatin1(ProfileFileSet::ManifestName);
