@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -556,8 +557,13 @@ TEST(ProfileFileDialogsTest, OfferPfdAndJsonAndTheNameFollowsTheChosenKind)
             filters = d.nameFilters();
             d.selectNameFilter(kind);
             emit d.filterSelected(kind); // as the user's choice in the box
-            d.selectFile(u"typed"_qs);
-            static_cast<QDialog &>(d).accept(); // public in QDialog
+            // Typed into the name box, as a user does: selectFile() races the
+            // dialog's reading of its folder, which may select the folder
+            // itself. Ended as the Save button ends it.
+            auto *name = d.findChild<QLineEdit *>(u"fileNameEdit"_qs);
+            ASSERT_NE(name, nullptr);
+            name->setText(u"typed"_qs);
+            static_cast<QDialog &>(d).done(QDialog::Accepted); // public in QDialog
         });
         const QString saved = dialogs.saveFile(folder);
         EXPECT_EQ(filters, QStringList({u"pfd (*.pfd)"_qs, u"json (*.json)"_qs}));
