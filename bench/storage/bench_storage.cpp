@@ -61,7 +61,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
-    ProfileSession session(*store);
+    TDM::Environment environment;
+    environment.documentsFolder = home.path() + QStringLiteral("/Documents");
+    ProfileSession session(*store, environment);
     std::printf("save of the profile set, %d rounds, on %s\n", rounds, qPrintable(home.path()));
 
     print("whole save (store + five files + manifest)", timed(rounds, [&](int i) {
