@@ -156,8 +156,8 @@ void MonitorController::checkDrift()
     // Once per connection: the profiles as saved now, compared off this thread.
     if (!m_services.checkDrift)
         return;
-    if (const SessionResult fresh = m_session.refreshIfStale(); fresh != SessionResult::Done)
-        qCWarning(lcMonitor).noquote() << m_session.textOf(fresh);
+    if (const SessionOutcome fresh = m_session.refreshIfStale(); !fresh.ok())
+        qCWarning(lcMonitor).noquote() << resultText(fresh);
     if (m_drift->start(m_session.savedLocations()))
         ++m_driftChecks;
 }
@@ -183,16 +183,16 @@ void MonitorController::uiHIDData1Data(const QString &, const QString &, quint8 
 void MonitorController::handleDeviceEvent(qint64 wParam, qint64 lParam)
 {
     // Another program may have saved without telling the monitor.
-    if (const SessionResult fresh = m_session.refreshIfStale(); fresh != SessionResult::Done)
-        qCWarning(lcMonitor).noquote() << m_session.textOf(fresh);
+    if (const SessionOutcome fresh = m_session.refreshIfStale(); !fresh.ok())
+        qCWarning(lcMonitor).noquote() << resultText(fresh);
     const Dispatch::Decision decision =
         Dispatch::decide(m_session.currentProfile(), wParam, lParam);
     emit actionDispatched(static_cast<int>(decision.action), wParam);
     switch (decision.action) {
     case Dispatch::Action::SelectProfile:
-        if (const SessionResult written = m_session.writeProfileId(decision.profile);
-            written != SessionResult::Done)
-            qCWarning(lcMonitor).noquote() << m_session.textOf(written);
+        if (const SessionOutcome written = m_session.writeProfileId(decision.profile);
+            !written.ok())
+            qCWarning(lcMonitor).noquote() << resultText(written);
         WindowMessenger::send(QString::fromLatin1(ConfigClassName), WindowMessages::SwitchProfile,
                               decision.profile, 0);
         qCInfo(lcMonitor) << "profile toggle:" << decision.profile;
@@ -232,11 +232,11 @@ void MonitorController::playFirstMacro()
 
 void MonitorController::reloadProfiles(qint64 profileId)
 {
-    SessionResult result = m_session.reloadAll();
-    if (result == SessionResult::Done)
+    SessionOutcome result = m_session.reloadAll();
+    if (result.ok())
         result = m_session.writeProfileId(static_cast<int>(profileId));
-    if (result != SessionResult::Done) {
-        qCWarning(lcMonitor).noquote() << m_session.textOf(result);
+    if (!result.ok()) {
+        qCWarning(lcMonitor).noquote() << resultText(result);
         return;
     }
     qCInfo(lcMonitor) << "profiles reloaded; current profile" << m_session.dm().FProfileIndex;
@@ -244,8 +244,8 @@ void MonitorController::reloadProfiles(qint64 profileId)
 
 void MonitorController::languageChanged()
 {
-    if (const SessionResult result = m_session.reloadAll(); result != SessionResult::Done)
-        qCWarning(lcMonitor).noquote() << m_session.textOf(result);
+    if (const SessionOutcome result = m_session.reloadAll(); !result.ok())
+        qCWarning(lcMonitor).noquote() << resultText(result);
     applyStoredLanguage();
     emit languageApplied();
 }
@@ -326,10 +326,10 @@ void MonitorController::notifyMonitor(std::int64_t, std::int64_t)
 void MonitorController::storeRecording(int keyIndex)
 {
     TMACROKEYINFO macro = zeroedRecord<TMACROKEYINFO>();
-    if (const SessionResult stored =
+    if (const SessionOutcome stored =
             m_session.storeRecordedMacro(keyIndex, m_recorder.macro(), &macro);
-        stored != SessionResult::Done) {
-        qCWarning(lcMonitor).noquote() << m_session.textOf(stored);
+        !stored.ok()) {
+        qCWarning(lcMonitor).noquote() << resultText(stored);
         return;
     }
     // Into the mouse for location 0 or 1; the profile is stored either way.

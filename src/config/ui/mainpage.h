@@ -75,7 +75,6 @@ private:
     const TMouseProfileInfo &profile() const;
     void runMacroManager(int k);
     void warnMacroLimit();
-    bool succeeded(int sessionResult);
     void giveDoubleClickTime(int ms);
     // Why the pointer note is shown: the platform's notice (no pointer
     // settings here) or the desktop refusing the double-click time.

@@ -229,8 +229,8 @@ PageContext TQXCfgMain::pageContext()
     };
     context.functionMenu = uiMenuEx1;
     context.mainPage = m_services.mainPage;
-    context.succeeded = [this](SessionResult result) {
-        return succeeded(result);
+    context.showFailure = [this](const SessionOutcome &outcome) {
+        succeeded(outcome);
     };
     context.dialogsClosed = [this] {
         runDeferredMessages();
@@ -687,9 +687,8 @@ void TQXCfgMain::bringForward()
 
 void TQXCfgMain::macroRecorded()
 {
-    const SessionResult result = m_profiles.takeRecordedMacro();
-    if (result != SessionResult::Done)
-        qCWarning(lcConfig).noquote() << m_profiles.textOf(result);
+    if (const SessionOutcome taken = m_profiles.takeRecordedMacro(); !taken.ok())
+        qCWarning(lcConfig).noquote() << resultText(taken);
     m_pages->mainPage()->macroRecorded();
 }
 
@@ -709,7 +708,7 @@ void TQXCfgMain::notifyMonitor(quint32 message, qint64 wParam, qint64 lParam)
 void TQXCfgMain::BtnProfileClick(int group)
 {
     // Without the mouse only the stored choice changes; the window shows it.
-    const SessionResult result = m_profiles.switchProfileGroup(group, *this);
+    const SessionOutcome result = m_profiles.switchProfileGroup(group, *this);
     if (result != SessionResult::SwitchedWithoutMouse)
         succeeded(result);
     m_state.loadCaches(m_profiles.currentProfile());
@@ -764,11 +763,11 @@ void TQXCfgMain::disableApply()
     BtnApply->setEnabled(false);
 }
 
-bool TQXCfgMain::succeeded(SessionResult result)
+bool TQXCfgMain::succeeded(const SessionOutcome &outcome)
 {
-    if (result == SessionResult::Done)
+    if (outcome.ok())
         return true;
-    showDialog(tr("Error"), m_profiles.textOf(result));
+    showDialog(tr("Error"), resultText(outcome));
     return false;
 }
 
@@ -916,25 +915,25 @@ bool TQXCfgMain::ApplySettings()
     if (m_applying)
         return false;
     m_applying = true;
-    const SessionResult result = m_profiles.apply(*this, m_state.apply);
+    const SessionOutcome result = m_profiles.apply(*this, m_state.apply);
     m_applying = false;
 
-    if (result == SessionResult::Done && m_mouseDiffers)
+    if (result.ok() && m_mouseDiffers)
         showDrift(false); // the mouse holds what was just read back
-    if (result != SessionResult::Done) {
+    if (!result.ok()) {
         // The bar only ever shows a write that went through.
         if (ProgressBarTime->isVisible())
             stopProgress();
         // No mouse: the sequence has said so already.
         if (result == SessionResult::MouseUnreachable)
-            showDialog(tr("Warning"), m_profiles.textOf(result));
+            showDialog(tr("Warning"), resultText(result));
         else if (result != SessionResult::NoMouse)
             succeeded(result);
     }
     runDeferredMessages();
     if (std::exchange(m_closeAfterApply, false))
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
-    return result == SessionResult::Done;
+    return result.ok();
 }
 
 bool TQXCfgMain::busy() const
@@ -1023,8 +1022,8 @@ ProfileFileDialogs &TQXCfgMain::fileDialogs()
 
 void TQXCfgMain::BtnLoadMouseUp()
 {
-    const SessionResult result = m_profiles.importProfile(fileDialogs(), m_state.FProfilePath);
-    switch (result) {
+    const SessionOutcome result = m_profiles.importProfile(fileDialogs(), m_state.FProfilePath);
+    switch (result.result) {
     case SessionResult::Done:
         currentProfileReplaced();
         break;
@@ -1041,7 +1040,7 @@ void TQXCfgMain::BtnLoadMouseUp()
 
 void TQXCfgMain::BtnSaveMouseUp()
 {
-    const SessionResult result = m_profiles.exportProfile(fileDialogs(), m_state.FProfilePath);
+    const SessionOutcome result = m_profiles.exportProfile(fileDialogs(), m_state.FProfilePath);
     // Cancelled, or the folder's message has been shown by the dialogs.
     if (result != SessionResult::Cancelled && result != SessionResult::NoPermission)
         succeeded(result);

@@ -202,7 +202,7 @@ private:
     void notifyMonitor(quint32 message, qint64 wParam, qint64 lParam);
     int showDialog(const QString &title, const QString &text);
     // Says a failed operation in the message dialog; true for Done.
-    bool succeeded(SessionResult result);
+    bool succeeded(const SessionOutcome &outcome);
     // SessionHost: what the session's operations need of the window.
     void showWarning(const QString &title, const QString &text) override;
     void startProgress(int intervalMs) override;
