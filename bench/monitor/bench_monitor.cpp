@@ -109,10 +109,16 @@ void dispatchLatency()
     };
     env.documentsFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     ProfileSession session(registry, env);
-    TDM &dm = session.dm();
     // "Mute(Microphone)" on button 2, and the mouse holding that table.
-    assignButtonFunction(dm.FCurrentProfileInfo, 2, 1008);
-    dm.SaveBackToCurrentProfileInfo();
+    if (!session
+             .editCurrentProfile([](TMouseProfileInfo &profile) {
+                 return assignButtonFunction(profile, 2, 1008) == AssignResult::Assigned
+                            ? SessionResult::Done
+                            : SessionResult::OutOfRange;
+             })
+             .ok())
+        return;
+    const TDM &dm = session.dm();
     auto mouse = std::make_shared<InProcessSimMouse>();
     std::vector<std::uint8_t> image(8192, 0);
     const auto blocks = encodeMemoryLocation(dm.FCurrentProfileInfo, 0);

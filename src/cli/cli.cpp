@@ -150,8 +150,7 @@ int cmdExport(QStringList args)
         return fail(IoError, profileFileProblem(path));
     return withSession([&](Session &s) {
         PathDialogs dialogs(path);
-        return finish(*s.profiles,
-                      s.profiles->exportProfile(dialogs, QFileInfo(path).absolutePath(), json));
+        return finish(s.profiles->exportProfile(dialogs, QFileInfo(path).absolutePath(), json));
     });
 }
 
@@ -165,8 +164,7 @@ int cmdImport(const QStringList &args)
     return withSession([&](Session &s) {
         PathDialogs dialogs(path);
         // A profile the mouse cannot take is refused with what is wrong.
-        return finish(*s.profiles,
-                      s.profiles->importProfile(dialogs, QFileInfo(path).absolutePath()));
+        return finish(s.profiles->importProfile(dialogs, QFileInfo(path).absolutePath()));
     });
 }
 
@@ -174,8 +172,7 @@ int cmdRestore(const QStringList &args)
 {
     if (!args.isEmpty())
         return usage(tr("restore takes no arguments."));
-    return withSession(
-        [&](Session &s) { return finish(s.profiles->restoreCurrentProfile()); });
+    return withSession([&](Session &s) { return finish(s.profiles->restoreCurrentProfile()); });
 }
 
 // --- set --------------------------------------------------------------------
@@ -316,8 +313,7 @@ int setProfileValue(const QString &what, const QStringList &args)
         const auto hz = number(0);
         if (!hz || args.size() != 1)
             return usage(tr("set rate takes 125, 250, 500 or 1000."));
-        return withSession(
-            [&](Session &s) { return finish(s.profiles->setReportRate(*hz)); });
+        return withSession([&](Session &s) { return finish(s.profiles->setReportRate(*hz)); });
     } else if (what == QLatin1String("led")) {
         const QString hex = args.value(0);
         bool ok = hex.size() == 6 && args.size() == 1;

@@ -534,7 +534,7 @@ TEST_F(MainWindowTest, EveryCheckableButtonsAccessibleActionDoesWhatAClickDoes)
         home = std::make_unique<QTemporaryDir>();
         environment.documentsFolder = home->filePath(u"Documents"_qs);
         m_profiles = std::make_unique<ProfileSession>(*registry, environment);
-        m_dm = &m_profiles->dm();
+        m_dm = &setupDm(*m_profiles);
         m_dialogs.clear();
         makeWindow();
         m_window->show();

@@ -532,7 +532,6 @@ void MainPage::refreshMouseParam()
             t->setValue(config.DoubleClickSpeed);
         showTrackValue(t);
     }
-    giveDoubleClickTime(config.DoubleClickSpeed);
 }
 
 void MainPage::TrackScrollSpeedChange(QSlider *track)

@@ -107,6 +107,12 @@ TQXCfgMain::TQXCfgMain(ProfileSession &profiles, TuiLanguage &language, Services
     connect(uiHIDEvent1.get(), &TuiHIDEvent::OnDeviceArrival, this,
             &TQXCfgMain::uiHIDEvent1DeviceArrival);
     connect(uiHIDEvent1.get(), &TuiHIDEvent::OnDeviceRemove, this, &TQXCfgMain::updateConnection);
+    connect(&m_profiles, &ProfileSession::profileChanged, this, [this] {
+        // The recorded macro goes onto the buttons that play it; their
+        // captions stay as the user chose them.
+        if (!m_takingRecording)
+            RefreshAll();
+    });
     connect(&m_language, &TuiLanguage::OnLanguageChanged, this,
             [this](QObject *, const QString &code, const QString &) {
                 uiLanguage1LanguageChanged(code);
@@ -392,6 +398,7 @@ void TQXCfgMain::FormCreate()
     m_state.FProfilePath = m_profiles.currentProfileFolder();
     m_state.FMacroPath = m_profiles.currentMacroFolder();
     RefreshAll();
+    m_pages->giveOutside(m_profiles.currentProfile());
     // The cursors (LoadCursors) come after the first frame.
     m_state.apply.SettingsChanged = false;
     m_state.apply.ReportRateChanged = false;
@@ -462,8 +469,23 @@ int TQXCfgMain::currentPage() const
 
 void TQXCfgMain::RefreshAll()
 {
-    TDM &dm = m_profiles.dm();
-    uiCommandSetting1->SetData(&dm.FAllProfileSettingInfo, sizeof dm.FAllProfileSettingInfo);
+    // A refresh stores what the controls took (the DPI levels as the tracks
+    // show them): that change is shown by one more pass, not by a refresh
+    // inside this one.
+    if (m_refreshing) {
+        m_refreshAgain = true;
+        return;
+    }
+    m_refreshing = true;
+    for (int pass = 0; pass < 2; ++pass) {
+        m_refreshAgain = false;
+        // The handlers do not read the record; the window's TDM is read-only.
+        auto all = std::make_unique<TALLGAMESINFO>(m_profiles.dm().FAllProfileSettingInfo);
+        uiCommandSetting1->SetData(all.get(), sizeof *all);
+        if (!m_refreshAgain)
+            break;
+    }
+    m_refreshing = false;
 }
 
 // --- language -----------------------------------------------------------------------
@@ -687,7 +709,10 @@ void TQXCfgMain::bringForward()
 
 void TQXCfgMain::macroRecorded()
 {
-    if (const SessionOutcome taken = m_profiles.takeRecordedMacro(); !taken.ok())
+    m_takingRecording = true;
+    const SessionOutcome taken = m_profiles.takeRecordedMacro();
+    m_takingRecording = false;
+    if (!taken.ok())
         qCWarning(lcConfig).noquote() << resultText(taken);
     m_pages->mainPage()->macroRecorded();
 }
@@ -711,10 +736,7 @@ void TQXCfgMain::BtnProfileClick(int group)
     const SessionOutcome result = m_profiles.switchProfileGroup(group, *this);
     if (result != SessionResult::SwitchedWithoutMouse)
         succeeded(result);
-    m_state.loadCaches(m_profiles.currentProfile());
-    // The function menu's macro submenu lists the new profile's macros.
-    m_pages->mainPage()->RefreshMacroMenu();
-    RefreshAll();
+    currentProfileReplaced();
 }
 
 void TQXCfgMain::notifyMonitor(std::int64_t wParam, std::int64_t lParam)
@@ -997,7 +1019,7 @@ void TQXCfgMain::currentProfileReplaced()
     m_state.loadCaches(m_profiles.currentProfile());
     // The function menu's macro submenu lists the new profile's macros.
     m_pages->mainPage()->RefreshMacroMenu();
-    RefreshAll();
+    m_pages->giveOutside(m_profiles.currentProfile());
 }
 
 void TQXCfgMain::BtnRestorMouseUp()
@@ -1005,8 +1027,9 @@ void TQXCfgMain::BtnRestorMouseUp()
     if (showDialog(tr("Reset This Profile"), tr("Are you sure you want to reset this profile ?")) !=
         1)
         return;
-    succeeded(m_profiles.restoreCurrentProfile());
     // Shown whatever the store said: the window shows what it holds.
+    if (!succeeded(m_profiles.restoreCurrentProfile()))
+        RefreshAll();
     currentProfileReplaced();
     // Nothing reaches the mouse until Apply.
     m_state.apply.SettingsChanged = true;

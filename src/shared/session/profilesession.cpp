@@ -45,28 +45,27 @@ SessionOutcome storageFailed(const std::exception &error)
 
 // One operation's hold on the profile set: the store's exclusive lock, and
 // the set reloaded first when another program saved since this one looked.
+// *changed says whether the set in memory changed, also when the operation
+// ends in an error.
 class ProfileSession::Step
 {
 public:
-    explicit Step(ProfileSession &session) : m_lock(session.m_registry)
+    Step(ProfileSession &session, bool *changed) : m_lock(session.m_registry), m_changed(changed)
     {
         // Unsaved edits of the working copy are never dropped: the next
         // commit replaces what the other program saved.
         if (!session.m_unsaved && session.isStale()) {
             session.reloadLocked();
-            m_reloaded = true;
+            *m_changed = true;
         }
     }
     void release() { m_lock.release(); }
-    bool reloaded() const { return m_reloaded; }
     // The set in memory changed: listeners hear of it.
-    void markChanged() { m_changed = true; }
-    bool changed() const { return m_changed; }
+    void markChanged() { *m_changed = true; }
 
 private:
     RegistryExclusiveLock m_lock;
-    bool m_reloaded = false;
-    bool m_changed = false;
+    bool *m_changed;
 };
 
 ProfileSession::ProfileSession(RegistryStore &registry, TDM::Environment environment,
@@ -170,15 +169,15 @@ SessionOutcome ProfileSession::change(const std::function<SessionOutcome(Step &)
     bool changed = false;
     SessionOutcome result;
     try {
-        Step step(*this);
+        Step step(*this, &changed);
         result = operation(step);
         step.release();
-        changed = step.changed() || step.reloaded();
     } catch (const FilesNotSavedError &e) {
         result = {SessionResult::FilesNotSaved, e.detail};
         changed = true;
     } catch (const std::exception &e) {
-        return storageFailed(e);
+        // What changed in memory before the save failed is shown all the same.
+        result = storageFailed(e);
     }
     if (changed)
         emit profileChanged();

@@ -61,14 +61,14 @@ enum class SessionResult {
 // resultText() turns it into the sentence to show. Compared with a
 // SessionResult by its result alone.
 struct SessionOutcome {
-    SessionOutcome(SessionResult result = SessionResult::Done, QString detail = QString())
-        : result(result), detail(std::move(detail))
+    SessionOutcome(SessionResult what = SessionResult::Done, QString why = QString())
+        : result(what), detail(std::move(why))
     {
     }
     bool ok() const { return result == SessionResult::Done; }
-    friend bool operator==(const SessionOutcome &outcome, SessionResult result)
+    friend bool operator==(const SessionOutcome &outcome, SessionResult what)
     {
-        return outcome.result == result;
+        return outcome.result == what;
     }
 
     SessionResult result;
@@ -93,7 +93,7 @@ public:
     void setMouse(MouseLink *mouse) { m_mouse = mouse; }
     MouseLink *mouse() const { return m_mouse; }
 
-    TDM &dm() { return *m_dm; }
+    // Read only: programs change the set through the operations below.
     const TDM &dm() const { return *m_dm; }
     RegistryStore &registry() const { return m_registry; }
     const TMouseProfileInfo &currentProfile() const { return m_dm->FCurrentProfileInfo; }
@@ -139,7 +139,8 @@ public:
     // Runs edit on the current profile and, when it gives Done, saves all (or
     // keeps it in the working copy). Any other result leaves profile and
     // store unchanged.
-    SessionOutcome editCurrentProfile(const std::function<SessionResult(TMouseProfileInfo &)> &edit);
+    SessionOutcome
+    editCurrentProfile(const std::function<SessionResult(TMouseProfileInfo &)> &edit);
     // The same for stored profile index (0..4); the current profile follows
     // when it is that one.
     SessionOutcome editProfile(int index,
@@ -199,12 +200,15 @@ public:
     QString currentMacroFolder() const;
 
 signals:
-    // The current profile or the set changed (an edit, a reload, a switch).
+    // The current profile or the set in memory changed (an edit, a reload, a
+    // switch), also when saving the change then failed.
     void profileChanged();
 
 private:
     class Step;
     class ApplySaves;
+    // Tests set up profile sets no operation makes (tests/support).
+    friend struct ProfileSessionSetup;
 
     void reloadLocked();
     // The writes and the revision in one transaction.

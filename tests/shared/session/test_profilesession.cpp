@@ -2,6 +2,7 @@
 // changes, a save lands whole or not at all, what a failed save says, and
 // the switch, apply and recording operations.
 #include "profiletestenv.h"
+#include "sessionsetup.h"
 #include "shared/device/link/mouselink.h"
 #include "shared/profiles/profiledefaults.h"
 #include "shared/profiles/profileedits.h"
@@ -264,8 +265,7 @@ TEST_F(ProfileSessionTest, SwitchSavesTheChoiceWritesTheMouseAndTellsTheMonitorU
     TestHost unreachable(registry);
     const SessionOutcome switched = session->switchProfileGroup(0, unreachable);
     EXPECT_EQ(switched, SessionResult::MouseUnreachable);
-    EXPECT_EQ(resultText(switched),
-              QStringLiteral("Cannot reach the mouse: no backend here"));
+    EXPECT_EQ(resultText(switched), QStringLiteral("Cannot reach the mouse: no backend here"));
     EXPECT_EQ(recordOf<TProfileSettingGroup>(*value(QStringLiteral("PM3ProfileSettingGroup.pfd")))
                   .CurrentProfileGroup,
               0);
@@ -414,7 +414,7 @@ TEST_F(ProfileSessionTest, TheWindowTakesTheRecordedMacroOntoTheButtonsThatPlayI
     recorded.MacroListCount = 2;
     recorded.nLoopCount = 1;
     recorded.nMacroIndex = 7;
-    monitor->dm().SaveBackRecordMacroInfoToRegistry(recorded);
+    setupDm(*monitor).SaveBackRecordMacroInfoToRegistry(recorded);
 
     ASSERT_EQ(session->takeRecordedMacro(), SessionResult::Done);
     const auto reopened = open();
