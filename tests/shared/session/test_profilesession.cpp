@@ -217,6 +217,22 @@ TEST_F(ProfileSessionTest, ASaveThatFailsHalfWayLeavesEveryValueAsItWas)
         EXPECT_EQ(storedProfile(n).ConfigInfo.ReportRate, 500) << n;
 }
 
+TEST_F(ProfileSessionTest, AChangeWhoseSaveFailsIsAnnouncedAllTheSame)
+{
+    auto session = open();
+    int announced = 0;
+    QObject::connect(session.get(), &ProfileSession::profileChanged, [&] { ++announced; });
+    TestHost host(registry);
+    registry.failWritesAfter(0);
+    // The set in memory has switched: a window must show it.
+    EXPECT_EQ(session->switchProfileGroup(1, host), SessionResult::StorageFailed);
+    EXPECT_EQ(session->dm().FProfileGroupIndex, 1);
+    EXPECT_EQ(announced, 1);
+    // A refused edit changes nothing and says nothing.
+    EXPECT_EQ(session->editCurrentProfile(pointerSpeed(99)), SessionResult::OutOfRange);
+    EXPECT_EQ(announced, 1);
+}
+
 TEST_F(ProfileSessionTest, AProfileFileThatCannotBeWrittenIsNamedAfterTheStoreIsSaved)
 {
     auto session = open();
