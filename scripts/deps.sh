@@ -18,6 +18,8 @@ packages=(
   # tests
   libgtest-dev libgmock-dev xvfb xauth x11-xserver-utils pulseaudio pulseaudio-utils
   dbus-daemon python3 python3-jsonschema
+  # runs the KWin script and the GNOME Shell extension against stand-ins
+  nodejs
   libglib2.0-bin
   # screenshots of the windows; fonts so Chinese shows real glyphs
   xdotool imagemagick fonts-dejavu-core fonts-noto-cjk

@@ -330,19 +330,43 @@ TEST(GnomeExtension, MetadataNamesTheUuidTheWatcherAsksFor)
         metadata.value(QStringLiteral("shell-version")).toArray().contains(QStringLiteral("43")));
 }
 
-// The script and the extension parse as JavaScript, when a JS engine is here.
-TEST(DesktopScripts, AreValidJavaScript)
+// The script and the extension parse as JavaScript and make the calls the
+// watchers expect, run against stand-ins for the desktops' scripting objects
+// (desktopscripts.test.js), when a JavaScript engine is here.
+class DesktopScripts : public ::testing::Test
 {
-    const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
-    if (node.isEmpty())
-        GTEST_SKIP() << "no JavaScript engine (node) to check the syntax with";
-    for (const QString &file : {KWinScript, GnomeExtension + QStringLiteral("/extension.js")}) {
-        QProcess check;
-        check.setProcessChannelMode(QProcess::ForwardedChannels);
-        check.start(node, {QStringLiteral("--check"), file});
-        ASSERT_TRUE(check.waitForFinished());
-        EXPECT_EQ(check.exitCode(), 0) << file.toStdString();
+protected:
+    void SetUp() override
+    {
+        m_node = QStandardPaths::findExecutable(QStringLiteral("node"));
+        if (m_node.isEmpty())
+            GTEST_SKIP() << "no JavaScript engine to run the scripts with (Debian package nodejs)";
     }
+    int run(const QStringList &arguments)
+    {
+        QProcess node;
+        node.setProcessChannelMode(QProcess::ForwardedChannels);
+        node.start(m_node, arguments);
+        if (!node.waitForFinished() || node.exitStatus() != QProcess::NormalExit)
+            return -1;
+        return node.exitCode();
+    }
+
+    QString m_node;
+};
+
+TEST_F(DesktopScripts, AreValidJavaScript)
+{
+    for (const QString &file : {KWinScript, GnomeExtension + QStringLiteral("/extension.js")})
+        EXPECT_EQ(run({QStringLiteral("--check"), file}), 0) << file.toStdString();
+}
+
+TEST_F(DesktopScripts, ReportWhatTheWatchersExpect)
+{
+    EXPECT_EQ(run({QStringLiteral(QX_SOURCE_DIR
+                                  "/tests/platform/focus/dbusreport/desktopscripts.test.js"),
+                   KWinScript, GnomeExtension + QStringLiteral("/extension.js")}),
+              0);
 }
 
 } // namespace
