@@ -134,10 +134,15 @@ void DBusReportWatcher::desktopOwnerChanged(const QString &newOwner)
         return;
     // A restarted desktop has forgotten our script; its windows are new ones.
     m_desktopOwner = newOwner;
-    m_windows.clear();
-    reportChange();
+    forgetWindows();
     if (!newOwner.isEmpty())
         desktopRestarted();
+}
+
+void DBusReportWatcher::forgetWindows()
+{
+    m_windows.clear();
+    reportChange();
 }
 
 void DBusReportWatcher::handle(const QDBusMessage &message)

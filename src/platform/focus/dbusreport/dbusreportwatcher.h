@@ -56,6 +56,8 @@ protected:
     // restarted); what it reported before is gone already.
     virtual void desktopRestarted() {}
     bool isStarted() const { return m_started; }
+    // The desktop stopped reporting: what it reported no longer holds.
+    void forgetWindows();
 
 private:
     class ReportObject;

@@ -2,6 +2,7 @@
 // watchers' tests:
 //   qxtest-fakedesktop kwin ADDRESS
 //   qxtest-fakedesktop gnome ADDRESS STATE   (STATE -1: extension not installed)
+// (GNOME: the input line "State<TAB>N" emits ExtensionStateChanged instead.)
 // It owns the desktop's service name and answers the calls the watchers
 // make, printing one line per call ("loaded PATH NAME", "run ID",
 // "unloaded NAME", "info UUID"). Each line read from standard input,
@@ -129,6 +130,16 @@ private:
     void send(QStringList fields)
     {
         const QString method = fields.takeFirst();
+        if (method == QLatin1String("State") && fields.size() == 2) {
+            QDBusMessage changed = QDBusMessage::createSignal(
+                QStringLiteral("/org/gnome/Shell"), QStringLiteral("org.gnome.Shell.Extensions"),
+                QStringLiteral("ExtensionStateChanged"));
+            changed.setArguments(
+                {fields[0], QVariantMap{{QStringLiteral("state"), fields[1].toDouble()}}});
+            bus().send(changed);
+            say(QStringLiteral("reply State ok"));
+            return;
+        }
         QDBusMessage call = QDBusMessage::createMethodCall(
             QStringLiteral("io.github.vantor_mouse.FocusWatcher"),
             QStringLiteral("/io/github/vantor_mouse/FocusWatcher"),

@@ -8,6 +8,7 @@
 #include "waituntil.h"
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusPendingCall>
 #include <QFile>
 #include <QJsonArray>
@@ -313,6 +314,35 @@ TEST_F(DesktopBusTest, GnomeNeedsItsExtensionEnabledAndFollowsIt)
         EXPECT_EQ(foreignCall(QStringLiteral("Closed"), {QStringLiteral("8")}),
                   QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"));
         EXPECT_EQ(watcher->runningApplications().size(), 2);
+
+        // Another program says the extension was disabled: not believed. Its
+        // signal has passed the bus once the bus answered it.
+        QDBusConnection foreign =
+            QDBusConnection::connectToBus(m_address, QStringLiteral("foreign"));
+        QDBusMessage disabled = QDBusMessage::createSignal(
+            QStringLiteral("/org/gnome/Shell"), QStringLiteral("org.gnome.Shell.Extensions"),
+            QStringLiteral("ExtensionStateChanged"));
+        disabled.setArguments(
+            {QLatin1String(GnomeFocusExtensionUuid), QVariantMap{{QStringLiteral("state"), 2.0}}});
+        ASSERT_TRUE(foreign.send(disabled));
+        ASSERT_TRUE(foreign.interface()->isServiceRegistered(QStringLiteral("org.gnome.Shell")));
+        // Another extension's state is no matter either.
+        EXPECT_EQ(shell.call({QStringLiteral("State"), QStringLiteral("other@example.org"),
+                              QStringLiteral("2")}),
+                  Ok);
+        EXPECT_EQ(shell.call({QStringLiteral("Activated"), QStringLiteral("9"),
+                              QStringLiteral("Files"), QStringLiteral("org.gnome.Nautilus")}),
+                  Ok);
+        EXPECT_EQ(m_changes.size(), 3);
+        EXPECT_EQ(m_changes.last(), QStringLiteral("org.gnome.Nautilus"));
+
+        // GNOME Shell disables it: its last report no longer holds.
+        EXPECT_EQ(shell.call({QStringLiteral("State"), QLatin1String(GnomeFocusExtensionUuid),
+                              QStringLiteral("2")}),
+                  Ok);
+        EXPECT_TRUE(qxtest::waitUntil([&] { return m_changes.size() == 4; }));
+        EXPECT_EQ(m_changes.last(), QString());
+        EXPECT_TRUE(watcher->runningApplications().isEmpty());
     }
     QString error;
     EXPECT_FALSE(createGnomeFocusWatcher({m_address})->start(&error));
