@@ -76,13 +76,17 @@ bool KWinFocusWatcher::startReporting(QString *error)
         return fail(translated("KWin did not load the script %1: %2")
                         .arg(m_scriptPath, QStringLiteral("loadScript %1").arg(id.value())));
     m_loaded = true;
-    // Plasma 5.27 has an object per loaded script; older releases only run
-    // every loaded script at once.
-    const QDBusMessage run =
-        call(ScriptingPath + QStringLiteral("/Script") + QString::number(id.value()),
-             QStringLiteral("org.kde.kwin.Script"), QStringLiteral("run"));
-    if (run.type() == QDBusMessage::ReplyMessage)
-        return true;
+    // Each loaded script has an object with run(): at /<id> in Plasma 5, at
+    // /Scripting/Script<id> in Plasma 6. Failing both, start() runs every
+    // loaded script.
+    const QString number = QString::number(id.value());
+    for (const QString &path :
+         {QLatin1Char('/') + number, ScriptingPath + QStringLiteral("/Script") + number}) {
+        const QDBusMessage run =
+            call(path, QStringLiteral("org.kde.kwin.Script"), QStringLiteral("run"));
+        if (run.type() == QDBusMessage::ReplyMessage)
+            return true;
+    }
     const QDBusMessage started = call(ScriptingPath, ScriptingInterface, QStringLiteral("start"));
     if (started.type() == QDBusMessage::ReplyMessage)
         return true;

@@ -1,6 +1,8 @@
 // Stands in for KWin or GNOME Shell on a private session bus, for the focus
 // watchers' tests:
-//   qxtest-fakedesktop kwin ADDRESS
+//   qxtest-fakedesktop kwin|kwin6 ADDRESS   (a loaded script's object at
+//                                           /<id> as in Plasma 5, or at
+//                                           /Scripting/Script<id> as in 6)
 //   qxtest-fakedesktop gnome ADDRESS STATE   (STATE -1: extension not installed)
 // (GNOME: the input line "State<TAB>N" emits ExtensionStateChanged instead.)
 // It owns the desktop's service name and answers the calls the watchers
@@ -54,6 +56,8 @@ class Scripting : public QObject
 {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.kde.kwin.Scripting")
+public:
+    explicit Scripting(QString scriptPrefix) : m_scriptPrefix(std::move(scriptPrefix)) {}
 public slots:
     int loadScript(const QString &path, const QString &name)
     {
@@ -63,7 +67,7 @@ public slots:
         const int id = ++m_lastId;
         auto *script = new Script(id, this);
         m_scripts.insert(name, script);
-        bus().registerObject(QStringLiteral("/Scripting/Script%1").arg(id), script,
+        bus().registerObject(m_scriptPrefix + QString::number(id), script,
                              QDBusConnection::ExportAllSlots);
         return id;
     }
@@ -78,6 +82,7 @@ public slots:
     void start() { say(QStringLiteral("start")); }
 
 private:
+    QString m_scriptPrefix;
     QHash<QString, Script *> m_scripts;
     int m_lastId = 0;
 };
@@ -167,7 +172,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments();
-    const bool kwin = arguments.size() == 3 && arguments[1] == QLatin1String("kwin");
+    const bool kwin6 = arguments.size() == 3 && arguments[1] == QLatin1String("kwin6");
+    const bool kwin = kwin6 || (arguments.size() == 3 && arguments[1] == QLatin1String("kwin"));
     const bool gnome = arguments.size() == 4 && arguments[1] == QLatin1String("gnome");
     if (!kwin && !gnome)
         return 2;
@@ -175,7 +181,7 @@ int main(int argc, char **argv)
         QDBusConnection::connectToBus(arguments[2], QStringLiteral("desktop"));
     if (!connection.isConnected())
         return 1;
-    Scripting scripting;
+    Scripting scripting(kwin6 ? QStringLiteral("/Scripting/Script") : QStringLiteral("/"));
     Extensions extensions(gnome ? arguments[3].toDouble() : 0);
     if (kwin) {
         connection.registerObject(QStringLiteral("/Scripting"), &scripting,

@@ -238,8 +238,9 @@ TEST_F(DesktopBusTest, KWinRestartedLosesTheFocusAndGetsTheScriptAgain)
     EXPECT_EQ(m_changes.last(), QString());
     EXPECT_TRUE(watcher->runningApplications().isEmpty());
 
+    // Back as Plasma 6, which names the script's object otherwise.
     FakeDesktop again;
-    ASSERT_TRUE(again.start({QStringLiteral("kwin"), m_address}));
+    ASSERT_TRUE(again.start({QStringLiteral("kwin6"), m_address}));
     EXPECT_TRUE(again.waitFor(QStringLiteral("run ")));
     EXPECT_EQ(again.call({QStringLiteral("Activated"), QStringLiteral("{d}"),
                           QStringLiteral("shell"), QStringLiteral("konsole")}),
