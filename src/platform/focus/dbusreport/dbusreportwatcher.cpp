@@ -20,7 +20,7 @@ QString translated(const char *text)
 
 // What a caller may send at most: a window key, a title and a few ids.
 constexpr qsizetype MaxArguments = 8;
-constexpr qsizetype MaxText = 1024;
+constexpr qsizetype MaxKey = 256;
 
 } // namespace
 
@@ -182,9 +182,11 @@ bool DBusReportWatcher::apply(const QDBusMessage &message)
     for (const QVariant &argument : arguments) {
         if (argument.metaType().id() != QMetaType::QString)
             return false;
-        texts.append(argument.toString().left(MaxText));
+        texts.append(argument.toString());
     }
     const QString key = texts.takeFirst();
+    if (key.size() > MaxKey)
+        return false;
     const QString member = message.member();
     if (member == QLatin1String("Closed")) {
         if (!texts.isEmpty())

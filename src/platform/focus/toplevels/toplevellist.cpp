@@ -11,13 +11,22 @@ qsizetype ToplevelList::indexOf(const QString &key) const
     return -1;
 }
 
+namespace
+{
+// Titles and ids come from other programs: a page title can be any length.
+constexpr qsizetype MaxText = 1024;
+} // namespace
+
 void ToplevelList::set(const QString &key, const FocusedApplication &application)
 {
+    FocusedApplication kept{{}, application.title.left(MaxText)};
+    for (const QString &id : application.ids)
+        kept.ids.append(id.left(MaxText));
     const qsizetype index = indexOf(key);
     if (index < 0)
-        m_windows.append({key, application});
+        m_windows.append({key, kept});
     else
-        m_windows[index].application = application;
+        m_windows[index].application = kept;
 }
 
 void ToplevelList::activate(const QString &key)

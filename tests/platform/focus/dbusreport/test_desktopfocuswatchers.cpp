@@ -207,7 +207,8 @@ TEST_F(DesktopBusTest, OnlyTheDesktopMayReportAndOnlyWellFormedCalls)
         {QStringLiteral("Raise"), QStringLiteral("{x}"), QStringLiteral("t")},
         {QStringLiteral("Activated"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
          QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7"),
-         QStringLiteral("8"), QStringLiteral("9")}, // more ids than any desktop has
+         QStringLiteral("8"), QStringLiteral("9")},                 // more ids than any desktop has
+        {QStringLiteral("Closed"), QString(300, QLatin1Char('k'))}, // no window key is that long
     };
     for (const QStringList &call : malformed)
         EXPECT_EQ(kwin.call(call), invalid) << call.join(QLatin1Char(' ')).toStdString();
@@ -215,11 +216,12 @@ TEST_F(DesktopBusTest, OnlyTheDesktopMayReportAndOnlyWellFormedCalls)
     EXPECT_TRUE(watcher->current().isEmpty());
     EXPECT_TRUE(watcher->runningApplications().isEmpty());
 
-    // The real desktop still gets through.
-    EXPECT_EQ(kwin.call({QStringLiteral("Activated"), QStringLiteral("{x}"), QStringLiteral("game"),
-                         QStringLiteral("game")}),
+    // The real desktop still gets through; a title of any length is cut.
+    EXPECT_EQ(kwin.call({QStringLiteral("Activated"), QStringLiteral("{x}"),
+                         QString(5000, QLatin1Char('t')), QStringLiteral("game")}),
               Ok);
     EXPECT_EQ(m_changes, QStringList{QStringLiteral("game")});
+    EXPECT_EQ(watcher->current().title, QString(1024, QLatin1Char('t')));
 }
 
 TEST_F(DesktopBusTest, KWinRestartedLosesTheFocusAndGetsTheScriptAgain)
