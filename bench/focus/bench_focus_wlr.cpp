@@ -3,7 +3,9 @@
 // moved back and forth N times with swaymsg. Prints the median, p95 and
 // maximum from starting swaymsg to the watcher's focusChanged, so each figure
 // includes starting swaymsg and sway handling the command. Prints why not
-// when sway cannot run here.
+// when sway cannot run here. Then, with nothing changing, how often the
+// watcher's thread woke in 5 seconds (voluntary context switches; the one
+// timer that ends the wait counts once).
 //
 //   bench_focus_wlr [SWITCHES]   (default 100)
 #include "platform/focus/wlr/wlrfocuswatcher.h"
@@ -13,11 +15,32 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
+
+namespace
+{
+
+// Times this thread gave up the processor waiting (for a descriptor, a timer).
+long long voluntarySwitches()
+{
+    QFile status(QStringLiteral("/proc/thread-self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("voluntary_ctxt_switches:"))
+            return line.mid(24).trimmed().toLongLong();
+    }
+    return -1;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -78,5 +101,13 @@ int main(int argc, char **argv)
     std::printf("bench_focus_wlr: %d focus switches under sway headless, swaymsg start to "
                 "focusChanged: median %.1f ms, p95 %.1f ms, max %.1f ms\n",
                 switches, at(0.5), at(0.95), ms.back());
+
+    QEventLoop idle;
+    QTimer::singleShot(5000, &idle, &QEventLoop::quit);
+    const long long before = voluntarySwitches();
+    idle.exec();
+    std::printf("bench_focus_wlr: idle 5 s with the watcher running: %lld wake-ups (1 is the "
+                "timer ending the wait)\n",
+                voluntarySwitches() - before);
     return 0;
 }
