@@ -45,7 +45,8 @@ public:
     QList<FocusedApplication> runningApplications() const final { return m_windows.running(); }
 
 protected:
-    // Calls to the desktop wait at most this long (start and stop only).
+    // Calls to the desktop wait at most this long (start, stop and after a
+    // restart of the desktop; never while it reports).
     static constexpr int CallTimeoutMs = 5000;
 
     QDBusConnection &bus() { return m_bus; }
@@ -55,7 +56,6 @@ protected:
     // The desktop's service came back under a new owner (the desktop
     // restarted); what it reported before is gone already.
     virtual void desktopRestarted() {}
-    bool isStarted() const { return m_started; }
     // The desktop stopped reporting: what it reported no longer holds.
     void forgetWindows();
 
