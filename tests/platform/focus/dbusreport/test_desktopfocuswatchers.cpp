@@ -136,6 +136,7 @@ protected:
 };
 
 const QString Ok = QStringLiteral("ok");
+constexpr char FocusReportServiceName[] = "io.github.vantor_mouse.FocusWatcher";
 
 TEST_F(DesktopBusTest, KWinLoadsTheScriptFollowsItsReportsAndUnloadsIt)
 {
@@ -268,7 +269,14 @@ TEST_F(DesktopBusTest, KWinStartSaysWhyItCannotWatch)
     const auto first = createKWinFocusWatcher({KWinScript, m_address});
     ASSERT_TRUE(first->start(&error)) << error.toStdString();
     EXPECT_TRUE(kwin.waitFor(QStringLiteral("run 1")));
-    EXPECT_FALSE(createGnomeFocusWatcher({m_address})->start(&error));
+    EXPECT_FALSE(createKWinFocusWatcher({KWinScript, m_address})->start(&error));
+    EXPECT_TRUE(error.contains(QLatin1String(FocusReportServiceName))) << error.toStdString();
+    // The one that failed leaves the first one working, its script loaded.
+    EXPECT_EQ(kwin.call({QStringLiteral("Activated"), QStringLiteral("{z}"), QStringLiteral("t"),
+                         QStringLiteral("z")}),
+              Ok);
+    EXPECT_EQ(first->current().ids, QStringList{QStringLiteral("z")});
+    EXPECT_TRUE(kwin.lines().filter(QStringLiteral("unloaded")).isEmpty());
 }
 
 TEST_F(DesktopBusTest, GnomeNeedsItsExtensionEnabledAndFollowsIt)
