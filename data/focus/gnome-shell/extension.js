@@ -18,6 +18,7 @@ class FocusReporter {
     enable() {
         this._windows = new Map(); // MetaWindow -> its signal handler ids
         this._present = false;
+        this._focusIdle = 0;
         this._displaySignals = [
             global.display.connect('notify::focus-window', () => this._reportFocus()),
             global.display.connect('window-created', (display, window) => this._watch(window)),
@@ -38,6 +39,9 @@ class FocusReporter {
     }
 
     disable() {
+        if (this._focusIdle)
+            GLib.source_remove(this._focusIdle);
+        this._focusIdle = 0;
         Gio.bus_unwatch_name(this._nameWatch);
         for (const id of this._displaySignals)
             global.display.disconnect(id);
@@ -83,12 +87,20 @@ class FocusReporter {
         ]);
     }
 
+    // Once the shell is idle: a focus that passes through no window on its
+    // way to the next one (a window closing) is not reported.
     _reportFocus() {
-        const window = global.display.focus_window;
-        if (window)
-            this._reportWindow('Activated', window);
-        else
-            this._call('Activated', ['', '']);
+        if (this._focusIdle)
+            return;
+        this._focusIdle = GLib.idle_add(GLib.PRIORITY_DEFAULT_IDLE, () => {
+            this._focusIdle = 0;
+            const window = global.display.focus_window;
+            if (window)
+                this._reportWindow('Activated', window);
+            else
+                this._call('Activated', ['', '']);
+            return GLib.SOURCE_REMOVE;
+        });
     }
 
     _reportAll() {

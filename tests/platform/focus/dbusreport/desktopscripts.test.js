@@ -134,7 +134,24 @@ function testGnome() {
             },
         },
     };
+    const idle = new Map(); // source id -> callback
+    let nextSource = 100;
+    const runIdle = () => {
+        for (const [id, callback] of [...idle]) {
+            idle.delete(id);
+            assert.equal(callback(), GLib.SOURCE_REMOVE);
+        }
+    };
     const GLib = {
+        PRIORITY_DEFAULT_IDLE: 200,
+        SOURCE_REMOVE: false,
+        idle_add(priority, callback) {
+            idle.set(nextSource, callback);
+            return nextSource++;
+        },
+        source_remove(id) {
+            assert.ok(idle.delete(id));
+        },
         Variant: class {
             constructor(signature, values) {
                 this.signature = signature;
@@ -155,6 +172,7 @@ function testGnome() {
     // Silent until the monitor's name is on the bus; then everything at once.
     assert.deepEqual(calls, []);
     watches.get(7).appeared();
+    runIdle();
     assert.deepEqual(calls.splice(0), [
         ['Opened', '3', 'Home', 'org.gnome.Nautilus', 'org.gnome.Nautilus', 'org.gnome.Nautilus'],
         ['Activated', '3', 'Home', 'org.gnome.Nautilus', 'org.gnome.Nautilus', 'org.gnome.Nautilus'],
@@ -162,12 +180,17 @@ function testGnome() {
 
     const xterm = new MetaWindow(4, 'xterm', null, 'xterm', 'XTerm');
     display.emit('window-created', xterm);
+    // The focus passes through no window on its way to xterm: one report.
+    display.focus_window = null;
+    display.emit('notify::focus-window');
     display.focus_window = xterm;
     display.emit('notify::focus-window');
+    runIdle();
     xterm.title = 'make';
     xterm.emit('notify::title');
     display.focus_window = null;
     display.emit('notify::focus-window');
+    runIdle();
     xterm.emit('unmanaged');
     assert.equal(xterm.handlers.size, 0, 'a closed window keeps no handlers');
     assert.deepEqual(calls.splice(0), [
@@ -181,9 +204,13 @@ function testGnome() {
     // The monitor gone: nothing is sent.
     watches.get(7).vanished();
     display.emit('notify::focus-window');
+    runIdle();
     assert.deepEqual(calls, []);
 
+    // Disabled with a report still waiting for the idle moment: dropped.
+    display.emit('notify::focus-window');
     extension.disable();
+    assert.equal(idle.size, 0);
     assert.equal(display.handlers.size, 0);
     assert.equal(files.handlers.size, 0);
     assert.equal(watches.size, 0);
