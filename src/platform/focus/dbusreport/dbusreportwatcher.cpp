@@ -103,17 +103,18 @@ bool DBusReportWatcher::start(QString *error)
     if (!m_bus.isConnected())
         return fail(
             translated("Cannot reach the D-Bus session bus: %1").arg(m_bus.lastError().message()));
-    const QDBusReply<QString> owner = m_bus.interface()->serviceOwner(m_desktopService);
-    if (!owner.isValid() || owner.value().isEmpty())
-        return fail(translated("%1 is not running (%2 is not on the session bus)")
-                        .arg(m_desktopName, m_desktopService));
-    m_desktopOwner = owner.value();
+    // Watched before it is asked for, so that no change of owner slips by.
     m_ownerWatcher = new QDBusServiceWatcher(m_desktopService, m_bus,
                                              QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(m_ownerWatcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
             [this](const QString &, const QString &, const QString &newOwner) {
                 desktopOwnerChanged(newOwner);
             });
+    const QDBusReply<QString> owner = m_bus.interface()->serviceOwner(m_desktopService);
+    if (!owner.isValid() || owner.value().isEmpty())
+        return fail(translated("%1 is not running (%2 is not on the session bus)")
+                        .arg(m_desktopName, m_desktopService));
+    m_desktopOwner = owner.value();
     if (!m_bus.registerVirtualObject(QLatin1String(FocusReport::Path), m_object.get()))
         return fail(translated("Cannot offer the focus report on the session bus: %1")
                         .arg(m_bus.lastError().message()));
