@@ -438,9 +438,9 @@ TEST_F(MainWindowTest, TheWindowShowsTheSessionsChangesAndARefreshWritesNothingO
     // Restore (answered with OK) makes the factory profile current.
     click("BtnRestor");
     using S = FakePointerSettings::Setting;
-    EXPECT_EQ(m_pointer->calls(), (std::vector<FakePointerSettings::Call>{
-                                      {S::DoubleClickTime, {m_dm->FCurrentProfileInfo.ConfigInfo
-                                                                .DoubleClickSpeed}}}));
+    EXPECT_EQ(m_pointer->calls(),
+              (std::vector<FakePointerSettings::Call>{
+                  {S::DoubleClickTime, {m_dm->FCurrentProfileInfo.ConfigInfo.DoubleClickSpeed}}}));
     EXPECT_NE(page->TrackMouseDBClick->value(), 350);
     const QStringList sets = simSets();
     ASSERT_EQ(sets.size(), 1);
