@@ -18,7 +18,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -107,7 +106,10 @@ void dispatchLatency()
     env.osDefaultLang = [] {
         return QStringLiteral("0409");
     };
-    env.documentsFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    // Its own documents folder: the profile files it saves stay away from the
+    // idle monitor's start.
+    const QTemporaryDir documents;
+    env.documentsFolder = documents.path();
     ProfileSession session(registry, env);
     // "Mute(Microphone)" on button 2, and the mouse holding that table.
     if (!session
