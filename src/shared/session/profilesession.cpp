@@ -764,8 +764,3 @@ QString resultText(const std::exception &error)
     // Our storage errors carry translated UTF-8 texts.
     return QString::fromUtf8(error.what());
 }
-
-QString resultText(HidResult result)
-{
-    return hidErrorText(result);
-}

@@ -243,7 +243,6 @@ private:
 QString resultText(const SessionOutcome &outcome);
 // Storage errors (RegistryError, ProfileStorageError) carry translated texts.
 QString resultText(const std::exception &error);
-QString resultText(HidResult result);
 // The result of a profile edit.
 SessionResult sessionResult(ProfileEdits::Result result);
 
