@@ -35,9 +35,6 @@ if [ -z "$bin_dir" ]; then
   bin_dir="$here/build/default/bin"
 fi
 bin_dir="$(cd "$bin_dir" && pwd)"
-for program in qxctl qxmouse-sim qxmouse-uhid qxuhid-check; do
-  [ -x "$bin_dir/$program" ] || vm_fail_setup "$bin_dir/$program is missing: build it first"
-done
 
 # The newest cloud kernel and its HID modules.
 vm_find_kernel cloud-amd64 linux-image-cloud-amd64
@@ -53,13 +50,8 @@ for module in hid uhid hid-generic; do
 done
 
 guest_programs=(qxctl qxmouse-uhid qxuhid-check)
-for program in "${guest_programs[@]}"; do
-  cp "$bin_dir/$program" "$root/opt/qx/"
-done
-# Data the programs read next to themselves, when built.
-for data in ui.local config.ini; do
-  [ -f "$bin_dir/$data" ] && cp "$bin_dir/$data" "$root/opt/qx/"
-done
+vm_copy_programs "$root" "$bin_dir" "${guest_programs[@]}"
+[ -x "$bin_dir/qxmouse-sim" ] || vm_fail_setup "$bin_dir/qxmouse-sim is missing: build it first"
 # systemd-udevd is udevadm called by that name.
 guest_elves=("${guest_programs[@]/#/$bin_dir/}")
 if [ -n "$udev_rule" ]; then

@@ -94,6 +94,25 @@ vm_copy_module() { # root path-below-kernel/-without-.ko
   fi
 }
 
+# Our programs into $root/opt/qx, without their debugging sections (the
+# initramfs lives in the machine's memory), and the data files they read
+# next to themselves.
+vm_copy_programs() { # root bin-dir program...
+  local root="$1" bin="$2"
+  shift 2
+  for program in "$@"; do
+    [ -x "$bin/$program" ] || vm_fail_setup "$bin/$program is missing: build it first"
+    if command -v strip >/dev/null; then
+      strip --strip-debug -o "$root/opt/qx/$program" "$bin/$program"
+    else
+      cp "$bin/$program" "$root/opt/qx/"
+    fi
+  done
+  for data in ui.local config.ini; do
+    if [ -f "$bin/$data" ]; then cp "$bin/$data" "$root/opt/qx/"; fi
+  done
+}
+
 # The shared libraries (and the loader) of the programs, at the paths they
 # ask for.
 vm_copy_libraries() { # root elf...

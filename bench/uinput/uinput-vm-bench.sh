@@ -3,7 +3,7 @@
 # uinput virtual-machine case (scripts/uinput-vm-test.sh) and, from the time
 # stamps the kernel gave the virtual keyboard's reports, prints the error of
 # every pause the macro asks for (measured gap minus asked pause), p50 and
-# p95 in ms. The machine is emulated (QEMU without KVM), so the figure is an
+# p95 in ms, for the macro player of the test tool and for the monitor. The machine is emulated (QEMU without KVM), so the figure is an
 # upper bound for real hardware.
 #
 #   bench/uinput/uinput-vm-bench.sh [--bin-dir DIR] [--runs N]
@@ -33,15 +33,21 @@ for run in $(seq "$runs"); do
   [ "$status" = 0 ] || echo "run $run: the test failed (exit $status); its gaps count all the same" >&2
 done
 
-# The error of each pause, sorted; nearest-rank percentiles.
-cat "$work"/report-*.txt 2>/dev/null | awk '/^report / { split($3, g, "="); split($4, a, "=");
-  if (a[2] > 0) printf "%.3f\n", g[2] - a[2] }' | sort -n >"$work/errors.txt"
-count="$(wc -l <"$work/errors.txt")"
-if [ "$count" = 0 ]; then
-  echo "no pauses were measured" >&2
-  exit 1
-fi
-rank() { sed -n "$(awk -v n="$count" -v p="$1" 'BEGIN { r = int(n * p / 100 + 0.999999); print (r < 1 ? 1 : r) }')p" "$work/errors.txt"; }
-echo "uinput macro pauses in a QEMU (TCG) machine: $count pauses over $runs runs"
-echo "  error of a pause (measured - asked): p50 $(rank 50) ms, p95 $(rank 95) ms," \
-     "min $(head -n 1 "$work/errors.txt") ms, max $(tail -n 1 "$work/errors.txt") ms"
+# The error of each pause, sorted; nearest-rank percentiles. Two players:
+# the macro player driven by the test tool, and the monitor (qxmon) playing
+# the macro of a button press.
+echo "uinput macro pauses in a QEMU (TCG) machine, $runs runs"
+for who in play monitor; do
+  cat "$work"/report-*.txt 2>/dev/null | awk -v who="$who" '$1 == who && $2 == "report" {
+    split($4, g, "="); split($5, a, "="); if (a[2] > 0) printf "%.3f\n", g[2] - a[2] }' |
+    sort -n >"$work/errors.txt"
+  count="$(wc -l <"$work/errors.txt")"
+  if [ "$count" = 0 ]; then
+    echo "  $who: no pauses were measured"
+    continue
+  fi
+  rank() { sed -n "$(awk -v n="$count" -v p="$1" 'BEGIN { r = int(n * p / 100 + 0.999999); print (r < 1 ? 1 : r) }')p" "$work/errors.txt"; }
+  case "$who" in play) label="macro player (test tool)" ;; *) label="monitor (qxmon, button press)" ;; esac
+  echo "  $label: $count pauses; error (measured - asked) p50 $(rank 50) ms, p95 $(rank 95) ms," \
+       "min $(head -n 1 "$work/errors.txt") ms, max $(tail -n 1 "$work/errors.txt") ms"
+done
