@@ -21,6 +21,8 @@ packages=(
   libglib2.0-bin
   # screenshots of the windows; fonts so Chinese shows real glyphs
   xdotool imagemagick fonts-dejavu-core fonts-noto-cjk
+  # the focused application under a real EWMH window manager; the X11 focus watcher
+  openbox libxcb1-dev
   # the real HID path in a virtual machine (UHID under QEMU; udev for the rule)
   qemu-system-x86 linux-image-cloud-amd64 busybox-static udev
   # installation: manual pages, desktop data checks, the Debian package

@@ -53,11 +53,18 @@ MonitorController::MonitorController(ProfileSession &session, TuiLanguage &langu
             &MonitorController::uiHIDEvent1DeviceArrival);
 
     m_player = std::make_unique<MacroPlayer>(m_services.injector);
+    if (m_services.focusWatcher) {
+        m_appProfiles = std::make_unique<AppProfileSwitcher>(*m_services.focusWatcher, m_session,
+                                                             static_cast<SessionHost &>(*this));
+        connect(m_appProfiles.get(), &AppProfileSwitcher::switched, this,
+                &MonitorController::tellWindowOfSwitch);
+    }
     applyStoredLanguage();
 }
 
 MonitorController::~MonitorController()
 {
+    m_appProfiles.reset();
     // No reader or check may outlive the monitor; the link goes with it.
     m_drift.reset();
     if (uiHIDData1)
@@ -123,6 +130,51 @@ bool MonitorController::startMessaging()
         &m_error);
 }
 
+bool MonitorController::startAppProfiles(QString *error)
+{
+    if (!m_appProfiles) {
+        if (error)
+            *error = tr("No focus watcher: the focused application is not followed");
+        return false;
+    }
+    return m_appProfiles->start(error);
+}
+
+bool MonitorController::appProfilesPaused() const
+{
+    try {
+        return m_appProfiles && m_appProfiles->isPaused();
+    } catch (const std::exception &e) {
+        qCWarning(lcMonitor).noquote() << resultText(e);
+        return false;
+    }
+}
+
+void MonitorController::setAppProfilesPaused(bool paused)
+{
+    if (!m_appProfiles)
+        return;
+    try {
+        m_appProfiles->setPaused(paused);
+        qCInfo(lcMonitor) << "application profiles paused:" << paused;
+    } catch (const std::exception &e) {
+        qCWarning(lcMonitor).noquote() << resultText(e);
+    }
+}
+
+void MonitorController::tellWindowOfSwitch(int location)
+{
+    // Noted before the send: the window's answer may come while it waits. A
+    // window that closed before answering leaves a note; only a few are kept.
+    constexpr qsizetype KeptEchoes = 4;
+    m_switchEchoes.append(location);
+    if (m_switchEchoes.size() > KeptEchoes)
+        m_switchEchoes.removeFirst();
+    if (!WindowMessenger::send(QString::fromLatin1(ConfigClassName), WindowMessages::SwitchProfile,
+                               location, 0))
+        m_switchEchoes.removeLast();
+}
+
 // --- readers ---------------------------------------------------------------
 
 void MonitorController::uiHIDEvent1DeviceArrival()
@@ -142,6 +194,9 @@ void MonitorController::TimerDeviceArrialTimer()
     QThread::msleep(50);
     m_mouse->startReading();
     ++m_readerRestarts;
+    // A mouse plugged in again is on the location its memory says.
+    if (m_appProfiles)
+        m_appProfiles->forgetMouseLocation();
     qCInfo(lcMonitor) << "readers restarted:" << uiHIDData1->runningReaders();
     checkDrift();
 }
@@ -193,6 +248,8 @@ void MonitorController::handleDeviceEvent(qint64 wParam, qint64 lParam)
         if (const SessionResult written = m_session.writeProfileId(decision.profile);
             written != SessionResult::Done)
             qCWarning(lcMonitor).noquote() << m_session.textOf(written);
+        if (m_appProfiles)
+            m_appProfiles->userChose(decision.profile);
         WindowMessenger::send(QString::fromLatin1(ConfigClassName), WindowMessages::SwitchProfile,
                               decision.profile, 0);
         qCInfo(lcMonitor) << "profile toggle:" << decision.profile;
@@ -232,6 +289,10 @@ void MonitorController::playFirstMacro()
 
 void MonitorController::reloadProfiles(qint64 profileId)
 {
+    // The window, qxctl or an apply put the mouse on that location, unless
+    // it is the window following an automatic switch.
+    if (!m_switchEchoes.removeOne(profileId) && m_appProfiles)
+        m_appProfiles->userChose(static_cast<int>(profileId));
     SessionResult result = m_session.reloadAll();
     if (result == SessionResult::Done)
         result = m_session.writeProfileId(static_cast<int>(profileId));

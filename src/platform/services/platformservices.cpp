@@ -1,6 +1,7 @@
 #include "platform/services/platformservices.h"
 
 #include "platform/audio/microphonecontrol.h"
+#include "platform/focus/focuswatcher.h"
 #include "platform/hid/hidbackend.h"
 #include "platform/hooklib/hooklibrary.h"
 #include "platform/hotplug/hotplugsource.h"
@@ -71,6 +72,8 @@ PlatformServices createPlatformServices(const PlatformOptions &options,
         if (!services.pointerSettings)
             note(notices, Topic::PointerSettings, why);
     }
+    if (options.focusWatcher)
+        services.focusWatcher = createFocusWatcher();
     return services;
 }
 

@@ -364,11 +364,9 @@ SessionResult ProfileSession::writeProfileId(int value)
     return SessionResult::Done;
 }
 
-SessionResult ProfileSession::switchProfileGroup(int location, SessionHost &host)
+SessionResult ProfileSession::storeProfileGroup(int location)
 {
-    if (!TDM::IsProfileGroupIndexInRange(location))
-        return SessionResult::NoSuchLocation;
-    const SessionResult saved = change([&](Step &step) {
+    return change([&](Step &step) {
         m_dm->SwitchToProfileGroup(location);
         step.markChanged();
         saveRegistryLocked([&] {
@@ -377,18 +375,20 @@ SessionResult ProfileSession::switchProfileGroup(int location, SessionHost &host
         });
         return SessionResult::Done;
     });
-    if (saved != SessionResult::Done)
-        return saved;
+}
 
-    // The mouse is reached with the store's lock let go.
-    if (!m_mouse || !m_mouse->reachable())
-        return failed(SessionResult::MouseUnreachable,
-                      m_mouse ? m_mouse->unreachableReason() : QString());
+LinkOutcome ProfileSession::selectOnMouse(int location, std::uint8_t game, bool *present)
+{
     LinkOutcome selected = m_mouse->presence();
-    const bool present = selected.ok();
-    if (present)
-        selected = m_mouse->selectLocation(
-            location, static_cast<std::uint8_t>(m_dm->FAllProfileSettingInfo.CurrentGame));
+    *present = selected.ok();
+    if (*present)
+        selected = m_mouse->selectLocation(location, game);
+    return selected;
+}
+
+SessionResult ProfileSession::finishSwitch(int location, const LinkOutcome &selected, bool present,
+                                           SessionHost &host)
+{
     const SessionResult written = writeProfileId(location);
     host.notifyMonitor(1, location);
     if (written != SessionResult::Done)
@@ -396,6 +396,45 @@ SessionResult ProfileSession::switchProfileGroup(int location, SessionHost &host
     if (selected.result != LinkResult::Done && selected.result != LinkResult::NoMouse)
         return failed(SessionResult::DeviceError, linkText(selected));
     return present ? SessionResult::Done : SessionResult::SwitchedWithoutMouse;
+}
+
+SessionResult ProfileSession::switchProfileGroup(int location, SessionHost &host)
+{
+    if (!TDM::IsProfileGroupIndexInRange(location))
+        return SessionResult::NoSuchLocation;
+    if (const SessionResult saved = storeProfileGroup(location); saved != SessionResult::Done)
+        return saved;
+
+    // The mouse is reached with the store's lock let go.
+    if (!m_mouse || !m_mouse->reachable())
+        return failed(SessionResult::MouseUnreachable,
+                      m_mouse ? m_mouse->unreachableReason() : QString());
+    bool present = false;
+    const LinkOutcome selected = selectOnMouse(
+        location, static_cast<std::uint8_t>(m_dm->FAllProfileSettingInfo.CurrentGame), &present);
+    return finishSwitch(location, selected, present, host);
+}
+
+SessionResult ProfileSession::switchProfileGroupMouseFirst(int location, SessionHost &host)
+{
+    if (!TDM::IsProfileGroupIndexInRange(location))
+        return SessionResult::NoSuchLocation;
+    // The mode command names the stored profile the group will make current.
+    if (const SessionResult fresh = refreshIfStale(); fresh != SessionResult::Done)
+        return fresh;
+    const auto game =
+        static_cast<std::uint8_t>(m_dm->FProfileSettingGroup.ProfileIndexOfProfileGroup[location]);
+    bool present = false;
+    LinkOutcome selected;
+    const bool reachable = m_mouse && m_mouse->reachable();
+    if (reachable)
+        selected = selectOnMouse(location, game, &present);
+    if (const SessionResult saved = storeProfileGroup(location); saved != SessionResult::Done)
+        return saved;
+    if (!reachable)
+        return failed(SessionResult::MouseUnreachable,
+                      m_mouse ? m_mouse->unreachableReason() : QString());
+    return finishSwitch(location, selected, present, host);
 }
 
 // --- profile files -------------------------------------------------------------------

@@ -1,0 +1,89 @@
+#include "monitor/appprofileswitcher.h"
+
+#include "monitor/monitorcontroller.h"
+#include "platform/focus/focuswatcher.h"
+#include "platform/registry/registrystore.h"
+#include "shared/profiles/profiledefaults.h"
+#include "shared/session/profilesession.h"
+
+#include <exception>
+
+AppProfileSwitcher::AppProfileSwitcher(FocusWatcher &watcher, ProfileSession &session,
+                                       SessionHost &host, QObject *parent)
+    : QObject(parent), m_watcher(watcher), m_session(session), m_host(host),
+      m_rules(session.registry()), m_chosen(storedChoice())
+{
+    connect(&m_watcher, &FocusWatcher::focusChanged, this, &AppProfileSwitcher::focusChanged);
+}
+
+int AppProfileSwitcher::storedChoice() const
+{
+    try {
+        const std::optional<quint32> stored = m_session.registry().readDword(
+            RegistryRoot::CurrentUser, QString::fromUtf16(ProfileDefaults::RegistryKeyPath),
+            QString::fromUtf16(ProfileDefaults::ProfileIdValueName));
+        if (stored && *stored <= 1)
+            return static_cast<int>(*stored);
+    } catch (const std::exception &e) {
+        qCWarning(lcMonitor) << "the last chosen profile cannot be read:" << e.what();
+    }
+    return m_session.dm().FProfileGroupIndex == 1 ? 1 : 0;
+}
+
+bool AppProfileSwitcher::start(QString *error)
+{
+    return m_watcher.start(error);
+}
+
+void AppProfileSwitcher::userChose(int location)
+{
+    if (location != 0 && location != 1)
+        return;
+    m_chosen = location;
+    m_mouseOn = location;
+}
+
+bool AppProfileSwitcher::isPaused() const
+{
+    return m_rules.load().paused;
+}
+
+void AppProfileSwitcher::setPaused(bool paused)
+{
+    m_rules.setPaused(paused);
+}
+
+void AppProfileSwitcher::focusChanged(const FocusedApplication &application)
+{
+    // Switching under the profile being edited would change what the user
+    // looks at; no application in front changes nothing either.
+    if (application.isEmpty() || AppProfileRules::isConfigurationWindow(application.ids))
+        return;
+    AppProfileSettings settings;
+    try {
+        settings = m_rules.load();
+    } catch (const std::exception &e) {
+        qCWarning(lcMonitor) << "the application profiles cannot be read:" << e.what();
+        return;
+    }
+    if (settings.paused)
+        return;
+    const int location = settings.locationFor(application.ids).value_or(m_chosen);
+    if (m_mouseOn == location)
+        return;
+    const SessionResult result = m_session.switchProfileGroupMouseFirst(location, m_host);
+    if (result != SessionResult::Done && result != SessionResult::SwitchedWithoutMouse &&
+        result != SessionResult::MouseUnreachable) {
+        qCWarning(lcMonitor).noquote() << m_session.textOf(result);
+        // The saves failed, before or after the mouse was told: the next
+        // focus change tries the whole switch again.
+        if (result == SessionResult::StorageFailed) {
+            m_mouseOn.reset();
+            return;
+        }
+    }
+    m_mouseOn = location;
+    qCInfo(lcMonitor).noquote() << "application profile:" << application.ids.value(0) << "->"
+                                << location;
+    emit switched(location);
+}
