@@ -20,23 +20,47 @@ QStringList ids(const char *instance, const char *windowClass)
     return {QString::fromLatin1(instance), QString::fromLatin1(windowClass)};
 }
 
-TEST(X11FocusWatcher, FollowsTheActiveWindowsApplication)
+class X11FocusWatcherTest : public ::testing::Test
 {
-    if (!X11Desktop::installed())
-        GTEST_SKIP() << "Xvfb or openbox not installed";
+protected:
+    void SetUp() override
+    {
+        if (!X11Desktop::installed())
+            GTEST_SKIP() << "Xvfb or openbox not installed";
+    }
+    // Xvfb, with openbox when asked.
+    bool startDesktop(bool windowManager)
+    {
+        std::string problem;
+        const bool started = desktop.start(&problem, windowManager);
+        EXPECT_TRUE(started) << problem;
+        return started;
+    }
+    // A watcher whose signals are noted in seen; empty when start() failed,
+    // with the reason in error.
+    bool startWatcher()
+    {
+        watcher = createX11FocusWatcher();
+        QObject::connect(
+            watcher.get(), &FocusWatcher::focusChanged,
+            [this](const FocusedApplication &application) { seen.append(application.ids); });
+        return watcher->start(&error);
+    }
+
     X11Desktop desktop;
-    std::string problem;
-    ASSERT_TRUE(desktop.start(&problem)) << problem;
+    std::unique_ptr<FocusWatcher> watcher;
+    QList<QStringList> seen;
+    QString error;
+};
+
+TEST_F(X11FocusWatcherTest, FollowsTheActiveWindowsApplication)
+{
+    ASSERT_TRUE(startDesktop(true));
     const xcb_window_t alpha = desktop.createWindow("alpha", "Alpha");
     ASSERT_TRUE(desktop.bringToFront(alpha));
 
-    std::unique_ptr<FocusWatcher> watcher = createX11FocusWatcher();
+    ASSERT_TRUE(startWatcher()) << error.toStdString();
     EXPECT_EQ(watcher->name(), QStringLiteral("x11"));
-    QList<QStringList> seen;
-    QObject::connect(watcher.get(), &FocusWatcher::focusChanged,
-                     [&](const FocusedApplication &application) { seen.append(application.ids); });
-    QString error;
-    ASSERT_TRUE(watcher->start(&error)) << error.toStdString();
     EXPECT_EQ(watcher->current().ids, ids("alpha", "Alpha"));
     EXPECT_EQ(watcher->current().title, QStringLiteral("alpha"));
 
@@ -72,13 +96,9 @@ TEST(X11FocusWatcher, FollowsTheActiveWindowsApplication)
 // The announcements one by one, from a window manager the test plays:
 // windows of one application count as one, and an announced window that has
 // gone already reads as no application.
-TEST(X11FocusWatcher, EachAnnouncementIsReadAsItComes)
+TEST_F(X11FocusWatcherTest, EachAnnouncementIsReadAsItComes)
 {
-    if (!X11Desktop::installed())
-        GTEST_SKIP() << "Xvfb or openbox not installed";
-    X11Desktop desktop;
-    std::string problem;
-    ASSERT_TRUE(desktop.start(&problem, false)) << problem;
+    ASSERT_TRUE(startDesktop(false));
     desktop.actAsWindowManager();
     const xcb_window_t alpha = desktop.createWindow("alpha", "Alpha");
     const xcb_window_t alphaToo = desktop.createWindow("alpha", "Alpha");
@@ -86,12 +106,7 @@ TEST(X11FocusWatcher, EachAnnouncementIsReadAsItComes)
     const xcb_window_t gone = desktop.createWindow("gone", "Gone");
     desktop.setActiveWindow(alpha);
 
-    std::unique_ptr<FocusWatcher> watcher = createX11FocusWatcher();
-    QList<QStringList> seen;
-    QObject::connect(watcher.get(), &FocusWatcher::focusChanged,
-                     [&](const FocusedApplication &application) { seen.append(application.ids); });
-    QString error;
-    ASSERT_TRUE(watcher->start(&error)) << error.toStdString();
+    ASSERT_TRUE(startWatcher()) << error.toStdString();
     ASSERT_EQ(watcher->current().ids, ids("alpha", "Alpha"));
 
     auto announce = [&](xcb_window_t window, qsizetype count) {
@@ -109,20 +124,12 @@ TEST(X11FocusWatcher, EachAnnouncementIsReadAsItComes)
                                         ids("beta", "Beta")}));
 }
 
-TEST(X11FocusWatcher, StartSaysWhyWithoutAnEwmhWindowManagerOrADisplay)
+TEST_F(X11FocusWatcherTest, StartSaysWhyWithoutAnEwmhWindowManagerOrADisplay)
 {
-    if (!X11Desktop::installed())
-        GTEST_SKIP() << "Xvfb or openbox not installed";
-    {
-        X11Desktop desktop;
-        std::string problem;
-        ASSERT_TRUE(desktop.start(&problem, false)) << problem;
-        QString error;
-        EXPECT_FALSE(createX11FocusWatcher()->start(&error));
-        EXPECT_TRUE(error.contains(QStringLiteral("EWMH"))) << error.toStdString();
-    }
+    ASSERT_TRUE(startDesktop(false));
+    EXPECT_FALSE(startWatcher());
+    EXPECT_TRUE(error.contains(QStringLiteral("EWMH"))) << error.toStdString();
     qputenv("DISPLAY", ":9999");
-    QString error;
     EXPECT_FALSE(createX11FocusWatcher()->start(&error));
     EXPECT_TRUE(error.contains(QStringLiteral("cannot be opened"))) << error.toStdString();
     qunsetenv("DISPLAY");
