@@ -66,8 +66,10 @@ void AppProfileSwitcher::focusChanged(const FocusedApplication &application)
         qCWarning(lcMonitor) << "the application profiles cannot be read:" << e.what();
         return;
     }
-    if (settings.paused)
+    if (settings.paused) {
+        qCDebug(lcMonitor).noquote() << "application profiles paused:" << application.ids.value(0);
         return;
+    }
     const int location = settings.locationFor(application.ids).value_or(m_chosen);
     if (m_mouseOn == location)
         return;

@@ -385,7 +385,7 @@ TEST_F(Qxctl, ReadCommandsAnswerInJsonWithTheirSchema)
 
 TEST_F(Qxctl, ApplicationProfilesAreAddedListedRemovedAndPaused)
 {
-    qputenv("QXMOUSE_FOCUS", "none");
+    // The test environment turns the focus watcher off (QXMOUSE_FOCUS=none).
     auto listed = [this] {
         const Outcome run = qxctl({"app-profile", "list", "--json"});
         EXPECT_EQ(run.code, 0) << run.err.toStdString();
@@ -445,7 +445,6 @@ TEST_F(Qxctl, ApplicationProfilesAreAddedListedRemovedAndPaused)
     run = qxctl({"app-profile", "add", "qxcfg", "1"});
     EXPECT_TRUE(run.err.contains(QStringLiteral("设置窗口不能拥有应用程序配置")))
         << run.err.toStdString();
-    qunsetenv("QXMOUSE_FOCUS");
 }
 
 TEST_F(Qxctl, AMonitorThatDoesNotAnswerIsNamed)
