@@ -7,6 +7,7 @@
 #include "platform/hid/sim/simprotocol.h"
 #include "platform/hid/sim/simsocket.h"
 #include "simdaemon.h"
+#include "testhome.h"
 #include "x11desktop.h"
 
 #include <QCoreApplication>
@@ -60,12 +61,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir root;
-    qputenv("HOME", root.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", QDir(root.path()).filePath(QStringLiteral(".config")).toLocal8Bit());
-    const QString run = QDir(root.path()).filePath(QStringLiteral("run"));
-    QDir().mkpath(run);
-    QFile::setPermissions(run, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("XDG_RUNTIME_DIR", run.toLocal8Bit());
+    qxtest::usePrivateHome(root.path());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_LOGGING_RULES", "qx.*=false");
     qputenv("QXMOUSE_FOCUS", "x11");

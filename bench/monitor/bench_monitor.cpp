@@ -13,6 +13,7 @@
 #include "shared/records/assignment.h"
 #include "shared/session/profilesession.h"
 #include "sim/siminprocessbackend.h"
+#include "testhome.h"
 #include "x11desktop.h"
 
 #include <QApplication>
@@ -165,12 +166,7 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_LOGGING_RULES", "qx.*=false");
     QTemporaryDir root;
-    qputenv("HOME", root.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", QDir(root.path()).filePath(QStringLiteral(".config")).toLocal8Bit());
-    const QString run = QDir(root.path()).filePath(QStringLiteral("run"));
-    QDir().mkpath(run);
-    QFile::setPermissions(run, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("XDG_RUNTIME_DIR", run.toLocal8Bit());
+    qxtest::usePrivateHome(root.path());
     QApplication app(argc, argv);
 
     dispatchLatency();
