@@ -7,12 +7,18 @@
 #include "shared/session/profilesession.h"
 
 #include <exception>
+#include <memory>
 
 AppProfileSwitcher::AppProfileSwitcher(FocusWatcher &watcher, ProfileSession &session,
-                                       SessionHost &host, QObject *parent)
-    : QObject(parent), m_watcher(watcher), m_session(session), m_host(host),
+                                       StoreRunner runStore, QObject *parent)
+    : QObject(parent), m_watcher(watcher), m_session(session), m_runStore(std::move(runStore)),
       m_rules(session.registry()), m_chosen(storedChoice())
 {
+    if (!m_runStore)
+        m_runStore = [](std::function<void()> work, std::function<void()> afterwards) {
+            work();
+            afterwards();
+        };
     connect(&m_watcher, &FocusWatcher::focusChanged, this, &AppProfileSwitcher::focusChanged);
 }
 
@@ -73,19 +79,27 @@ void AppProfileSwitcher::focusChanged(const FocusedApplication &application)
     const int location = settings.locationFor(application.ids).value_or(m_chosen);
     if (m_mouseOn == location)
         return;
-    const SessionResult result = m_session.switchProfileGroupMouseFirst(location, m_host);
-    if (result != SessionResult::Done && result != SessionResult::SwitchedWithoutMouse &&
-        result != SessionResult::MouseUnreachable) {
-        qCWarning(lcMonitor).noquote() << m_session.textOf(result);
-        // The saves failed, before or after the mouse was told: the next
-        // focus change tries the whole switch again.
-        if (result == SessionResult::StorageFailed) {
-            m_mouseOn.reset();
-            return;
-        }
-    }
+    // The mouse first: the switch is felt before the slower saves.
+    const SessionResult selected = m_session.selectProfileGroupOnMouse(location);
+    if (selected != SessionResult::Done && selected != SessionResult::SwitchedWithoutMouse)
+        qCWarning(lcMonitor).noquote() << m_session.textOf(selected);
     m_mouseOn = location;
     qCInfo(lcMonitor).noquote() << "application profile:" << application.ids.value(0) << "->"
                                 << location;
-    emit switched(location);
+    auto saved = std::make_shared<bool>(false);
+    m_runStore(
+        [this, location, saved] {
+            const SessionResult result = m_session.saveProfileGroupSwitch(location);
+            *saved = result == SessionResult::Done;
+            if (*saved)
+                return;
+            qCWarning(lcMonitor).noquote() << m_session.textOf(result);
+            // The next focus change tries the whole switch again.
+            if (m_mouseOn == location)
+                m_mouseOn.reset();
+        },
+        [this, location, saved] {
+            if (*saved)
+                emit switched(location);
+        });
 }

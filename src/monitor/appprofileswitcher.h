@@ -10,11 +10,11 @@
 
 #include <QObject>
 
+#include <functional>
 #include <optional>
 
 class FocusWatcher;
 class ProfileSession;
-class SessionHost;
 struct FocusedApplication;
 
 class AppProfileSwitcher : public QObject
@@ -22,9 +22,14 @@ class AppProfileSwitcher : public QObject
     Q_OBJECT
 
 public:
-    // host: the program's, for the session's switch. The user's last choice
-    // starts as the stored "ProfileID" (else the current profile group).
-    AppProfileSwitcher(FocusWatcher &watcher, ProfileSession &session, SessionHost &host,
+    // Runs work on the settings store (with its lock) and then afterwards
+    // (without); the monitor queues both behind its other store work.
+    using StoreRunner =
+        std::function<void(std::function<void()> work, std::function<void()> afterwards)>;
+
+    // runStore: empty runs both at once. The user's last choice starts as the
+    // stored "ProfileID" (else the current profile group).
+    AppProfileSwitcher(FocusWatcher &watcher, ProfileSession &session, StoreRunner runStore = {},
                        QObject *parent = nullptr);
 
     // Starts the watcher; false with *error (translated) where it cannot work.
@@ -55,7 +60,7 @@ private:
 
     FocusWatcher &m_watcher;
     ProfileSession &m_session;
-    SessionHost &m_host;
+    StoreRunner m_runStore;
     AppProfileRules m_rules;
     int m_chosen = 0;
     // Where this monitor last put the mouse or saw the user put it.

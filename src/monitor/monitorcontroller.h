@@ -29,6 +29,7 @@ class MacroPlayer;
 class MouseLink;
 class ProfileSession;
 class ProgramConfig;
+class StoreTurns;
 class TuiHIDData;
 class TuiHIDEvent;
 class TuiLanguage;
@@ -152,11 +153,17 @@ private:
     void storeRecording(int keyIndex);
     // The window follows an automatic switch as it follows the mouse's own.
     void tellWindowOfSwitch(int location);
+    void writeRecording(const TMACROKEYINFO &macro);
+    // What a device event does outside the store, once it is decided.
+    void act(const Dispatch::Decision &decision, qint64 wParam);
     void checkDrift();
 
     ProfileSession &m_session;
     TuiLanguage &m_language;
     Services m_services;
+    // Every store step of the monitor takes its turn here: the event loop
+    // never waits for another program's hold on the store.
+    std::unique_ptr<StoreTurns> m_store;
     std::unique_ptr<MouseLink> m_mouse;
     std::unique_ptr<DriftCheck> m_drift;
     int m_driftChecks = 0;

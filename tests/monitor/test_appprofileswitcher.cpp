@@ -14,7 +14,6 @@
 #include "shared/lang/uilanguage.h"
 #include "shared/profiles/profiledefaults.h"
 #include "shared/session/profilesession.h"
-#include "shared/session/sessionhost.h"
 #include "sim/siminprocessbackend.h"
 #include "testhome.h"
 #include "waituntil.h"
@@ -42,18 +41,6 @@ FocusedApplication app(const QStringList &ids)
 {
     return {ids, ids.value(0)};
 }
-
-class Host : public SessionHost
-{
-public:
-    void showWarning(const QString &, const QString &) override {}
-    void startPointerSettings(const TPointerSettingsCache &) override {}
-    void notifyMonitor(std::int64_t, std::int64_t) override {}
-    void startProgress(int) override {}
-    void blockWritten(int, int) override {}
-    void processEvents() override {}
-    void sleepMs(int) override {}
-};
 
 // The mouse's side: mode commands (report 2, command 1) as the mouse got them.
 struct SimMouse {
@@ -101,8 +88,7 @@ protected:
     SimMouse sim;
     MouseLink link{createInProcessSimBackend(sim.mouse), QStringList()};
     FakeFocusWatcher watcher;
-    Host host;
-    AppProfileSwitcher switcher{watcher, session, host};
+    AppProfileSwitcher switcher{watcher, session};
     // What qxctl and the window use: the same store, another reader.
     AppProfileRules rules{registry};
     QList<int> switched;

@@ -14,6 +14,7 @@ class HotplugSource;
 class InputInjector;
 class MicrophoneControl;
 class PointerSettingsAdapter;
+struct PointerReason;
 class RegistryStore;
 
 // The store of this platform for the current user, opened at its standard
@@ -62,10 +63,10 @@ std::unique_ptr<MicrophoneControl> loadMicrophoneModule(const QStringList &candi
 std::unique_ptr<InputInjector> createInputInjector(QString *why);
 
 // The one place where the backend of this desktop is chosen. Null when this
-// desktop's pointer settings cannot be changed; *why (if given) then holds a
-// translated explanation to show the user once. Callers skip the pointer
-// settings in that case and keep everything else working.
-std::unique_ptr<PointerSettingsAdapter> createPointerSettingsAdapter(QString *why);
+// desktop's pointer settings cannot be changed; *why (if given) then holds the
+// explanation to show the user once. Callers skip the pointer settings in that
+// case and keep everything else working.
+std::unique_ptr<PointerSettingsAdapter> createPointerSettingsAdapter(PointerReason *why);
 
 // The one place where this session's focus watcher is chosen; never null.
 // QXMOUSE_FOCUS = x11 or none overrides the choice (tests, a desktop that

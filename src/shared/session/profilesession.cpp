@@ -386,18 +386,6 @@ LinkOutcome ProfileSession::selectOnMouse(int location, std::uint8_t game, bool 
     return selected;
 }
 
-SessionResult ProfileSession::finishSwitch(int location, const LinkOutcome &selected, bool present,
-                                           SessionHost &host)
-{
-    const SessionResult written = writeProfileId(location);
-    host.notifyMonitor(1, location);
-    if (written != SessionResult::Done)
-        return written;
-    if (selected.result != LinkResult::Done && selected.result != LinkResult::NoMouse)
-        return failed(SessionResult::DeviceError, linkText(selected));
-    return present ? SessionResult::Done : SessionResult::SwitchedWithoutMouse;
-}
-
 SessionResult ProfileSession::switchProfileGroup(int location, SessionHost &host)
 {
     if (!TDM::IsProfileGroupIndexInRange(location))
@@ -412,29 +400,39 @@ SessionResult ProfileSession::switchProfileGroup(int location, SessionHost &host
     bool present = false;
     const LinkOutcome selected = selectOnMouse(
         location, static_cast<std::uint8_t>(m_dm->FAllProfileSettingInfo.CurrentGame), &present);
-    return finishSwitch(location, selected, present, host);
+    const SessionResult written = writeProfileId(location);
+    host.notifyMonitor(1, location);
+    if (written != SessionResult::Done)
+        return written;
+    if (selected.result != LinkResult::Done && selected.result != LinkResult::NoMouse)
+        return failed(SessionResult::DeviceError, linkText(selected));
+    return present ? SessionResult::Done : SessionResult::SwitchedWithoutMouse;
 }
 
-SessionResult ProfileSession::switchProfileGroupMouseFirst(int location, SessionHost &host)
+SessionResult ProfileSession::selectProfileGroupOnMouse(int location)
 {
     if (!TDM::IsProfileGroupIndexInRange(location))
         return SessionResult::NoSuchLocation;
-    // The mode command names the stored profile the group will make current.
-    if (const SessionResult fresh = refreshIfStale(); fresh != SessionResult::Done)
-        return fresh;
+    if (!m_mouse || !m_mouse->reachable())
+        return failed(SessionResult::MouseUnreachable,
+                      m_mouse ? m_mouse->unreachableReason() : QString());
+    // The mode command names the stored profile the group makes current.
     const auto game =
         static_cast<std::uint8_t>(m_dm->FProfileSettingGroup.ProfileIndexOfProfileGroup[location]);
     bool present = false;
-    LinkOutcome selected;
-    const bool reachable = m_mouse && m_mouse->reachable();
-    if (reachable)
-        selected = selectOnMouse(location, game, &present);
+    const LinkOutcome selected = selectOnMouse(location, game, &present);
+    if (selected.result != LinkResult::Done && selected.result != LinkResult::NoMouse)
+        return failed(SessionResult::DeviceError, linkText(selected));
+    return present ? SessionResult::Done : SessionResult::SwitchedWithoutMouse;
+}
+
+SessionResult ProfileSession::saveProfileGroupSwitch(int location)
+{
+    if (!TDM::IsProfileGroupIndexInRange(location))
+        return SessionResult::NoSuchLocation;
     if (const SessionResult saved = storeProfileGroup(location); saved != SessionResult::Done)
         return saved;
-    if (!reachable)
-        return failed(SessionResult::MouseUnreachable,
-                      m_mouse ? m_mouse->unreachableReason() : QString());
-    return finishSwitch(location, selected, present, host);
+    return writeProfileId(location);
 }
 
 // --- profile files -------------------------------------------------------------------

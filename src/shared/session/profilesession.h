@@ -146,9 +146,13 @@ public:
     // into the mouse, "ProfileID", and tells the monitor. The store's lock
     // is let go before the mouse is reached.
     SessionResult switchProfileGroup(int location, SessionHost &host);
-    // The same switch for the focused application's rule: the mouse is told
-    // first, so the switch is felt at once, and the saves follow.
-    SessionResult switchProfileGroupMouseFirst(int location, SessionHost &host);
+    // The same switch for the focused application's rule, in two steps so
+    // that the mouse is told first and the switch is felt at once: the
+    // location byte and mode command (the store is not touched; Done,
+    // SwitchedWithoutMouse, MouseUnreachable or DeviceError), then the
+    // saves of switchProfileGroup with "ProfileID".
+    SessionResult selectProfileGroupOnMouse(int location);
+    SessionResult saveProfileGroupSwitch(int location);
     // "ProfileID" = value, only into an existing key.
     SessionResult writeProfileId(int value);
 
@@ -200,9 +204,6 @@ private:
     SessionResult storeProfileGroup(int location);
     // Location byte and mode command; *present says whether a mouse was there.
     LinkOutcome selectOnMouse(int location, std::uint8_t game, bool *present);
-    // "ProfileID", the monitor told, and the outcome of the whole switch.
-    SessionResult finishSwitch(int location, const LinkOutcome &selected, bool present,
-                               SessionHost &host);
     SessionResult storageFailed(const std::exception &error);
     void reloadLocked();
     // The writes and the revision in one transaction.
