@@ -377,13 +377,19 @@ SessionResult ProfileSession::storeProfileGroup(int location)
     });
 }
 
-LinkOutcome ProfileSession::selectOnMouse(int location, std::uint8_t game, bool *present)
+SessionResult ProfileSession::selectOnMouse(int location, std::uint8_t game)
 {
+    // The mouse is reached with the store's lock let go.
+    if (!m_mouse || !m_mouse->reachable())
+        return failed(SessionResult::MouseUnreachable,
+                      m_mouse ? m_mouse->unreachableReason() : QString());
     LinkOutcome selected = m_mouse->presence();
-    *present = selected.ok();
-    if (*present)
+    const bool present = selected.ok();
+    if (present)
         selected = m_mouse->selectLocation(location, game);
-    return selected;
+    if (selected.result != LinkResult::Done && selected.result != LinkResult::NoMouse)
+        return failed(SessionResult::DeviceError, linkText(selected));
+    return present ? SessionResult::Done : SessionResult::SwitchedWithoutMouse;
 }
 
 SessionResult ProfileSession::switchProfileGroup(int location, SessionHost &host)
@@ -392,38 +398,23 @@ SessionResult ProfileSession::switchProfileGroup(int location, SessionHost &host
         return SessionResult::NoSuchLocation;
     if (const SessionResult saved = storeProfileGroup(location); saved != SessionResult::Done)
         return saved;
-
-    // The mouse is reached with the store's lock let go.
-    if (!m_mouse || !m_mouse->reachable())
-        return failed(SessionResult::MouseUnreachable,
-                      m_mouse ? m_mouse->unreachableReason() : QString());
-    bool present = false;
-    const LinkOutcome selected = selectOnMouse(
-        location, static_cast<std::uint8_t>(m_dm->FAllProfileSettingInfo.CurrentGame), &present);
+    const SessionResult selected = selectOnMouse(
+        location, static_cast<std::uint8_t>(m_dm->FAllProfileSettingInfo.CurrentGame));
+    if (selected == SessionResult::MouseUnreachable)
+        return selected;
     const SessionResult written = writeProfileId(location);
     host.notifyMonitor(1, location);
-    if (written != SessionResult::Done)
-        return written;
-    if (selected.result != LinkResult::Done && selected.result != LinkResult::NoMouse)
-        return failed(SessionResult::DeviceError, linkText(selected));
-    return present ? SessionResult::Done : SessionResult::SwitchedWithoutMouse;
+    return written != SessionResult::Done ? written : selected;
 }
 
 SessionResult ProfileSession::selectProfileGroupOnMouse(int location)
 {
     if (!TDM::IsProfileGroupIndexInRange(location))
         return SessionResult::NoSuchLocation;
-    if (!m_mouse || !m_mouse->reachable())
-        return failed(SessionResult::MouseUnreachable,
-                      m_mouse ? m_mouse->unreachableReason() : QString());
     // The mode command names the stored profile the group makes current.
-    const auto game =
-        static_cast<std::uint8_t>(m_dm->FProfileSettingGroup.ProfileIndexOfProfileGroup[location]);
-    bool present = false;
-    const LinkOutcome selected = selectOnMouse(location, game, &present);
-    if (selected.result != LinkResult::Done && selected.result != LinkResult::NoMouse)
-        return failed(SessionResult::DeviceError, linkText(selected));
-    return present ? SessionResult::Done : SessionResult::SwitchedWithoutMouse;
+    return selectOnMouse(
+        location,
+        static_cast<std::uint8_t>(m_dm->FProfileSettingGroup.ProfileIndexOfProfileGroup[location]));
 }
 
 SessionResult ProfileSession::saveProfileGroupSwitch(int location)

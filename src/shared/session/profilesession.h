@@ -202,8 +202,9 @@ private:
     SessionResult failed(SessionResult result, const QString &detail);
     // The switch's saves: the group made current, the set records saved.
     SessionResult storeProfileGroup(int location);
-    // Location byte and mode command; *present says whether a mouse was there.
-    LinkOutcome selectOnMouse(int location, std::uint8_t game, bool *present);
+    // Location byte and mode command: Done, SwitchedWithoutMouse,
+    // MouseUnreachable or DeviceError.
+    SessionResult selectOnMouse(int location, std::uint8_t game);
     SessionResult storageFailed(const std::exception &error);
     void reloadLocked();
     // The writes and the revision in one transaction.
