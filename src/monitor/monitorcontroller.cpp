@@ -162,12 +162,15 @@ void MonitorController::setAppProfilesPaused(bool paused)
 {
     if (!m_appProfiles)
         return;
-    try {
-        m_appProfiles->setPaused(paused);
-        qCInfo(lcMonitor) << "application profiles paused:" << paused;
-    } catch (const std::exception &e) {
-        qCWarning(lcMonitor).noquote() << resultText(e);
-    }
+    // In the store's turn: the tray never waits for another program.
+    m_store->run([this, paused] {
+        try {
+            m_appProfiles->setPaused(paused);
+            qCInfo(lcMonitor) << "application profiles paused:" << paused;
+        } catch (const std::exception &e) {
+            qCWarning(lcMonitor).noquote() << resultText(e);
+        }
+    });
 }
 
 void MonitorController::tellWindowOfSwitch(int location)

@@ -83,7 +83,8 @@ public:
     AppProfileSwitcher *appProfiles() const { return m_appProfiles.get(); }
     // The tray's pause switch of the per-application profiles, kept in the
     // settings store (qxctl and the window change it too). A store that
-    // cannot be read counts as not paused; a failed write is logged.
+    // cannot be read counts as not paused; the write waits its turn on the
+    // store, and a failed one is logged.
     bool appProfilesPaused() const;
     void setAppProfilesPaused(bool paused);
 
