@@ -80,20 +80,20 @@ void AppProfileSwitcher::focusChanged(const FocusedApplication &application)
     if (m_mouseOn == location)
         return;
     // The mouse first: the switch is felt before the slower saves.
-    const SessionResult selected = m_session.selectProfileGroupOnMouse(location);
-    if (selected != SessionResult::Done && selected != SessionResult::SwitchedWithoutMouse)
-        qCWarning(lcMonitor).noquote() << m_session.textOf(selected);
+    const SessionOutcome selected = m_session.selectProfileGroupOnMouse(location);
+    if (!selected.ok() && selected.result != SessionResult::SwitchedWithoutMouse)
+        qCWarning(lcMonitor).noquote() << resultText(selected);
     m_mouseOn = location;
     qCInfo(lcMonitor).noquote() << "application profile:" << application.ids.value(0) << "->"
                                 << location;
     auto saved = std::make_shared<bool>(false);
     m_runStore(
         [this, location, saved] {
-            const SessionResult result = m_session.saveProfileGroupSwitch(location);
-            *saved = result == SessionResult::Done;
+            const SessionOutcome result = m_session.saveProfileGroupSwitch(location);
+            *saved = result.ok();
             if (*saved)
                 return;
-            qCWarning(lcMonitor).noquote() << m_session.textOf(result);
+            qCWarning(lcMonitor).noquote() << resultText(result);
             // The next focus change tries the whole switch again.
             if (m_mouseOn == location)
                 m_mouseOn.reset();

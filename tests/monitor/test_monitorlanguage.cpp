@@ -6,6 +6,7 @@
 #include "monitor/monitorwindow.h"
 #include "platform/focus/fake/fakefocuswatcher.h"
 #include "platform/registry/fake/fakeregistrystore.h"
+#include "sessionsetup.h"
 #include "shared/appprofiles/appprofilerules.h"
 #include "shared/common/programconfig.h"
 #include "shared/lang/uilanguage.h"
@@ -106,7 +107,7 @@ protected:
         };
         env.documentsFolder = qxtest::processDocuments();
         auto session = std::make_unique<ProfileSession>(m_registry, env);
-        TDM &dm = session->dm();
+        TDM &dm = setupDm(*session);
         dm.FAllProfileSettingInfo.CurrentLanguage = static_cast<Byte>(storedLanguage);
         dm.SaveBackAllProfileSettingInfo();
         return session;
@@ -151,7 +152,7 @@ TEST_F(MonitorLanguage, AnIndexWithoutALanguageLeavesAnIdleMonitorAtRest)
 TEST_F(MonitorLanguage, TheLanguageMessageWithABadIndexChangesNothing)
 {
     auto session = makeSession(0);
-    TDM *dm = &session->dm();
+    TDM *dm = &setupDm(*session);
     TuiLanguage language(m_chinese, nullptr);
     MonitorController controller(*session, language, m_config, {});
     TQXMonMain window(controller, m_config);
