@@ -30,6 +30,9 @@ packages=(
   openbox libxcb1-dev
   # the real HID path in a virtual machine (UHID under QEMU; udev for the rule)
   qemu-system-x86 linux-image-cloud-amd64 busybox-static udev
+  # key synthesis through uinput in a virtual machine: the generic kernel has
+  # the uinput module; libevdev reads the virtual keyboard back
+  linux-image-amd64 libevdev-dev
   # installation: manual pages, desktop data checks, the Debian package
   scdoc desktop-file-utils appstream libxml2-utils dpkg-dev lintian
 )
