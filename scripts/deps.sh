@@ -26,6 +26,8 @@ packages=(
   # which application is in front: the Wayland client library, and sway
   # headless with Qt Wayland windows for the wlroots watcher's tests
   libwayland-dev sway qt6-wayland
+  # the focused application under a real EWMH window manager; the X11 focus watcher
+  openbox libxcb1-dev
   # the real HID path in a virtual machine (UHID under QEMU; udev for the rule)
   qemu-system-x86 linux-image-cloud-amd64 busybox-static udev
   # key synthesis through uinput in a virtual machine: the generic kernel has

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class FocusWatcher;
 class HidBackend;
 class HotplugSource;
 class InputInjector;
@@ -70,3 +71,8 @@ std::unique_ptr<InputInjector> createInputInjector(QString *why);
 // explanation to show the user once. Callers skip the pointer settings in that
 // case and keep everything else working.
 std::unique_ptr<PointerSettingsAdapter> createPointerSettingsAdapter(PointerReason *why);
+
+// The one place where this session's focus watcher is chosen; never null.
+// QXMOUSE_FOCUS = x11 or none overrides the choice (tests, a desktop that
+// misreports itself). Where no watcher works, start() fails with the reason.
+std::unique_ptr<FocusWatcher> createFocusWatcher();

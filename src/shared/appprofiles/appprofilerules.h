@@ -33,7 +33,9 @@ struct AppProfileSettings {
 };
 
 // Why an id cannot name a rule; Valid when it can.
-enum class AppIdProblem { Valid, Empty, TooLong, BadCharacter };
+// ConfigurationWindow: the configuration window is never a rule's target (it
+// would switch the mouse under the profile being edited).
+enum class AppIdProblem { Valid, Empty, TooLong, BadCharacter, ConfigurationWindow };
 
 class AppProfileRules
 {
@@ -56,6 +58,8 @@ public:
     void setPaused(bool paused);
 
     static AppIdProblem checkId(const QString &appId);
+    // True when one of ids names our configuration window.
+    static bool isConfigurationWindow(const QStringList &ids);
     // The translated sentence for a problem (empty for Valid).
     static QString problemText(AppIdProblem problem);
 

@@ -73,6 +73,8 @@ TEST(AppProfileRulesTest, BadIdsAndLocationsAreRefusedBeforeTheStoreIsTouched)
         {QStringLiteral("a/b"), 0, AppIdProblem::BadCharacter},
         {QStringLiteral("a b"), 0, AppIdProblem::BadCharacter},
         {QStringLiteral("a\nb"), 0, AppIdProblem::BadCharacter},
+        {QStringLiteral("qxcfg"), 1, AppIdProblem::ConfigurationWindow},
+        {QStringLiteral("QXCfg"), 0, AppIdProblem::ConfigurationWindow},
         {QStringLiteral("org.gnome.Nautilus"), 2, AppIdProblem::Valid},
         {QStringLiteral("steam_app_570"), -1, AppIdProblem::Valid},
     };
