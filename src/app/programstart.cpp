@@ -56,7 +56,12 @@ ProgramStart::Outcome ProgramStart::begin(const ProgramStartOptions &options)
         }
     }
 
-    m_services = createPlatformServices(options.platform, &m_platformNotices);
+    PlatformOptions platform = options.platform;
+    // Plasma's watcher has KWin run a script of ours, found among our data.
+    if (platform.focusWatcher && platform.kwinFocusScript.isEmpty())
+        platform.kwinFocusScript =
+            ProgramData::locate(QStringLiteral("kwin/vantor-mouse-focus.js"));
+    m_services = createPlatformServices(platform, &m_platformNotices);
     m_config = ProgramConfig::load();
     m_documentsFolder = options.documentsFolder.isEmpty()
                             ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)

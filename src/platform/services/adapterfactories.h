@@ -75,4 +75,4 @@ std::unique_ptr<PointerSettingsAdapter> createPointerSettingsAdapter(PointerReas
 // The one place where this session's focus watcher is chosen; never null.
 // QXMOUSE_FOCUS = x11 or none overrides the choice (tests, a desktop that
 // misreports itself). Where no watcher works, start() fails with the reason.
-std::unique_ptr<FocusWatcher> createFocusWatcher();
+std::unique_ptr<FocusWatcher> createFocusWatcher(const QString &kwinScript = {});

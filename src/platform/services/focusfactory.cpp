@@ -1,4 +1,7 @@
 #include "platform/focus/focuswatcher.h"
+#include "platform/focus/gnome/gnomefocuswatcher.h"
+#include "platform/focus/kwin/kwinfocuswatcher.h"
+#include "platform/focus/wlr/wlrfocuswatcher.h"
 #include "platform/focus/x11/x11focuswatcher.h"
 #include "platform/services/adapterfactories.h"
 
@@ -35,12 +38,32 @@ private:
     QString m_detail;
 };
 
-// The Wayland desktops' watchers are chosen here, by the compositor of the
-// session (wlroots' foreign-toplevel list, a KWin script, a GNOME Shell
-// extension). Null while this desktop has none.
-std::unique_ptr<FocusWatcher> createWaylandFocusWatcher()
+bool desktopIs(const char *name)
 {
-    return nullptr;
+    const QStringList desktops =
+        qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(u':', Qt::SkipEmptyParts);
+    return desktops.contains(QLatin1String(name), Qt::CaseInsensitive);
+}
+
+std::unique_ptr<FocusWatcher> createKWin(const QString &script)
+{
+    if (script.isEmpty())
+        return std::make_unique<UnavailableFocusWatcher>(QT_TRANSLATE_NOOP(
+            "FocusWatcher", "The KWin script that reports the focused application is not "
+                            "installed (kwin/vantor-mouse-focus.js)"));
+    return createKWinFocusWatcher({script, QString()});
+}
+
+// The Wayland desktops' watchers, by the compositor of the session: Plasma
+// runs a KWin script of ours, GNOME Shell an extension of ours, and the
+// wlroots compositors (sway and others) publish their windows themselves.
+std::unique_ptr<FocusWatcher> createWaylandFocusWatcher(const QString &kwinScript)
+{
+    if (desktopIs("KDE"))
+        return createKWin(kwinScript);
+    if (desktopIs("GNOME"))
+        return createGnomeFocusWatcher();
+    return createWlrFocusWatcher();
 }
 
 bool isWaylandSession()
@@ -51,7 +74,7 @@ bool isWaylandSession()
 
 } // namespace
 
-std::unique_ptr<FocusWatcher> createFocusWatcher()
+std::unique_ptr<FocusWatcher> createFocusWatcher(const QString &kwinScript)
 {
     const QString choice = qEnvironmentVariable("QXMOUSE_FOCUS");
     if (choice == QLatin1String("none"))
@@ -59,16 +82,18 @@ std::unique_ptr<FocusWatcher> createFocusWatcher()
             "FocusWatcher", "Following the focused application is turned off (QXMOUSE_FOCUS)"));
     if (choice == QLatin1String("x11"))
         return createX11FocusWatcher();
+    if (choice == QLatin1String("wlr"))
+        return createWlrFocusWatcher();
+    if (choice == QLatin1String("kwin"))
+        return createKWin(kwinScript);
+    if (choice == QLatin1String("gnome"))
+        return createGnomeFocusWatcher();
     if (!choice.isEmpty())
         return std::make_unique<UnavailableFocusWatcher>(
             QT_TRANSLATE_NOOP("FocusWatcher", "QXMOUSE_FOCUS names no focus watcher: %1"), choice);
     // On Wayland the X display (XWayland) sees only some of the windows.
     if (isWaylandSession()) {
-        if (std::unique_ptr<FocusWatcher> watcher = createWaylandFocusWatcher())
-            return watcher;
-        return std::make_unique<UnavailableFocusWatcher>(
-            QT_TRANSLATE_NOOP("FocusWatcher", "This Wayland desktop does not tell programs which "
-                                              "application has the focus"));
+        return createWaylandFocusWatcher(kwinScript);
     }
     if (!qEnvironmentVariableIsEmpty("DISPLAY"))
         return createX11FocusWatcher();

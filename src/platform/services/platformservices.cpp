@@ -76,7 +76,7 @@ PlatformServices createPlatformServices(const PlatformOptions &options,
                                 }});
     }
     if (options.focusWatcher)
-        services.focusWatcher = createFocusWatcher();
+        services.focusWatcher = createFocusWatcher(options.kwinFocusScript);
     return services;
 }
 

@@ -32,6 +32,10 @@ struct PlatformOptions {
     bool injector = false;
     bool pointerSettings = false;
     bool focusWatcher = false;
+    // The KWin script of the Plasma focus watcher, as installed (the program
+    // finds it among its data); empty: none, Plasma's Wayland session then
+    // has no watcher.
+    QString kwinFocusScript;
 };
 
 // A one-time message about the platform, for the program to show once.

@@ -80,18 +80,27 @@ TEST(PlatformServices, AMissingHookLibraryStillGivesAHandle)
 TEST(PlatformServices, TheFocusWatcherFollowsTheSessionOrItsOverride)
 {
     struct Case {
-        const char *focus, *display, *wayland, *sessionType;
+        const char *focus, *display, *wayland, *sessionType, *desktop;
+        const char *kwinScript;
         const char *name;
         const char *reason; // part of start()'s reason; null: not started here
     };
     const Case cases[] = {
-        {"none", ":0", nullptr, nullptr, "none", "QXMOUSE_FOCUS"},
-        {"bogus", ":0", nullptr, nullptr, "none", "bogus"},
-        {"x11", nullptr, "wayland-0", "wayland", "x11", nullptr},
-        {nullptr, ":0", nullptr, "x11", "x11", nullptr},
-        {nullptr, ":0", "wayland-0", nullptr, "none", "Wayland"},
-        {nullptr, ":0", nullptr, "wayland", "none", "Wayland"},
-        {nullptr, nullptr, nullptr, nullptr, "none", "no desktop session"},
+        {"none", ":0", nullptr, nullptr, nullptr, "", "none", "QXMOUSE_FOCUS"},
+        {"bogus", ":0", nullptr, nullptr, nullptr, "", "none", "bogus"},
+        {"x11", nullptr, "wayland-0", "wayland", nullptr, "", "x11", nullptr},
+        {"wlr", ":0", nullptr, "x11", nullptr, "", "wlroots", nullptr},
+        {"gnome", ":0", nullptr, "x11", nullptr, "", "gnome", nullptr},
+        {"kwin", ":0", nullptr, "x11", nullptr, "/k.js", "kwin", nullptr},
+        // An X11 session of any desktop: EWMH.
+        {nullptr, ":0", nullptr, "x11", "KDE", "/k.js", "x11", nullptr},
+        {nullptr, ":0", nullptr, "x11", "GNOME", "", "x11", nullptr},
+        // Wayland, by the compositor.
+        {nullptr, ":0", "wayland-0", nullptr, "sway", "", "wlroots", nullptr},
+        {nullptr, ":0", nullptr, "wayland", "ubuntu:GNOME", "", "gnome", nullptr},
+        {nullptr, ":0", "wayland-0", "wayland", "KDE", "/k.js", "kwin", nullptr},
+        {nullptr, ":0", "wayland-0", "wayland", "KDE", "", "none", "KWin script"},
+        {nullptr, nullptr, nullptr, nullptr, nullptr, "", "none", "no desktop session"},
     };
     auto set = [](const char *name, const char *value) {
         if (value)
@@ -107,9 +116,11 @@ TEST(PlatformServices, TheFocusWatcherFollowsTheSessionOrItsOverride)
         set("DISPLAY", c.display);
         set("WAYLAND_DISPLAY", c.wayland);
         set("XDG_SESSION_TYPE", c.sessionType);
+        set("XDG_CURRENT_DESKTOP", c.desktop);
         PlatformOptions options = withoutRegistry();
         options.hid = false;
         options.focusWatcher = true;
+        options.kwinFocusScript = QString::fromLatin1(c.kwinScript);
         const PlatformServices services = createPlatformServices(options, nullptr);
         ASSERT_NE(services.focusWatcher, nullptr);
         EXPECT_EQ(services.focusWatcher->name(), QString::fromLatin1(c.name));
@@ -120,7 +131,8 @@ TEST(PlatformServices, TheFocusWatcherFollowsTheSessionOrItsOverride)
         }
     }
     EXPECT_EQ(createPlatformServices(withoutRegistry(), nullptr).focusWatcher, nullptr);
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE"})
+    for (const char *name :
+         {"DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "XDG_CURRENT_DESKTOP"})
         qunsetenv(name);
     qputenv("QXMOUSE_FOCUS", "none");
 }
