@@ -464,6 +464,7 @@ TEST_F(MainWindowTest, EveryControlHasAnAccessibleNameAndTabReachesThem)
                                   radio,
                                   u"BtnProfile1"_qs,
                                   u"BtnProfile2"_qs,
+                                  u"BtnApplications"_qs,
                                   u"BtnSave"_qs,
                                   u"BtnLoad"_qs,
                                   u"BtnRestor"_qs,

@@ -1,5 +1,6 @@
 #include "shared/appprofiles/appprofilerules.h"
 
+#include "platform/ipc/windowmessenger.h"
 #include "platform/registry/registrystore.h"
 #include "shared/profiles/profiledefaults.h"
 
@@ -108,7 +109,16 @@ AppIdProblem AppProfileRules::checkId(const QString &appId)
     const bool bad = std::any_of(appId.cbegin(), appId.cend(), [](QChar c) {
         return c.category() == QChar::Other_Control || c == u'\\' || c == u'/' || c.isSpace();
     });
-    return bad ? AppIdProblem::BadCharacter : AppIdProblem::Valid;
+    if (bad)
+        return AppIdProblem::BadCharacter;
+    return ownWindowIds().contains(appId, Qt::CaseInsensitive) ? AppIdProblem::OwnWindow
+                                                               : AppIdProblem::Valid;
+}
+
+QStringList AppProfileRules::ownWindowIds()
+{
+    const QString program = QString::fromLatin1(ConfigProgram);
+    return {program, program + QStringLiteral(".desktop")};
 }
 
 QString AppProfileRules::problemText(AppIdProblem problem)
@@ -125,6 +135,9 @@ QString AppProfileRules::problemText(AppIdProblem problem)
     case AppIdProblem::BadCharacter:
         return QCoreApplication::translate(
             "AppProfiles", "An application id has no spaces, slashes or control characters");
+    case AppIdProblem::OwnWindow:
+        return QCoreApplication::translate("AppProfiles",
+                                           "The configuration window cannot have a rule");
     }
     return {};
 }

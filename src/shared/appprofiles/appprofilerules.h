@@ -32,8 +32,9 @@ struct AppProfileSettings {
     std::optional<int> locationFor(const QStringList &ids) const;
 };
 
-// Why an id cannot name a rule; Valid when it can.
-enum class AppIdProblem { Valid, Empty, TooLong, BadCharacter };
+// Why an id cannot name a rule; Valid when it can. OwnWindow: the id is the
+// configuration window's own, which is never a rule's target.
+enum class AppIdProblem { Valid, Empty, TooLong, BadCharacter, OwnWindow };
 
 class AppProfileRules
 {
@@ -56,6 +57,10 @@ public:
     void setPaused(bool paused);
 
     static AppIdProblem checkId(const QString &appId);
+    // The ids the configuration window goes by: its X11 WM_CLASS (instance
+    // and class are both the program's name), its Wayland app id and the
+    // desktop entry a desktop may name it by.
+    static QStringList ownWindowIds();
     // The translated sentence for a problem (empty for Valid).
     static QString problemText(AppIdProblem problem);
 
