@@ -124,13 +124,6 @@ AppProfilesDialog::AppProfilesDialog(AppProfileRules &rules, AppProfileSettings 
     addRow->addWidget(m_newProfile);
     addRow->addWidget(m_add);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(m_ok);
-    buttons->addSpacing(24);
-    buttons->addWidget(m_cancel);
-    buttons->addStretch(1);
-
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(28, 16, 28, 20);
     layout->setSpacing(8);
@@ -143,7 +136,7 @@ AppProfilesDialog::AppProfilesDialog(AppProfileRules &rules, AppProfileSettings 
     layout->addWidget(m_problem);
     layout->addWidget(m_pause);
     layout->addSpacing(4);
-    layout->addLayout(buttons);
+    layout->addLayout(DialogFrame::okCancelRow(m_ok, m_cancel));
 
     setTabOrder(m_list, m_ruleProfile);
     setTabOrder(m_ruleProfile, m_remove);
