@@ -8,6 +8,7 @@
 #include "shared/appprofiles/appprofilerules.h"
 #include "shared/lang/uilanguage.h"
 #include "taborder.h"
+#include "ui/skin.h"
 #include "whenmodal.h"
 
 #include <QAbstractItemView>
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTreeView>
 
@@ -400,7 +402,6 @@ TEST_F(AppProfilesWindowTest, TheButtonBesideTheProfilesOpensTheDialogWhichFollo
     EXPECT_EQ(button->accessibleName(), u"Applications…"_qs);
     EXPECT_EQ(button->y(), profile2->y());
     EXPECT_GT(button->x(), profile2->geometry().right());
-    EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()), button->width());
     AppProfileRules(m_registry).setRule(u"alpha"_qs, 1);
 
     bool seen = false;
@@ -445,6 +446,22 @@ TEST_F(AppProfilesWindowTest, TheButtonBesideTheProfilesOpensTheDialogWhichFollo
     EXPECT_TRUE(AppProfileRules(m_registry).load().paused);
     // The rules are no part of the profile's working copy.
     EXPECT_FALSE(m_window->state().apply.SettingsChanged);
+}
+
+TEST_F(AppProfilesWindowTest, TheButtonsTextFitsInEveryLanguageUnderTheSkin)
+{
+    ASSERT_TRUE(Skin::apply(*qApp));
+    const auto plain = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+    makeWindow();
+    m_window->show();
+    auto *button = child<QPushButton>("BtnApplications");
+    // It sits in the bar's row with the bar's gaps on both sides.
+    EXPECT_EQ(button->x() - child<QPushButton>("BtnProfile2")->geometry().right(), 9);
+    EXPECT_EQ(child<QPushButton>("BtnSave")->x() - button->geometry().right(), 9);
+    for (const int language : {0, 1, 2}) {
+        m_window->setLanguageBoxIndex(language);
+        EXPECT_LE(button->sizeHint().width(), button->width()) << button->text().toStdString();
+    }
 }
 
 } // namespace

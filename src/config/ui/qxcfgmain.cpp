@@ -256,7 +256,8 @@ void TQXCfgMain::buildBottomBar()
     // Toggled, as the tabs: a click on the pressed button switches again.
     connect(BtnProfile1, &QPushButton::toggled, this, [this] { BtnProfileClick(0); });
     connect(BtnProfile2, &QPushButton::toggled, this, [this] { BtnProfileClick(1); });
-    BtnApplications = commandButton(QStringLiteral("BtnApplications"), this, 112);
+    // Between the profile buttons and Save As, with the bar's 8-pixel gaps.
+    BtnApplications = commandButton(QStringLiteral("BtnApplications"), this, 106);
     BtnApplications->move(PageLeft + 240, row1);
     connect(BtnApplications, &QPushButton::clicked, this, &TQXCfgMain::BtnApplicationsClick);
 
