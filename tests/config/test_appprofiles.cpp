@@ -423,6 +423,8 @@ TEST_F(AppProfilesWindowTest, TheButtonBesideTheProfilesOpensTheDialogWhichFollo
         EXPECT_EQ(dialog.windowTitle(), u"应用程序"_qs);
         EXPECT_EQ(remove->text(), u"移除"_qs);
         EXPECT_EQ(remove->accessibleName(), u"移除"_qs);
+        auto *add = dialog.findChild<QPushButton *>(u"BtnAdd"_qs);
+        EXPECT_EQ(add->text(), u"添加规则"_qs);
         EXPECT_EQ(list->model()->headerData(1, Qt::Horizontal).toString(), u"配置"_qs);
         EXPECT_EQ(list->model()->index(0, 1).data().toString(), u"配置 2"_qs);
         EXPECT_EQ(dialog.findChild<QComboBox *>(u"BoxNewProfile"_qs)->itemText(1), u"配置 2"_qs);

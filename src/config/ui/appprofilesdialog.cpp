@@ -170,7 +170,8 @@ void AppProfilesDialog::translateTexts()
     m_id->lineEdit()->setPlaceholderText(tr("Type an id or pick a running application"));
     m_newProfile->setAccessibleName(tr("Profile of the new rule"));
     nameProfiles(m_newProfile);
-    m_add->setText(tr("Add"));
+    // "Add" alone is the name of the keypad's plus key.
+    m_add->setText(tr("Add rule"));
     m_pause->setText(tr("Pause automatic switching"));
     m_ok->setText(tr("OK"));
     m_cancel->setText(tr("Cancel"));
