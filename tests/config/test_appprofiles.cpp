@@ -133,8 +133,8 @@ TEST_F(AppProfilesDialogTest, TypedIdsAreAddedOrRefusedWithTheirReason)
         {u"two words"_qs, AppIdProblem::BadCharacter},
         {u"a/b"_qs, AppIdProblem::BadCharacter},
         {QString(AppProfileRules::MaxIdLength + 1, u'x'), AppIdProblem::TooLong},
-        {u"qxcfg"_qs, AppIdProblem::OwnWindow},
-        {u"QXCFG.desktop"_qs, AppIdProblem::OwnWindow},
+        {u"qxcfg"_qs, AppIdProblem::ConfigurationWindow},
+        {u"QXCFG"_qs, AppIdProblem::ConfigurationWindow},
     };
     for (const Case &c : refused) {
         SCOPED_TRACE(c.typed.toStdString());
@@ -163,7 +163,7 @@ TEST_F(AppProfilesDialogTest, TypedIdsAreAddedOrRefusedWithTheirReason)
     EXPECT_EQ(child<QComboBox>("BoxRuleProfile")->currentIndex(), 0);
 }
 
-TEST_F(AppProfilesDialogTest, RunningApplicationsArePickedByIdAndOurOwnWindowIsNotOffered)
+TEST_F(AppProfilesDialogTest, RunningApplicationsArePickedByIdAndTheConfigurationWindowIsNotOffered)
 {
     int asked = 0;
     RunningApplications running;

@@ -111,14 +111,14 @@ AppIdProblem AppProfileRules::checkId(const QString &appId)
     });
     if (bad)
         return AppIdProblem::BadCharacter;
-    return ownWindowIds().contains(appId, Qt::CaseInsensitive) ? AppIdProblem::OwnWindow
-                                                               : AppIdProblem::Valid;
+    return isConfigurationWindow({appId}) ? AppIdProblem::ConfigurationWindow : AppIdProblem::Valid;
 }
 
-QStringList AppProfileRules::ownWindowIds()
+bool AppProfileRules::isConfigurationWindow(const QStringList &ids)
 {
-    const QString program = QString::fromLatin1(ConfigProgram);
-    return {program, program + QStringLiteral(".desktop")};
+    // Its X11 class (instance and class) and its Wayland app id are the
+    // program's name.
+    return ids.contains(QString::fromLatin1(ConfigProgram), Qt::CaseInsensitive);
 }
 
 QString AppProfileRules::problemText(AppIdProblem problem)
@@ -135,9 +135,9 @@ QString AppProfileRules::problemText(AppIdProblem problem)
     case AppIdProblem::BadCharacter:
         return QCoreApplication::translate(
             "AppProfiles", "An application id has no spaces, slashes or control characters");
-    case AppIdProblem::OwnWindow:
-        return QCoreApplication::translate("AppProfiles",
-                                           "The configuration window cannot have a rule");
+    case AppIdProblem::ConfigurationWindow:
+        return QCoreApplication::translate(
+            "AppProfiles", "The configuration window cannot have an application profile");
     }
     return {};
 }

@@ -32,9 +32,10 @@ struct AppProfileSettings {
     std::optional<int> locationFor(const QStringList &ids) const;
 };
 
-// Why an id cannot name a rule; Valid when it can. OwnWindow: the id is the
-// configuration window's own, which is never a rule's target.
-enum class AppIdProblem { Valid, Empty, TooLong, BadCharacter, OwnWindow };
+// Why an id cannot name a rule; Valid when it can.
+// ConfigurationWindow: the configuration window is never a rule's target (it
+// would switch the mouse under the profile being edited).
+enum class AppIdProblem { Valid, Empty, TooLong, BadCharacter, ConfigurationWindow };
 
 class AppProfileRules
 {
@@ -57,10 +58,8 @@ public:
     void setPaused(bool paused);
 
     static AppIdProblem checkId(const QString &appId);
-    // The ids the configuration window goes by: its X11 WM_CLASS (instance
-    // and class are both the program's name), its Wayland app id and the
-    // desktop entry a desktop may name it by.
-    static QStringList ownWindowIds();
+    // True when one of ids names our configuration window.
+    static bool isConfigurationWindow(const QStringList &ids);
     // The translated sentence for a problem (empty for Valid).
     static QString problemText(AppIdProblem problem);
 

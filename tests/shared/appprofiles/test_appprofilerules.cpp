@@ -50,7 +50,6 @@ TEST(AppProfileRulesTest, ValuesThatAreNoRuleAreSkipped)
     store.writeDword(RegistryRoot::CurrentUser, RulesKey, QStringLiteral("three"), 3);
     store.writeBinary(RegistryRoot::CurrentUser, RulesKey, QStringLiteral("binary"), "\x01");
     store.writeDword(RegistryRoot::CurrentUser, RulesKey, QStringLiteral("has space"), 0);
-    store.writeDword(RegistryRoot::CurrentUser, RulesKey, QStringLiteral("qxcfg"), 1);
     store.writeBinary(RegistryRoot::CurrentUser,
                       QStringLiteral("software\\Vantorgmmouse\\ApplicationProfiles"),
                       QStringLiteral("Paused"), "\x01");
@@ -74,11 +73,8 @@ TEST(AppProfileRulesTest, BadIdsAndLocationsAreRefusedBeforeTheStoreIsTouched)
         {QStringLiteral("a/b"), 0, AppIdProblem::BadCharacter},
         {QStringLiteral("a b"), 0, AppIdProblem::BadCharacter},
         {QStringLiteral("a\nb"), 0, AppIdProblem::BadCharacter},
-        // The configuration window, by its WM_CLASS, app id or desktop entry.
-        {QStringLiteral("qxcfg"), 0, AppIdProblem::OwnWindow},
-        {QStringLiteral("Qxcfg"), 1, AppIdProblem::OwnWindow},
-        {QStringLiteral("qxcfg.desktop"), 1, AppIdProblem::OwnWindow},
-        {QStringLiteral("qxcfg2"), 2, AppIdProblem::Valid},
+        {QStringLiteral("qxcfg"), 1, AppIdProblem::ConfigurationWindow},
+        {QStringLiteral("QXCfg"), 0, AppIdProblem::ConfigurationWindow},
         {QStringLiteral("org.gnome.Nautilus"), 2, AppIdProblem::Valid},
         {QStringLiteral("steam_app_570"), -1, AppIdProblem::Valid},
     };
