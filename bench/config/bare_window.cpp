@@ -1,5 +1,7 @@
 // The yardstick: a bare Qt Widgets window of the same size that says when it
-// painted its first frame, then ends.
+// painted its first frame, then ends. With --text it also draws one line of
+// text in the application font: the least any real window shows, and what
+// makes Qt load its font database and a font.
 #include <QApplication>
 #include <QPainter>
 #include <QTimer>
@@ -12,10 +14,18 @@ namespace
 
 class BareWindow : public QWidget
 {
+public:
+    explicit BareWindow(bool withText) : m_withText(withText) {}
+
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        QPainter(this).fillRect(rect(), Qt::black);
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::black);
+        if (m_withText) {
+            painter.setPen(Qt::white);
+            painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("Gaming Mouse"));
+        }
         if (m_painted)
             return;
         m_painted = true;
@@ -27,6 +37,7 @@ protected:
     }
 
 private:
+    bool m_withText;
     bool m_painted = false;
 };
 
@@ -35,7 +46,7 @@ private:
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    BareWindow window;
+    BareWindow window(QCoreApplication::arguments().contains(QStringLiteral("--text")));
     window.resize(800, 638);
     window.show();
     return app.exec();

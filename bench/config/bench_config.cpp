@@ -42,13 +42,14 @@ struct Start {
     double parts[4] = {-1, -1, -1, -1};
 };
 
-Start startToFirstFrame(const QString &program, const QProcessEnvironment &environment)
+Start startToFirstFrame(const QString &program, const QStringList &arguments,
+                        const QProcessEnvironment &environment)
 {
     QProcess process;
     process.setProcessEnvironment(environment);
     Start start;
     const qint64 spawned = clockNs();
-    process.start(program, {});
+    process.start(program, arguments);
     QByteArray output;
     while (process.waitForReadyRead(20000)) {
         output += process.readAllStandardOutput();
@@ -82,15 +83,26 @@ double median(std::vector<double> values)
 
 void measure(const char *platform, QProcessEnvironment environment)
 {
-    const QString programs[] = {Bin + QStringLiteral("/qxcfg"),
-                                Bin + QStringLiteral("/bench_bare_window")};
-    double medians[2] = {0, 0};
-    for (int p = 0; p < 2; ++p) {
-        startToFirstFrame(programs[p], environment); // warm the file cache once
+    // The bare window twice: as it is, and drawing one line of text (which
+    // costs it the font database and one font).
+    const struct {
+        QString path;
+        QStringList arguments;
+        const char *label;
+    } programs[] = {
+        {Bin + QStringLiteral("/qxcfg"), {}, "qxcfg"},
+        {Bin + QStringLiteral("/bench_bare_window"), {}, "bare Qt window"},
+        {Bin + QStringLiteral("/bench_bare_window"), {QStringLiteral("--text")}, "bare + 1 text"},
+    };
+    double medians[3] = {0, 0, 0};
+    for (int p = 0; p < 3; ++p) {
+        // Warm the file cache once.
+        startToFirstFrame(programs[p].path, programs[p].arguments, environment);
         std::vector<double> samples;
         std::vector<double> parts[4];
         for (int i = 0; i < Runs; ++i) {
-            const Start start = startToFirstFrame(programs[p], environment);
+            const Start start =
+                startToFirstFrame(programs[p].path, programs[p].arguments, environment);
             if (start.total < 0)
                 continue;
             samples.push_back(start.total);
@@ -99,16 +111,17 @@ void measure(const char *platform, QProcessEnvironment environment)
                     parts[k].push_back(start.parts[k]);
         }
         medians[p] = median(samples);
-        std::printf("  %-10s %-18s median %7.1f ms over %zu runs\n", platform,
-                    p == 0 ? "qxcfg" : "bare Qt window", medians[p], samples.size());
+        std::printf("  %-10s %-18s median %7.1f ms over %zu runs\n", platform, programs[p].label,
+                    medians[p], samples.size());
         if (!parts[0].empty())
             std::printf("  %-10s   split (medians): process start %.1f, setup %.1f, "
                         "construction %.1f, first paint %.1f ms\n",
                         platform, median(parts[0]), median(parts[1]), median(parts[2]),
                         median(parts[3]));
     }
-    if (medians[1] > 0)
-        std::printf("  %-10s qxcfg / bare = %.2f\n", platform, medians[0] / medians[1]);
+    if (medians[1] > 0 && medians[2] > 0)
+        std::printf("  %-10s qxcfg / bare = %.2f, qxcfg / bare with text = %.2f\n", platform,
+                    medians[0] / medians[1], medians[0] / medians[2]);
 }
 
 } // namespace

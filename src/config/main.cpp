@@ -115,7 +115,7 @@ int main(int argc, char **argv)
     services.mainPage.hookLibrary = platform.hookLibrary;
     services.mainPage.pointerSettings = platform.pointerSettings;
     services.mainPage.pointerNotice =
-        noticeText(platformNotices, PlatformNotice::Topic::PointerSettings);
+        noticeTextLater(platformNotices, PlatformNotice::Topic::PointerSettings);
     services.hidFilter = config.hidFilter();
     services.checkDrift = true;
     services.programFolder = config.path().isEmpty() ? ProgramData::programFolder()

@@ -1,5 +1,6 @@
 #include "monitor/monitorcontroller.h"
 
+#include "monitor/storeturns.h"
 #include "platform/audio/microphonecontrol.h"
 #include "platform/hid/hidbackend.h"
 #include "platform/inject/inputinjector.h"
@@ -26,8 +27,11 @@ Q_LOGGING_CATEGORY(lcMonitor, "qx.monitor")
 MonitorController::MonitorController(ProfileSession &session, TuiLanguage &language,
                                      const ProgramConfig &config, Services services,
                                      QObject *parent)
-    : QObject(parent), m_session(session), m_language(language), m_services(std::move(services))
+    : QObject(parent), m_session(session), m_language(language), m_services(std::move(services)),
+      m_store(std::make_unique<StoreTurns>(session.registry()))
 {
+    connect(m_store.get(), &StoreTurns::failed, this,
+            [](const QString &reason) { qCWarning(lcMonitor).noquote() << reason; });
     // The monitor's one link to the mouse: its readers and its writes.
     m_mouse = std::make_unique<MouseLink>(m_services.hidBackend, config.hidFilter());
     m_session.setMouse(m_mouse.get());
@@ -156,10 +160,16 @@ void MonitorController::checkDrift()
     // Once per connection: the profiles as saved now, compared off this thread.
     if (!m_services.checkDrift)
         return;
-    if (const SessionResult fresh = m_session.refreshIfStale(); fresh != SessionResult::Done)
-        qCWarning(lcMonitor).noquote() << m_session.textOf(fresh);
-    if (m_drift->start(m_session.savedLocations()))
-        ++m_driftChecks;
+    m_store->run(
+        [this] {
+            if (const SessionResult fresh = m_session.refreshIfStale();
+                fresh != SessionResult::Done)
+                qCWarning(lcMonitor).noquote() << m_session.textOf(fresh);
+        },
+        [this] {
+            if (m_drift->start(m_session.savedLocations()))
+                ++m_driftChecks;
+        });
 }
 
 // --- dispatch --------------------------------------------------------------
@@ -182,17 +192,28 @@ void MonitorController::uiHIDData1Data(const QString &, const QString &, quint8 
 
 void MonitorController::handleDeviceEvent(qint64 wParam, qint64 lParam)
 {
-    // Another program may have saved without telling the monitor.
-    if (const SessionResult fresh = m_session.refreshIfStale(); fresh != SessionResult::Done)
-        qCWarning(lcMonitor).noquote() << m_session.textOf(fresh);
-    const Dispatch::Decision decision =
-        Dispatch::decide(m_session.currentProfile(), wParam, lParam);
+    auto decision = std::make_shared<Dispatch::Decision>();
+    m_store->run(
+        [this, decision, wParam, lParam] {
+            // Another program may have saved without telling the monitor.
+            if (const SessionResult fresh = m_session.refreshIfStale();
+                fresh != SessionResult::Done)
+                qCWarning(lcMonitor).noquote() << m_session.textOf(fresh);
+            *decision = Dispatch::decide(m_session.currentProfile(), wParam, lParam);
+            if (decision->action != Dispatch::Action::SelectProfile)
+                return;
+            if (const SessionResult written = m_session.writeProfileId(decision->profile);
+                written != SessionResult::Done)
+                qCWarning(lcMonitor).noquote() << m_session.textOf(written);
+        },
+        [this, decision, wParam] { act(*decision, wParam); });
+}
+
+void MonitorController::act(const Dispatch::Decision &decision, qint64 wParam)
+{
     emit actionDispatched(static_cast<int>(decision.action), wParam);
     switch (decision.action) {
     case Dispatch::Action::SelectProfile:
-        if (const SessionResult written = m_session.writeProfileId(decision.profile);
-            written != SessionResult::Done)
-            qCWarning(lcMonitor).noquote() << m_session.textOf(written);
         WindowMessenger::send(QString::fromLatin1(ConfigClassName), WindowMessages::SwitchProfile,
                               decision.profile, 0);
         qCInfo(lcMonitor) << "profile toggle:" << decision.profile;
@@ -232,22 +253,29 @@ void MonitorController::playFirstMacro()
 
 void MonitorController::reloadProfiles(qint64 profileId)
 {
-    SessionResult result = m_session.reloadAll();
-    if (result == SessionResult::Done)
-        result = m_session.writeProfileId(static_cast<int>(profileId));
-    if (result != SessionResult::Done) {
-        qCWarning(lcMonitor).noquote() << m_session.textOf(result);
-        return;
-    }
-    qCInfo(lcMonitor) << "profiles reloaded; current profile" << m_session.dm().FProfileIndex;
+    m_store->run([this, profileId] {
+        SessionResult result = m_session.reloadAll();
+        if (result == SessionResult::Done)
+            result = m_session.writeProfileId(static_cast<int>(profileId));
+        if (result != SessionResult::Done) {
+            qCWarning(lcMonitor).noquote() << m_session.textOf(result);
+            return;
+        }
+        qCInfo(lcMonitor) << "profiles reloaded; current profile" << m_session.dm().FProfileIndex;
+    });
 }
 
 void MonitorController::languageChanged()
 {
-    if (const SessionResult result = m_session.reloadAll(); result != SessionResult::Done)
-        qCWarning(lcMonitor).noquote() << m_session.textOf(result);
-    applyStoredLanguage();
-    emit languageApplied();
+    m_store->run(
+        [this] {
+            if (const SessionResult result = m_session.reloadAll(); result != SessionResult::Done)
+                qCWarning(lcMonitor).noquote() << m_session.textOf(result);
+        },
+        [this] {
+            applyStoredLanguage();
+            emit languageApplied();
+        });
 }
 
 // --- tray menu ---------------------------------------------------------------
@@ -325,13 +353,24 @@ void MonitorController::notifyMonitor(std::int64_t, std::int64_t)
 
 void MonitorController::storeRecording(int keyIndex)
 {
-    TMACROKEYINFO macro = zeroedRecord<TMACROKEYINFO>();
-    if (const SessionResult stored =
-            m_session.storeRecordedMacro(keyIndex, m_recorder.macro(), &macro);
-        stored != SessionResult::Done) {
-        qCWarning(lcMonitor).noquote() << m_session.textOf(stored);
-        return;
-    }
+    auto macro = std::make_shared<TMACROKEYINFO>(zeroedRecord<TMACROKEYINFO>());
+    auto stored = std::make_shared<bool>(false);
+    m_store->run(
+        [this, keyIndex, recorded = m_recorder.macro(), macro, stored] {
+            const SessionResult result =
+                m_session.storeRecordedMacro(keyIndex, recorded, macro.get());
+            *stored = result == SessionResult::Done;
+            if (!*stored)
+                qCWarning(lcMonitor).noquote() << m_session.textOf(result);
+        },
+        [this, macro, stored] {
+            if (*stored)
+                writeRecording(*macro);
+        });
+}
+
+void MonitorController::writeRecording(const TMACROKEYINFO &macro)
+{
     // Into the mouse for location 0 or 1; the profile is stored either way.
     const TDM &dm = m_session.dm();
     if (m_mouse->reachable()) {

@@ -27,6 +27,7 @@ class MacroPlayer;
 class MouseLink;
 class ProfileSession;
 class ProgramConfig;
+class StoreTurns;
 class TuiHIDData;
 class TuiHIDEvent;
 class TuiLanguage;
@@ -135,11 +136,17 @@ private:
     void uiHook1RecordMouseMacroKey(int macroType, int button, int state,
                                     const QString &macroKeyString);
     void storeRecording(int keyIndex);
+    void writeRecording(const TMACROKEYINFO &macro);
+    // What a device event does outside the store, once it is decided.
+    void act(const Dispatch::Decision &decision, qint64 wParam);
     void checkDrift();
 
     ProfileSession &m_session;
     TuiLanguage &m_language;
     Services m_services;
+    // Every store step of the monitor takes its turn here: the event loop
+    // never waits for another program's hold on the store.
+    std::unique_ptr<StoreTurns> m_store;
     std::unique_ptr<MouseLink> m_mouse;
     std::unique_ptr<DriftCheck> m_drift;
     int m_driftChecks = 0;

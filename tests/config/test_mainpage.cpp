@@ -7,6 +7,7 @@
 #include "config/ui/qxcfgmain.h"
 #include "platform/hotplug/hotplugsource.h"
 #include "platform/pointer/fake/fakepointersettings.h"
+#include "platform/pointer/pointerchoice.h"
 #include "platform/registry/fake/fakeregistrystore.h"
 #include "shared/lang/uilanguage.h"
 #include "shared/profiles/profilemanager.h"
@@ -108,7 +109,7 @@ protected:
         services.programFolder = m_dir.path();
         if (withPointer)
             services.mainPage.pointerSettings = m_pointer;
-        services.mainPage.pointerNotice = u"Pointer settings are not supported here."_qs;
+        services.mainPage.pointerNotice = m_pointerNotice;
         services.mainPage.singleKeyDialog = [this](TSINGLEKEYINFO &key) {
             m_dialogRuns << u"single"_qs;
             if (m_singleKey)
@@ -166,6 +167,9 @@ protected:
     std::optional<TSINGLEKEYINFO> m_singleKey;
     std::optional<TCOMBOKEYINFO> m_combo;
     int m_dialogResult = 1;
+    std::function<QString()> m_pointerNotice = [] {
+        return u"Pointer settings are not supported here."_qs;
+    };
     std::function<int(TMACROKEYINFOLIST &, int &)> m_manager;
     int m_managerIndexIn = -99;
     QString m_managerPath;
@@ -761,6 +765,26 @@ TEST_F(MainPageTest, TheFunctionMenuCanBeWalkedAndPressedThroughTheAccessibility
     EXPECT_EQ(managerRuns, 1);
     EXPECT_FALSE(m_window->functionMenu()->isOpen());
     EXPECT_EQ(m_window->state().FPlaceButtonTag, 4);
+}
+
+TEST_F(MainPageTest, TheStartUpNoticeAboutPointerSettingsFollowsTheLanguage)
+{
+    // What the platform says at start when the desktop has no pointer
+    // settings; the note on the page is asked again after a switch.
+    PointerSession session;
+    session.override = u"none"_qs;
+    PointerReason why;
+    ASSERT_EQ(choosePointerBackend(session, &why), PointerBackendKind::None);
+    m_pointerNotice = [why] {
+        return why.text();
+    };
+    makeWindow(false);
+    m_page->TrackMouseDBClick->setValue(450);
+    EXPECT_EQ(m_page->pointerNote(), u"Pointer settings are switched off by QXMOUSE_POINTER"_qs);
+    m_window->setLanguageBoxIndex(1);
+    EXPECT_EQ(m_page->pointerNote(), u"指针设置已被 QXMOUSE_POINTER 关闭"_qs);
+    m_window->setLanguageBoxIndex(2);
+    EXPECT_EQ(m_page->pointerNote(), u"指標設定已被 QXMOUSE_POINTER 關閉"_qs);
 }
 
 TEST_F(MainPageTest, DoubleClickTrackExposesTheTimeAndThePointerNoteFollowsTheLanguage)

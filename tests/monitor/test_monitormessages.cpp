@@ -25,6 +25,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -212,6 +213,42 @@ TEST(MonitorProfiles, TheReloadMessageReloadsAndStoresTheProfileId)
     monitor.handleDeviceEvent(Dispatch::FirstProfile, 0);
     EXPECT_EQ(storedProfileId(parts.registry), std::optional<quint32>(0));
     monitor.handleDeviceEvent(Dispatch::SecondProfile, 0);
+    EXPECT_EQ(storedProfileId(parts.registry), std::optional<quint32>(1));
+}
+
+TEST(MonitorProfiles, WhileAnotherProgramHoldsTheStoreTheMonitorKeepsServingAndCatchesUp)
+{
+    MonitorParts parts;
+    MonitorController monitor(parts.session, parts.language, parts.config, {});
+    std::vector<qint64> dispatched;
+    QObject::connect(&monitor, &MonitorController::actionDispatched,
+                     [&](int, qint64 wParam) { dispatched.push_back(wParam); });
+    muteOnButton2(parts.registry);
+    parts.registry.setHeldElsewhere(true);
+
+    // Two profile toggles and a key press arrive while another program
+    // saves: none of them waits on the event loop's thread.
+    monitor.handleDeviceEvent(Dispatch::SecondProfile, 0);
+    monitor.handleDeviceEvent(Dispatch::FirstProfile, 0);
+    monitor.handleDeviceEvent(2, 1);
+    bool loopRan = false;
+    QTimer::singleShot(0, [&] { loopRan = true; });
+    EXPECT_TRUE(waitUntil([&] { return loopRan; }));
+    EXPECT_TRUE(dispatched.empty());
+    EXPECT_EQ(parts.registry.exclusiveLockDepth(), 0);
+
+    // Once the store is free they run in their order, on what was saved.
+    parts.registry.setHeldElsewhere(false);
+    EXPECT_TRUE(waitUntil([&] { return dispatched.size() == 3; }));
+    EXPECT_EQ(dispatched,
+              (std::vector<qint64>{Dispatch::SecondProfile, Dispatch::FirstProfile, 2}));
+    EXPECT_EQ(storedProfileId(parts.registry), std::optional<quint32>(0));
+    EXPECT_EQ(parts.session.currentProfile().ConfigInfo.ButtonFuncInfo[2].FunctionIndex,
+              RowMicrophoneMute);
+    EXPECT_EQ(parts.registry.exclusiveLockDepth(), 0);
+
+    // A free store: the work is done before the call returns.
+    monitor.reloadProfiles(1);
     EXPECT_EQ(storedProfileId(parts.registry), std::optional<quint32>(1));
 }
 

@@ -591,7 +591,7 @@ QString MainPage::pointerNoteText() const
     case PointerNote::None:
         break;
     case PointerNote::Notice:
-        return m_context.mainPage.pointerNotice;
+        return m_context.mainPage.pointerNotice ? m_context.mainPage.pointerNotice() : QString();
     case PointerNote::Refused: {
         // One line per reason the desktop gives, asked again so that the
         // lines follow the language.

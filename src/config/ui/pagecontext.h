@@ -24,9 +24,9 @@ struct MainPageServices {
     // the macro manager; may be null or not loaded.
     std::shared_ptr<HookLibraryHandle> hookLibrary;
     // The desktop's pointer settings; null where this desktop has none, then
-    // pointerNotice says why.
+    // pointerNotice says why, in the language in effect when called.
     std::shared_ptr<PointerSettingsAdapter> pointerSettings;
-    QString pointerNotice;
+    std::function<QString()> pointerNotice;
     // The dialogs of the assignment; unset: the real ones.
     std::function<int(TSINGLEKEYINFO &key)> singleKeyDialog;
     std::function<int(TCOMBOKEYINFO &combo)> comboKeyDialog;

@@ -18,16 +18,24 @@ bool desktopIs(const QString &desktops, std::initializer_list<const char *> name
     return false;
 }
 
-PointerBackendKind none(QString *why, const QString &text)
+PointerBackendKind none(PointerReason *why, const char *source, const QString &argument = {})
 {
     if (why)
-        *why = text;
+        *why = {source, argument};
     return PointerBackendKind::None;
 }
 
 } // namespace
 
-PointerBackendKind choosePointerBackend(const PointerSession &session, QString *why)
+QString PointerReason::text() const
+{
+    if (!source)
+        return QString();
+    const QString translated = QCoreApplication::translate("PointerSettings", source);
+    return argument.isEmpty() ? translated : translated.arg(argument);
+}
+
+PointerBackendKind choosePointerBackend(const PointerSession &session, PointerReason *why)
 {
     const QString forced = session.override.trimmed().toLower();
     if (forced == QLatin1String("gnome"))
@@ -41,15 +49,14 @@ PointerBackendKind choosePointerBackend(const PointerSession &session, QString *
     if (forced == QLatin1String("x11"))
         return PointerBackendKind::X11;
     if (forced == QLatin1String("none"))
-        return none(why,
-                    QCoreApplication::translate(
-                        "PointerSettings", "Pointer settings are switched off by QXMOUSE_POINTER"));
+        return none(why, QT_TRANSLATE_NOOP("PointerSettings",
+                                           "Pointer settings are switched off by QXMOUSE_POINTER"));
     if (!forced.isEmpty())
-        return none(why, QCoreApplication::translate(
-                             "PointerSettings",
-                             "Unknown pointer settings backend \"%1\" in QXMOUSE_POINTER "
-                             "(use gnome, cinnamon, mate, kde, x11 or none)")
-                             .arg(session.override));
+        return none(why,
+                    QT_TRANSLATE_NOOP("PointerSettings",
+                                      "Unknown pointer settings backend \"%1\" in QXMOUSE_POINTER "
+                                      "(use gnome, cinnamon, mate, kde, x11 or none)"),
+                    session.override);
 
     if (desktopIs(session.currentDesktop, {"KDE"}))
         return PointerBackendKind::Kde;
@@ -63,13 +70,13 @@ PointerBackendKind choosePointerBackend(const PointerSession &session, QString *
     if (session.gnomeSchema && desktopIs(session.currentDesktop, {"GNOME", "Unity", "Budgie"}))
         return PointerBackendKind::Gnome;
     if (session.waylandDisplay)
-        return none(why, QCoreApplication::translate(
+        return none(why, QT_TRANSLATE_NOOP(
                              "PointerSettings",
                              "This Wayland desktop offers no pointer settings service that we "
                              "know; pointer settings are left unchanged"));
     if (session.x11Display)
         return PointerBackendKind::X11;
-    return none(why, QCoreApplication::translate(
+    return none(why, QT_TRANSLATE_NOOP(
                          "PointerSettings",
                          "No desktop session was found; pointer settings are left unchanged"));
 }

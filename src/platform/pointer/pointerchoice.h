@@ -17,5 +17,15 @@ struct PointerSession {
     bool mateSchema = false;
 };
 
-// None comes with *why (if given): a translated sentence for the user.
-PointerBackendKind choosePointerBackend(const PointerSession &session, QString *why);
+// Why a session gets no pointer backend, kept as its source text so that a
+// window can show it in the language in effect when it is shown.
+struct PointerReason {
+    const char *source = nullptr; // context "PointerSettings"; null: no reason
+    QString argument;             // fills a %1 in source
+
+    bool isEmpty() const { return source == nullptr; }
+    QString text() const; // translated now
+};
+
+// None comes with *why (if given).
+PointerBackendKind choosePointerBackend(const PointerSession &session, PointerReason *why);

@@ -63,6 +63,11 @@ public:
     // the lock cannot be had.
     virtual void lockExclusive() = 0;
     virtual void unlockExclusive() = 0;
+    // Takes the lock only if no other process holds it: true when it is held
+    // now (nested like lockExclusive, to be freed with unlockExclusive), false
+    // at once when another process has it. Throws RegistryError when the
+    // lock cannot be had at all. May be called from any thread.
+    virtual bool tryLockExclusive() = 0;
 
     // Writes between begin and commit land together or not at all: a crash
     // or a rollback leaves every value as it was before begin. Nests

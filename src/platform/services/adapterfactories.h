@@ -13,6 +13,7 @@ class HotplugSource;
 class InputInjector;
 class MicrophoneControl;
 class PointerSettingsAdapter;
+struct PointerReason;
 class RegistryStore;
 
 // The store of this platform for the current user, opened at its standard
@@ -61,7 +62,7 @@ std::unique_ptr<MicrophoneControl> loadMicrophoneModule(const QStringList &candi
 std::unique_ptr<InputInjector> createInputInjector(QString *why);
 
 // The one place where the backend of this desktop is chosen. Null when this
-// desktop's pointer settings cannot be changed; *why (if given) then holds a
-// translated explanation to show the user once. Callers skip the pointer
-// settings in that case and keep everything else working.
-std::unique_ptr<PointerSettingsAdapter> createPointerSettingsAdapter(QString *why);
+// desktop's pointer settings cannot be changed; *why (if given) then holds the
+// explanation to show the user once. Callers skip the pointer settings in that
+// case and keep everything else working.
+std::unique_ptr<PointerSettingsAdapter> createPointerSettingsAdapter(PointerReason *why);

@@ -5,6 +5,7 @@
 #include "platform/hooklib/hooklibrary.h"
 #include "platform/hotplug/hotplugsource.h"
 #include "platform/inject/inputinjector.h"
+#include "platform/pointer/pointerchoice.h"
 #include "platform/pointer/pointersettings.h"
 #include "platform/registry/registrystore.h"
 #include "platform/services/adapterfactories.h"
@@ -20,7 +21,7 @@ namespace
 void note(std::vector<PlatformNotice> *notices, PlatformNotice::Topic topic, const QString &text)
 {
     if (notices && !text.isEmpty())
-        notices->push_back({topic, text});
+        notices->push_back({topic, text, {}});
 }
 
 } // namespace
@@ -66,10 +67,12 @@ PlatformServices createPlatformServices(const PlatformOptions &options,
             note(notices, Topic::Injector, services.injector->unavailableReason());
     }
     if (options.pointerSettings) {
-        QString why;
+        PointerReason why;
         services.pointerSettings = createPointerSettingsAdapter(&why);
-        if (!services.pointerSettings)
-            note(notices, Topic::PointerSettings, why);
+        if (!services.pointerSettings && notices && !why.isEmpty())
+            notices->push_back({Topic::PointerSettings, why.text(), [why] {
+                                    return why.text();
+                                }});
     }
     return services;
 }
@@ -80,4 +83,17 @@ QString noticeText(const std::vector<PlatformNotice> &notices, PlatformNotice::T
         if (notice.topic == topic)
             return notice.text;
     return QString();
+}
+
+std::function<QString()> noticeTextLater(const std::vector<PlatformNotice> &notices,
+                                         PlatformNotice::Topic topic)
+{
+    for (const PlatformNotice &notice : notices)
+        if (notice.topic == topic)
+            return [notice] {
+                return notice.currentText();
+            };
+    return [] {
+        return QString();
+    };
 }

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -35,7 +36,12 @@ struct PlatformOptions {
 struct PlatformNotice {
     enum class Topic { Registry, Hid, Hotplug, HookLibrary, Microphone, Injector, PointerSettings };
     Topic topic;
-    QString text; // translated
+    QString text; // translated when the notice was made
+    // Where set, the text in the language in effect when called, for a
+    // window that keeps showing the notice across a language switch.
+    std::function<QString()> retranslated;
+
+    QString currentText() const { return retranslated ? retranslated() : text; }
 };
 
 struct PlatformServices {
@@ -74,3 +80,6 @@ PlatformServices createPlatformServices(const PlatformOptions &options,
 
 // The text of the first notice about topic; empty when there is none.
 QString noticeText(const std::vector<PlatformNotice> &notices, PlatformNotice::Topic topic);
+// The same, in the language in effect whenever the returned function is called.
+std::function<QString()> noticeTextLater(const std::vector<PlatformNotice> &notices,
+                                         PlatformNotice::Topic topic);

@@ -22,28 +22,28 @@ GSettingsDesktop gsettingsDesktopOf(PointerBackendKind kind)
     return GSettingsDesktop::Gnome;
 }
 
-QString missingSchemaReason(GSettingsDesktop desktop)
+const char *missingSchemaReason(GSettingsDesktop desktop)
 {
     switch (desktop) {
     case GSettingsDesktop::Gnome:
         break;
     case GSettingsDesktop::Cinnamon:
-        return QCoreApplication::translate(
-            "PointerSettings", "The Cinnamon pointer settings (cinnamon-desktop-data) are "
-                               "not installed; pointer settings are left unchanged");
+        return QT_TRANSLATE_NOOP("PointerSettings",
+                                 "The Cinnamon pointer settings (cinnamon-desktop-data) are "
+                                 "not installed; pointer settings are left unchanged");
     case GSettingsDesktop::Mate:
-        return QCoreApplication::translate(
-            "PointerSettings", "The MATE pointer settings (mate-settings-daemon-common) are "
-                               "not installed; pointer settings are left unchanged");
+        return QT_TRANSLATE_NOOP("PointerSettings",
+                                 "The MATE pointer settings (mate-settings-daemon-common) are "
+                                 "not installed; pointer settings are left unchanged");
     }
-    return QCoreApplication::translate("PointerSettings",
-                                       "The GNOME pointer settings (gsettings-desktop-schemas) are "
-                                       "not installed; pointer settings are left unchanged");
+    return QT_TRANSLATE_NOOP("PointerSettings",
+                             "The GNOME pointer settings (gsettings-desktop-schemas) are "
+                             "not installed; pointer settings are left unchanged");
 }
 
 } // namespace
 
-std::unique_ptr<PointerSettingsAdapter> createPointerSettingsAdapter(QString *why)
+std::unique_ptr<PointerSettingsAdapter> createPointerSettingsAdapter(PointerReason *why)
 {
     PointerSession session;
     session.override = qEnvironmentVariable("QXMOUSE_POINTER");
@@ -56,7 +56,7 @@ std::unique_ptr<PointerSettingsAdapter> createPointerSettingsAdapter(QString *wh
 
     PointerPreviousValues previous(PointerPreviousValues::defaultFilePath());
     std::unique_ptr<PointerSettingsAdapter> adapter;
-    QString reason;
+    PointerReason reason;
     const PointerBackendKind kind = choosePointerBackend(session, &reason);
     switch (kind) {
     case PointerBackendKind::Gnome:
@@ -65,7 +65,7 @@ std::unique_ptr<PointerSettingsAdapter> createPointerSettingsAdapter(QString *wh
         const GSettingsDesktop desktop = gsettingsDesktopOf(kind);
         adapter = createGSettingsPointerSettings(previous, desktop);
         if (!adapter)
-            reason = missingSchemaReason(desktop);
+            reason = {missingSchemaReason(desktop), {}};
     } break;
     case PointerBackendKind::Kde: {
         KdePointerOptions options;
@@ -82,9 +82,10 @@ std::unique_ptr<PointerSettingsAdapter> createPointerSettingsAdapter(QString *wh
     case PointerBackendKind::X11:
         adapter = createX11PointerSettings(previous);
         if (!adapter)
-            reason = QCoreApplication::translate(
-                "PointerSettings",
-                "The X display cannot be opened; pointer settings are left unchanged");
+            reason = {QT_TRANSLATE_NOOP(
+                          "PointerSettings",
+                          "The X display cannot be opened; pointer settings are left unchanged"),
+                      {}};
         break;
     case PointerBackendKind::None:
         break;

@@ -5,6 +5,7 @@
 #include <gio/gio.h>
 
 #include "platform/pointer/gsettings/gsettingspointer.h"
+#include "platform/pointer/pointerchoice.h"
 #include "platform/pointer/pointersettings.h"
 #include "platform/services/adapterfactories.h"
 
@@ -118,11 +119,11 @@ TEST_P(GSettingsDesktopTest, TheDesktopIsChosenAndTakesTheValuesIntoItsKeyfile)
     const DesktopCase &c = GetParam();
     ::setenv("XDG_CURRENT_DESKTOP", c.currentDesktop, 1);
     ::unsetenv("QXMOUSE_POINTER");
-    QString why;
+    PointerReason why;
     const auto chosen = createPointerSettingsAdapter(&why);
     ::unsetenv("XDG_CURRENT_DESKTOP");
     ::setenv("QXMOUSE_POINTER", "none", 1);
-    ASSERT_NE(chosen, nullptr) << why.toStdString();
+    ASSERT_NE(chosen, nullptr) << why.text().toStdString();
     EXPECT_EQ(chosen->name(), QLatin1String(c.name));
 
     EXPECT_TRUE(chosen->setMouseAcceleration(0, 0, 0)); // level 0
@@ -209,17 +210,18 @@ TEST(GSettingsDesktops, ForcedDesktopsAndAMissingSchema)
 {
     ::unsetenv("XDG_CURRENT_DESKTOP");
     ::setenv("QXMOUSE_POINTER", "cinnamon", 1);
-    QString why;
+    PointerReason why;
     const auto forced = createPointerSettingsAdapter(&why);
-    ASSERT_NE(forced, nullptr) << why.toStdString();
+    ASSERT_NE(forced, nullptr) << why.text().toStdString();
     EXPECT_EQ(forced->name(), QStringLiteral("cinnamon"));
 
     // Only Cinnamon's and MATE's schemas are visible to this process.
     EXPECT_FALSE(gsettingsPointerSchemaInstalled(GSettingsDesktop::Gnome));
     ::setenv("QXMOUSE_POINTER", "gnome", 1);
     EXPECT_EQ(createPointerSettingsAdapter(&why), nullptr);
-    EXPECT_EQ(why, QStringLiteral("The GNOME pointer settings (gsettings-desktop-schemas) are not "
-                                  "installed; pointer settings are left unchanged"));
+    EXPECT_EQ(why.text(),
+              QStringLiteral("The GNOME pointer settings (gsettings-desktop-schemas) are not "
+                             "installed; pointer settings are left unchanged"));
     ::setenv("QXMOUSE_POINTER", "none", 1);
 }
 

@@ -4,6 +4,7 @@
 #include <gio/gio.h>
 
 #include "platform/pointer/gsettings/gsettingspointer.h"
+#include "platform/pointer/pointerchoice.h"
 #include "platform/pointer/pointersettings.h"
 #include "platform/services/adapterfactories.h"
 
@@ -68,10 +69,10 @@ TEST_F(GSettingsPointerTest, TheFourValuesReachGSettingsAndScrollLinesAreRefused
 {
     ::setenv("XDG_CURRENT_DESKTOP", "ubuntu:GNOME", 1);
     ::unsetenv("QXMOUSE_POINTER");
-    QString why;
+    PointerReason why;
     const auto chosen = createPointerSettingsAdapter(&why);
     ::unsetenv("XDG_CURRENT_DESKTOP");
-    ASSERT_NE(chosen, nullptr) << why.toStdString();
+    ASSERT_NE(chosen, nullptr) << why.text().toStdString();
     EXPECT_EQ(chosen->name(), QStringLiteral("gnome"));
 
     const auto gnome = adapter();

@@ -143,12 +143,13 @@ TEST(PointerChoice, SessionsAndOverrides)
                                c.wayland,
                                c.cinnamonSchema,
                                c.mateSchema};
-        QString why;
+        PointerReason why;
         EXPECT_EQ(choosePointerBackend(session, &why), c.kind);
         if (c.kind == K::None)
-            EXPECT_TRUE(why.startsWith(QLatin1String(c.whyStart))) << why.toStdString();
+            EXPECT_TRUE(why.text().startsWith(QLatin1String(c.whyStart)))
+                << why.text().toStdString();
         else
-            EXPECT_TRUE(why.isEmpty()) << why.toStdString();
+            EXPECT_TRUE(why.isEmpty()) << why.text().toStdString();
     }
 }
 

@@ -1,6 +1,7 @@
 // The pointer settings factory says why a session gets no backend, and the
 // recording backend keeps every call of every thread.
 #include "platform/pointer/fake/fakepointersettings.h"
+#include "platform/pointer/pointerchoice.h"
 #include "platform/pointer/pointersettings.h"
 #include "platform/services/adapterfactories.h"
 
@@ -21,17 +22,17 @@ TEST(PointerSettings, NoBackendForThisSessionIsExplained)
     ::unsetenv("WAYLAND_DISPLAY");
     ::unsetenv("XDG_CURRENT_DESKTOP");
     ::unsetenv("QXMOUSE_POINTER");
-    QString why;
+    PointerReason why;
     EXPECT_EQ(createPointerSettingsAdapter(&why), nullptr);
-    EXPECT_EQ(why, QStringLiteral("No desktop session was found; pointer settings are left "
-                                  "unchanged"));
+    EXPECT_EQ(why.text(), QStringLiteral("No desktop session was found; pointer settings are left "
+                                         "unchanged"));
     EXPECT_EQ(createPointerSettingsAdapter(nullptr), nullptr);
 
     // Switched off by the user even where a desktop would offer settings.
     ::setenv("XDG_CURRENT_DESKTOP", "KDE", 1);
     ::setenv("QXMOUSE_POINTER", "none", 1);
     EXPECT_EQ(createPointerSettingsAdapter(&why), nullptr);
-    EXPECT_EQ(why, QStringLiteral("Pointer settings are switched off by QXMOUSE_POINTER"));
+    EXPECT_EQ(why.text(), QStringLiteral("Pointer settings are switched off by QXMOUSE_POINTER"));
     ::unsetenv("QXMOUSE_POINTER");
     const auto kde = createPointerSettingsAdapter(&why);
     ASSERT_NE(kde, nullptr);

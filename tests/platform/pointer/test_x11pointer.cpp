@@ -1,6 +1,7 @@
 // The X11 backend: the XSETTINGS property codec on fixed bytes, and the
 // backend against a private Xvfb server, without and with a stand-in
 // XSETTINGS manager (a window of the test owning the manager selection).
+#include "platform/pointer/pointerchoice.h"
 #include "platform/pointer/pointermapping.h"
 #include "platform/pointer/pointersettings.h"
 #include "platform/pointer/x11/x11pointer.h"
@@ -175,9 +176,9 @@ TEST_F(X11PointerTest, PointerControlFollowsLevelAndSpeedAndIsRestored)
 {
     const pointermapping::XPointerControl before = control();
     EXPECT_EQ(before, (pointermapping::XPointerControl{2, 1, 4})); // the server's default
-    QString why;
+    PointerReason why;
     const auto x11 = createPointerSettingsAdapter(&why);
-    ASSERT_NE(x11, nullptr) << why.toStdString();
+    ASSERT_NE(x11, nullptr) << why.text().toStdString();
     EXPECT_EQ(x11->name(), QStringLiteral("x11"));
 
     struct Case {

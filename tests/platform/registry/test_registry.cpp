@@ -766,6 +766,25 @@ TEST_F(SqliteRegistry, TheExclusiveLockKeepsOtherHoldersOutUntilReleased)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
+TEST_F(SqliteRegistry, TryingTheLockNeverWaitsAndNestsLikeTakingIt)
+{
+    auto first = open();
+    auto second = SqliteRegistryStore::open(m_file, nullptr);
+    ASSERT_TRUE(first && second);
+    ASSERT_TRUE(first->tryLockExclusive());
+    EXPECT_FALSE(second->tryLockExclusive());
+    // Nested within its holder: one release keeps it held.
+    EXPECT_TRUE(first->tryLockExclusive());
+    first->unlockExclusive();
+    EXPECT_FALSE(second->tryLockExclusive());
+    first->unlockExclusive();
+    ASSERT_TRUE(second->tryLockExclusive());
+    EXPECT_FALSE(first->tryLockExclusive());
+    second->unlockExclusive();
+    EXPECT_TRUE(first->tryLockExclusive());
+    first->unlockExclusive();
+}
+
 // A failed transaction must leave the store as it was before it began,
 // including its own bookkeeping: the next transaction opens a real one.
 TEST_F(SqliteRegistry, AfterAFailedTransactionTheNextSaveCommitsForEveryConnection)

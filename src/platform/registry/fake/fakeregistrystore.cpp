@@ -113,7 +113,24 @@ void FakeRegistryStore::failWritesAfter(int writes)
 void FakeRegistryStore::lockExclusive()
 {
     QMutexLocker lock(&m_mutex);
+    if (m_heldElsewhere && m_lockDepth == 0)
+        throw RegistryError("the store is held by another program");
     ++m_lockDepth;
+}
+
+bool FakeRegistryStore::tryLockExclusive()
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_heldElsewhere && m_lockDepth == 0)
+        return false;
+    ++m_lockDepth;
+    return true;
+}
+
+void FakeRegistryStore::setHeldElsewhere(bool held)
+{
+    QMutexLocker lock(&m_mutex);
+    m_heldElsewhere = held;
 }
 
 void FakeRegistryStore::unlockExclusive()

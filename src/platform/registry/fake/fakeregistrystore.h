@@ -34,7 +34,11 @@ public:
     // In-process only: counted, so tests can see it held.
     void lockExclusive() override;
     void unlockExclusive() override;
+    bool tryLockExclusive() override;
     int exclusiveLockDepth() const;
+    // As if another program held the lock: a first tryLockExclusive gives
+    // false and a first lockExclusive throws (as one that waited too long).
+    void setHeldElsewhere(bool held);
 
     // A snapshot taken at the outermost begin comes back on rollback.
     void beginTransaction() override;
@@ -72,6 +76,7 @@ private:
     bool m_writable = true;
     int m_writesLeft = -1; // -1: no limit
     int m_lockDepth = 0;
+    bool m_heldElsewhere = false;
     int m_transactionDepth = 0;
     int m_commits = 0;
     std::map<KeyId, Key> m_snapshot;

@@ -899,36 +899,60 @@ void SqliteRegistryStore::rollbackTransaction()
         Query(m_statements->rollback).step();
 }
 
-void SqliteRegistryStore::lockExclusive()
+bool SqliteRegistryStore::lockNested()
 {
-    QMutexLocker lock(&m_lockMutex);
     // Nothing can change what a read-only store holds; the lock file may
     // not even be creatable.
     if (m_lockDepth > 0 || !m_readOnlyReason.isEmpty()) {
         ++m_lockDepth;
-        return;
+        return true;
     }
     if (m_lockFd < 0) {
         const QByteArray path = QFile::encodeName(m_filePath + QStringLiteral(".edit-lock"));
         m_lockFd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (m_lockFd < 0)
-            throw RegistryError(tr("The registry database %1 cannot be locked: %2")
-                                    .arg(QDir::toNativeSeparators(m_filePath),
-                                         QString::fromLocal8Bit(std::strerror(errno)))
-                                    .toStdString());
+            lockFailed();
     }
+    return false;
+}
+
+void SqliteRegistryStore::lockFailed() const
+{
+    throw RegistryError(tr("The registry database %1 cannot be locked: %2")
+                            .arg(QDir::toNativeSeparators(m_filePath),
+                                 QString::fromLocal8Bit(std::strerror(errno)))
+                            .toStdString());
+}
+
+bool SqliteRegistryStore::flockOnce()
+{
+    if (::flock(m_lockFd, LOCK_EX | LOCK_NB) == 0) {
+        m_lockDepth = 1;
+        return true;
+    }
+    if (errno != EWOULDBLOCK && errno != EINTR)
+        lockFailed();
+    return false;
+}
+
+bool SqliteRegistryStore::tryLockExclusive()
+{
+    QMutexLocker lock(&m_lockMutex);
+    return lockNested() || flockOnce();
+}
+
+void SqliteRegistryStore::lockExclusive()
+{
+    QMutexLocker lock(&m_lockMutex);
+    if (lockNested())
+        return;
     // Holders keep it for one load-change-save; one that keeps it this long
     // is stuck, and waiting forever would hang every program of the suite.
     constexpr int kWaitStepMs = 5;
     constexpr int kWaitLimitMs = 30000;
     for (int waited = 0;; waited += kWaitStepMs) {
-        if (::flock(m_lockFd, LOCK_EX | LOCK_NB) == 0)
-            break;
-        if (errno != EWOULDBLOCK && errno != EINTR)
-            throw RegistryError(tr("The registry database %1 cannot be locked: %2")
-                                    .arg(QDir::toNativeSeparators(m_filePath),
-                                         QString::fromLocal8Bit(std::strerror(errno)))
-                                    .toStdString());
+        if (flockOnce())
+            return;
         if (waited >= kWaitLimitMs)
             throw RegistryError(
                 tr("The registry database %1 is held by another program that does not let go.")
@@ -936,7 +960,6 @@ void SqliteRegistryStore::lockExclusive()
                     .toStdString());
         QThread::msleep(kWaitStepMs);
     }
-    m_lockDepth = 1;
 }
 
 void SqliteRegistryStore::unlockExclusive()

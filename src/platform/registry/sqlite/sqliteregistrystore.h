@@ -57,6 +57,7 @@ public:
     // An flock on "<file>.edit-lock" beside the database.
     void lockExclusive() override;
     void unlockExclusive() override;
+    bool tryLockExclusive() override;
     // One SQLite transaction (BEGIN IMMEDIATE ... COMMIT).
     void beginTransaction() override;
     void commitTransaction() override;
@@ -72,6 +73,12 @@ private:
                                          const QString &name) const;
     void write(RegistryRoot root, const QString &keyPath, const QString &name, int type,
                const QByteArray &data);
+    // With m_lockMutex held: counts a nested hold (true), or opens the lock
+    // file for a first one (false); flockOnce then tries to take it.
+    bool lockNested();
+    bool flockOnce();
+    // Throws the failure to lock, with errno's reason.
+    [[noreturn]] void lockFailed() const;
     void insertKeys(RegistryRoot root, const QString &normalizedPath);
     [[noreturn]] void fail() const;
     // Throws RegistryError when the store was opened for reading only.
