@@ -234,18 +234,24 @@ TEST_F(AppProfilesDialogTest, OkStoresExactlyTheEditsAndKeepsWhatAnotherProgramC
 
 TEST_F(AppProfilesDialogTest, CancelAndEscapeStoreNothing)
 {
-    for (const bool escape : {false, true}) {
-        SCOPED_TRACE(escape ? "Escape" : "Cancel");
+    // Cancel, Escape in the list and Escape while an id is being typed.
+    for (const char *way : {"BTNCANCEL", "ListRules", "BoxAppId"}) {
+        SCOPED_TRACE(way);
         const AppProfileSettings before = m_rules.load();
         open();
         select(0);
         QTest::mouseClick(child<QPushButton>("BtnRemove"), Qt::LeftButton);
         typeAndAdd(u"gamma"_qs, 0);
         child<QCheckBox>("CheckPause")->setChecked(true);
-        if (escape)
-            QTest::keyClick(list(), Qt::Key_Escape);
-        else
-            QTest::mouseClick(child<QPushButton>("BTNCANCEL"), Qt::LeftButton);
+        QWidget *target = child<QWidget>(way);
+        ASSERT_NE(target, nullptr);
+        if (qobject_cast<QPushButton *>(target)) {
+            QTest::mouseClick(target, Qt::LeftButton);
+        } else {
+            target->setFocus();
+            QTest::keyClicks(target, u"half"_qs);
+            QTest::keyClick(target, Qt::Key_Escape);
+        }
         EXPECT_EQ(m_dialog->result(), QDialog::Rejected);
         EXPECT_FALSE(m_dialog->isVisible());
         const AppProfileSettings after = m_rules.load();
