@@ -4,7 +4,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -89,6 +88,8 @@ AppProfilesDialog::AppProfilesDialog(AppProfileRules &rules, AppProfileSettings 
     m_id->setCompleter(nullptr);
     m_id->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_id->setMinimumContentsLength(12);
+    // One more than an id may have: a pasted id that is too long is refused
+    // with its reason instead of being cut without a word.
     m_id->lineEdit()->setMaxLength(AppProfileRules::MaxIdLength + 1);
     // Return in the id box adds the rule instead of pressing OK.
     m_id->installEventFilter(this);
@@ -97,7 +98,6 @@ AppProfilesDialog::AppProfilesDialog(AppProfileRules &rules, AppProfileSettings 
     m_add->setObjectName(QStringLiteral("BtnAdd"));
     connect(m_add, &QPushButton::clicked, this, &AppProfilesDialog::addTyped);
     m_problem->setObjectName(QStringLiteral("LabelProblem"));
-    m_problem->setProperty("role", QStringLiteral("problem"));
     m_problem->setWordWrap(true);
 
     m_pause->setObjectName(QStringLiteral("CheckPause"));
