@@ -18,9 +18,14 @@ packages=(
   # tests
   libgtest-dev libgmock-dev xvfb xauth x11-xserver-utils pulseaudio pulseaudio-utils
   dbus-daemon python3 python3-jsonschema
+  # runs the KWin script and the GNOME Shell extension against stand-ins
+  nodejs
   libglib2.0-bin
   # screenshots of the windows; fonts so Chinese shows real glyphs
   xdotool imagemagick fonts-dejavu-core fonts-noto-cjk
+  # which application is in front: the Wayland client library, and sway
+  # headless with Qt Wayland windows for the wlroots watcher's tests
+  libwayland-dev sway qt6-wayland
   # the real HID path in a virtual machine (UHID under QEMU; udev for the rule)
   qemu-system-x86 linux-image-cloud-amd64 busybox-static udev
   # installation: manual pages, desktop data checks, the Debian package

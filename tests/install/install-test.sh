@@ -37,7 +37,9 @@ done
 for data in share/vantor-mouse/{config.ini,profile.schema.json,ui.local,images/hand.cur,images/attack.cur} \
   lib/udev/rules.d/60-vantor-mouse.rules share/applications/qxcfg.desktop \
   share/icons/hicolor/scalable/apps/{vantor-mouse,vantor-mouse-monitor}.svg \
-  share/metainfo/"$appstream_id".metainfo.xml share/man/man1/{qxctl,qxmon,qxcfg,qxmouse-sim}.1.gz; do
+  share/metainfo/"$appstream_id".metainfo.xml share/man/man1/{qxctl,qxmon,qxcfg,qxmouse-sim}.1.gz \
+  share/vantor-mouse/kwin/vantor-mouse-focus.js \
+  share/gnome-shell/extensions/focus-report@vantor-mouse.github.io/{metadata.json,extension.js}; do
   if [ -f "$root/$data" ]; then pass "$data"; else fail "$data"; fi
 done
 autostart="$(cd "$work/root" && find . -path '*/xdg/autostart/qxmon.desktop' | sed 's|^\.||')"

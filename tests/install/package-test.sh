@@ -66,7 +66,8 @@ for path in usr/bin/{qxcfg,qxmon,qxctl,qxmouse-sim} "usr/lib/$arch/vantor-mouse/
   usr/share/vantor-mouse/{config.ini,ui.local,manuals/manual-en.html} \
   usr/lib/udev/rules.d/60-vantor-mouse.rules etc/xdg/autostart/qxmon.desktop \
   usr/share/applications/qxcfg.desktop usr/share/man/man1/qxctl.1.gz \
-  usr/share/doc/vantor-mouse/copyright; do
+  usr/share/doc/vantor-mouse/copyright usr/share/vantor-mouse/kwin/vantor-mouse-focus.js \
+  usr/share/gnome-shell/extensions/focus-report@vantor-mouse.github.io/{metadata.json,extension.js}; do
   if [ -e "$root/$path" ]; then pass "/$path"; else fail "/$path"; fi
 done
 if dpkg --root="$root" -s vantor-mouse 2>/dev/null | grep -q '^Status: install ok installed'; then
