@@ -456,7 +456,7 @@ TEST_F(AppProfilesWindowTest, TheButtonBesideTheProfilesOpensTheDialogWhichFollo
     EXPECT_FALSE(m_window->state().apply.SettingsChanged);
 }
 
-TEST_F(AppProfilesWindowTest, TheButtonsTextFitsInEveryLanguageUnderTheSkin)
+TEST_F(AppProfilesWindowTest, TheButtonIsTranslatedAndItsTextFitsInEveryLanguageUnderTheSkin)
 {
     ASSERT_TRUE(Skin::apply(*qApp));
     const auto plain = qScopeGuard([] { qApp->setStyleSheet(QString()); });
@@ -466,8 +466,11 @@ TEST_F(AppProfilesWindowTest, TheButtonsTextFitsInEveryLanguageUnderTheSkin)
     // It sits in the bar's row with the bar's gaps on both sides.
     EXPECT_EQ(button->x() - child<QPushButton>("BtnProfile2")->geometry().right(), 9);
     EXPECT_EQ(child<QPushButton>("BtnSave")->x() - button->geometry().right(), 9);
-    for (const int language : {0, 1, 2}) {
+    const QStringList texts = {u"Applications…"_qs, u"应用程序…"_qs, u"應用程式…"_qs};
+    for (const int language : {1, 2, 0}) {
         m_window->setLanguageBoxIndex(language);
+        EXPECT_EQ(button->text(), texts[language]);
+        EXPECT_EQ(button->accessibleName(), texts[language]);
         EXPECT_LE(button->sizeHint().width(), button->width()) << button->text().toStdString();
     }
 }
