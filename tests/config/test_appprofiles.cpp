@@ -57,7 +57,7 @@ protected:
 
     void open(RunningApplications running = {})
     {
-        m_dialog = std::make_unique<AppProfilesDialog>(m_rules, m_rules.load(), std::move(running));
+        m_dialog = std::make_unique<AppProfilesDialog>(m_store, m_rules.load(), std::move(running));
         m_dialog->show();
         QApplication::setActiveWindow(m_dialog.get());
         ASSERT_TRUE(QTest::qWaitForWindowActive(m_dialog.get()));
@@ -260,19 +260,29 @@ TEST_F(AppProfilesDialogTest, CancelAndEscapeStoreNothing)
     }
 }
 
-TEST_F(AppProfilesDialogTest, AStoreThatCannotBeWrittenIsSaidAndTheDialogStaysOpen)
+TEST_F(AppProfilesDialogTest, AStoreThatFailsHalfWayKeepsNoEditAndTheDialogStaysOpen)
 {
     open();
+    const AppProfileSettings before = m_rules.load();
     typeAndAdd(u"gamma"_qs, 1);
-    m_store.setWritable(false);
+    typeAndAdd(u"delta"_qs, 0);
+    child<QCheckBox>("CheckPause")->setChecked(true);
+    // The first write goes through, the next fails: none of them stays.
+    m_store.failWritesAfter(1);
     QTest::mouseClick(child<QPushButton>("BTNOK"), Qt::LeftButton);
     EXPECT_TRUE(m_dialog->isVisible());
     EXPECT_FALSE(m_dialog->problem().isEmpty());
+    const AppProfileSettings kept = m_rules.load();
+    EXPECT_EQ(kept.rules, before.rules);
+    EXPECT_EQ(kept.paused, before.paused);
+    EXPECT_EQ(m_store.exclusiveLockDepth(), 0);
     // Once the store takes writes again, OK goes through.
     m_store.setWritable(true);
     QTest::mouseClick(child<QPushButton>("BTNOK"), Qt::LeftButton);
     EXPECT_EQ(m_dialog->result(), QDialog::Accepted);
-    EXPECT_EQ(m_rules.load().rules.size(), 3);
+    const AppProfileSettings after = m_rules.load();
+    EXPECT_EQ(after.rules.size(), 4);
+    EXPECT_TRUE(after.paused);
 }
 
 TEST_F(AppProfilesDialogTest, EveryControlWorksFromTheKeyboard)

@@ -1,5 +1,7 @@
 #include "config/models/appprofilesmodel.h"
 
+#include "platform/registry/registrystore.h"
+
 #include <algorithm>
 
 namespace
@@ -108,8 +110,11 @@ bool AppProfilesModel::isChanged() const
     return m_edited.rules != m_saved.rules || m_edited.paused != m_saved.paused;
 }
 
-void AppProfilesModel::commit(AppProfileRules &rules) const
+void AppProfilesModel::commit(RegistryStore &store) const
 {
+    RegistryExclusiveLock lock(store);
+    RegistryTransaction transaction(store);
+    AppProfileRules rules(store);
     for (const AppProfileRule &old : m_saved.rules)
         if (!findRule(m_edited.rules, old.appId))
             rules.removeRule(old.appId);
@@ -120,6 +125,7 @@ void AppProfilesModel::commit(AppProfileRules &rules) const
     }
     if (m_edited.paused != m_saved.paused)
         rules.setPaused(m_edited.paused);
+    transaction.commit();
 }
 
 QString AppProfilesModel::locationName(int location)

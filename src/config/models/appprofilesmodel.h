@@ -8,6 +8,8 @@
 #include <QAbstractTableModel>
 #include <QString>
 
+class RegistryStore;
+
 class AppProfilesModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -43,11 +45,12 @@ public:
     const AppProfileSettings &edited() const { return m_edited; }
     bool isChanged() const;
 
-    // Writes the edits into the store: rules removed here are removed, rules
-    // added or changed here are set, the pause switch when it changed. Rules
-    // another program changed meanwhile and that were not edited here stay.
-    // Each write takes the store's lock for itself. Throws RegistryError.
-    void commit(AppProfileRules &rules) const;
+    // Writes the edits into the store in one transaction, all or nothing:
+    // rules removed here are removed, rules added or changed here are set,
+    // the pause switch when it changed. Rules another program changed
+    // meanwhile and that were not edited here stay. Holds the store's lock
+    // for these writes only. Throws RegistryError.
+    void commit(RegistryStore &store) const;
 
     // "Profile 1" or "Profile 2", translated.
     static QString locationName(int location);

@@ -33,9 +33,9 @@ void nameProfiles(QComboBox *box)
 
 } // namespace
 
-AppProfilesDialog::AppProfilesDialog(AppProfileRules &rules, AppProfileSettings saved,
+AppProfilesDialog::AppProfilesDialog(RegistryStore &store, AppProfileSettings saved,
                                      RunningApplications running, QWidget *parent)
-    : FramelessDialog(parent), m_rules(rules), m_running(std::move(running)),
+    : FramelessDialog(parent), m_store(store), m_running(std::move(running)),
       m_model(std::move(saved)), m_title(new QLabel(this)), m_unavailable(new QLabel(this)),
       m_list(new QTreeView(this)), m_ruleProfileLabel(new QLabel(this)),
       m_ruleProfile(profileBox(QStringLiteral("BoxRuleProfile"), this)),
@@ -245,7 +245,7 @@ void AppProfilesDialog::removeSelected()
 void AppProfilesDialog::commit()
 {
     try {
-        m_model.commit(m_rules);
+        m_model.commit(m_store);
     } catch (const RegistryError &error) {
         showProblem(QString::fromUtf8(error.what()));
         return;
@@ -304,18 +304,18 @@ bool AppProfilesDialog::eventFilter(QObject *watched, QEvent *event)
     return FramelessDialog::eventFilter(watched, event);
 }
 
-int ShowAppProfilesDialog(AppProfileRules &rules, RunningApplications running,
+int ShowAppProfilesDialog(RegistryStore &store, RunningApplications running,
                           const std::function<void(const QString &text)> &showError,
                           QWidget *parent)
 {
     AppProfileSettings saved;
     try {
-        saved = rules.load();
+        saved = AppProfileRules(store).load();
     } catch (const RegistryError &error) {
         if (showError)
             showError(QString::fromUtf8(error.what()));
         return QDialog::Rejected;
     }
-    AppProfilesDialog dialog(rules, std::move(saved), std::move(running), parent);
+    AppProfilesDialog dialog(store, std::move(saved), std::move(running), parent);
     return dialog.exec();
 }

@@ -18,6 +18,7 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class QTreeView;
+class RegistryStore;
 
 // What the dialog learns of the desktop; the window passes it in.
 struct RunningApplications {
@@ -33,8 +34,8 @@ class AppProfilesDialog : public FramelessDialog
     Q_OBJECT
 
 public:
-    // rules: where OK writes; saved: what it holds now.
-    AppProfilesDialog(AppProfileRules &rules, AppProfileSettings saved, RunningApplications running,
+    // store: where OK writes the rules; saved: the rules it holds now.
+    AppProfilesDialog(RegistryStore &store, AppProfileSettings saved, RunningApplications running,
                       QWidget *parent = nullptr);
 
     AppProfilesModel &model() { return m_model; }
@@ -62,7 +63,7 @@ private:
     void pickRunning(int index);
     void showProblem(const QString &text);
 
-    AppProfileRules &m_rules;
+    RegistryStore &m_store;
     RunningApplications m_running;
     AppProfilesModel m_model;
     QLabel *m_title;
@@ -84,6 +85,6 @@ private:
 // Reads the rules, shows the dialog modally over parent and writes what was
 // edited on OK. Returns QDialog::Accepted or Rejected; a store that cannot be
 // read is said through showError and gives Rejected.
-int ShowAppProfilesDialog(AppProfileRules &rules, RunningApplications running,
+int ShowAppProfilesDialog(RegistryStore &store, RunningApplications running,
                           const std::function<void(const QString &text)> &showError,
                           QWidget *parent = nullptr);

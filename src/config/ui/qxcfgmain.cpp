@@ -1002,9 +1002,8 @@ void TQXCfgMain::BtnApplicationsClick()
 {
     // The rules live beside the profiles but are no part of them: OK writes
     // them at once, and the profile's working copy stays as it is.
-    AppProfileRules rules(m_profiles.registry());
     ShowAppProfilesDialog(
-        rules, m_services.runningApplications,
+        m_profiles.registry(), m_services.runningApplications,
         [this](const QString &text) { showDialog(tr("Error"), text); }, this);
 }
 
