@@ -18,7 +18,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -107,12 +106,21 @@ void dispatchLatency()
     env.osDefaultLang = [] {
         return QStringLiteral("0409");
     };
-    env.documentsFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    // Its own documents folder: the profile files it saves stay away from the
+    // idle monitor's start.
+    const QTemporaryDir documents;
+    env.documentsFolder = documents.path();
     ProfileSession session(registry, env);
-    TDM &dm = session.dm();
     // "Mute(Microphone)" on button 2, and the mouse holding that table.
-    assignButtonFunction(dm.FCurrentProfileInfo, 2, 1008);
-    dm.SaveBackToCurrentProfileInfo();
+    if (!session
+             .editCurrentProfile([](TMouseProfileInfo &profile) {
+                 return assignButtonFunction(profile, 2, 1008) == AssignResult::Assigned
+                            ? SessionResult::Done
+                            : SessionResult::OutOfRange;
+             })
+             .ok())
+        return;
+    const TDM &dm = session.dm();
     auto mouse = std::make_shared<InProcessSimMouse>();
     std::vector<std::uint8_t> image(8192, 0);
     const auto blocks = encodeMemoryLocation(dm.FCurrentProfileInfo, 0);

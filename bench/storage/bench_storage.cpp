@@ -67,9 +67,9 @@ int main(int argc, char **argv)
     std::printf("save of the profile set, %d rounds, on %s\n", rounds, qPrintable(home.path()));
 
     print("whole save (store + five files + manifest)", timed(rounds, [&](int i) {
-              if (session.setReportRate(i % 2 ? 500 : 1000) != SessionResult::Done)
-                  std::fprintf(stderr, "save failed: %s\n",
-                               qPrintable(session.textOf(SessionResult::StorageFailed)));
+              if (const SessionOutcome saved = session.setReportRate(i % 2 ? 500 : 1000);
+                  !saved.ok())
+                  std::fprintf(stderr, "save failed: %s\n", qPrintable(resultText(saved)));
           }));
 
     const QString key = QString::fromUtf16(ProfileDefaults::RegistryKeyPath);

@@ -150,8 +150,7 @@ int cmdExport(QStringList args)
         return fail(IoError, profileFileProblem(path));
     return withSession([&](Session &s) {
         PathDialogs dialogs(path);
-        return finish(*s.profiles,
-                      s.profiles->exportProfile(dialogs, QFileInfo(path).absolutePath(), json));
+        return finish(s.profiles->exportProfile(dialogs, QFileInfo(path).absolutePath(), json));
     });
 }
 
@@ -165,8 +164,7 @@ int cmdImport(const QStringList &args)
     return withSession([&](Session &s) {
         PathDialogs dialogs(path);
         // A profile the mouse cannot take is refused with what is wrong.
-        return finish(*s.profiles,
-                      s.profiles->importProfile(dialogs, QFileInfo(path).absolutePath()));
+        return finish(s.profiles->importProfile(dialogs, QFileInfo(path).absolutePath()));
     });
 }
 
@@ -174,8 +172,7 @@ int cmdRestore(const QStringList &args)
 {
     if (!args.isEmpty())
         return usage(tr("restore takes no arguments."));
-    return withSession(
-        [&](Session &s) { return finish(*s.profiles, s.profiles->restoreCurrentProfile()); });
+    return withSession([&](Session &s) { return finish(s.profiles->restoreCurrentProfile()); });
 }
 
 // --- set --------------------------------------------------------------------
@@ -256,7 +253,7 @@ int setButton(const QStringList &args)
     }
     return withSession([&](Session &s) {
         AssignResult assigned = AssignResult::UnknownCommand;
-        const SessionResult result =
+        const SessionOutcome result =
             s.profiles->editCurrentProfile([&](TMouseProfileInfo &profile) {
                 assigned = assignButtonFunction(profile, *pos, *id, captured);
                 return assigned == AssignResult::Assigned ? SessionResult::Done
@@ -264,7 +261,7 @@ int setButton(const QStringList &args)
             });
         switch (assigned) {
         case AssignResult::Assigned:
-            return finish(*s.profiles, result);
+            return finish(result);
         case AssignResult::NotConfirmed:
             return fail(Refused, *id == 6 ? tr("\"Single Key\" needs --key.")
                                           : tr("\"Combo Key\" needs --combo."));
@@ -316,8 +313,7 @@ int setProfileValue(const QString &what, const QStringList &args)
         const auto hz = number(0);
         if (!hz || args.size() != 1)
             return usage(tr("set rate takes 125, 250, 500 or 1000."));
-        return withSession(
-            [&](Session &s) { return finish(*s.profiles, s.profiles->setReportRate(*hz)); });
+        return withSession([&](Session &s) { return finish(s.profiles->setReportRate(*hz)); });
     } else if (what == QLatin1String("led")) {
         const QString hex = args.value(0);
         bool ok = hex.size() == 6 && args.size() == 1;
@@ -349,12 +345,12 @@ int setProfileValue(const QString &what, const QStringList &args)
         };
     }
     return withSession([&](Session &s) {
-        const SessionResult result = s.profiles->editCurrentProfile(
+        const SessionOutcome result = s.profiles->editCurrentProfile(
             [&](TMouseProfileInfo &profile) { return sessionResult(edit(profile)); });
         // The window gives the desktop the double-click time at once.
-        if (result == SessionResult::Done && what == QLatin1String("dblclick"))
+        if (result.ok() && what == QLatin1String("dblclick"))
             giveDoubleClickTime(s.profiles->currentProfile().ConfigInfo.DoubleClickSpeed);
-        return finish(*s.profiles, result);
+        return finish(result);
     });
 }
 
@@ -401,9 +397,9 @@ int cmdLang(QStringList args)
         if (index < 0)
             return fail(Refused, tr("Unknown language: %1 (available: %2)")
                                      .arg(args.first(), codes.join(QStringLiteral(", "))));
-        const SessionResult result = s.profiles->setLanguage(index);
+        const SessionOutcome result = s.profiles->setLanguage(index);
         s.applyStoredLanguage();
-        return finish(*s.profiles, result);
+        return finish(result);
     });
 }
 

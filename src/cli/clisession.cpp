@@ -138,11 +138,11 @@ ExitCode exitCodeOf(SessionResult result)
     return IoError;
 }
 
-int finish(const ProfileSession &session, SessionResult result)
+int finish(const SessionOutcome &outcome)
 {
-    if (result == SessionResult::Done)
+    if (outcome.ok())
         return Success;
-    return fail(exitCodeOf(result), session.textOf(result));
+    return fail(exitCodeOf(outcome.result), resultText(outcome));
 }
 
 void Session::applyStoredLanguage()

@@ -65,7 +65,7 @@ private:
 // The exit code of an operation's result.
 ExitCode exitCodeOf(SessionResult result);
 // Done gives Success; anything else is printed with its text.
-int finish(const ProfileSession &session, SessionResult result);
+int finish(const SessionOutcome &outcome);
 
 // Everything a command works on: the registry, the profile session and the
 // language component, set up as the programs do at start (all the
@@ -91,7 +91,7 @@ template <typename F> int withSession(F &&command)
     try {
         return command(*session);
     } catch (const std::exception &e) {
-        return fail(IoError, resultText(SessionResult::StorageFailed, resultText(e)));
+        return fail(IoError, resultText({SessionResult::StorageFailed, resultText(e)}));
     }
 }
 

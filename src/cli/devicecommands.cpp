@@ -215,11 +215,11 @@ int cmdApply(const QStringList &args)
         ApplyState state;
         state.PointerSettingsCache = pointerSettingsOf(s.dm().FCurrentProfileInfo);
         CliSessionHost host;
-        const SessionResult result = s.profiles->apply(host, state);
+        const SessionOutcome result = s.profiles->apply(host, state);
         // The pointer settings' worker finishes before the program ends.
         if (TuiThread::waitForAll(5000))
             host.sayRefusedPointerSettings();
-        return finish(*s.profiles, result);
+        return finish(result);
     });
 }
 
@@ -232,7 +232,7 @@ int cmdSwitch(const QStringList &args)
         return fail(Refused, tr("The memory location must be 0 or 1."));
     return withSession([&](Session &s) {
         CliSessionHost host;
-        return finish(*s.profiles, s.profiles->switchProfileGroup(*group, host));
+        return finish(s.profiles->switchProfileGroup(*group, host));
     });
 }
 
@@ -252,10 +252,10 @@ int cmdEncode(QStringList args)
         break;
     case ProfileFileRead::Missing:
     case ProfileFileRead::Unreadable:
-        return fail(IoError, resultText(SessionResult::FileUnreadable, rest.first()));
+        return fail(IoError, resultText({SessionResult::FileUnreadable, rest.first()}));
     case ProfileFileRead::TooLarge:
-        return fail(Refused, resultText(SessionResult::FileTooLarge,
-                                        QDir::toNativeSeparators(rest.first())));
+        return fail(Refused, resultText({SessionResult::FileTooLarge,
+                                         QDir::toNativeSeparators(rest.first())}));
     case ProfileFileRead::VersionIncorrect:
         return fail(Refused, resultText(SessionResult::VersionIncorrect));
     }

@@ -162,9 +162,8 @@ void MonitorController::checkDrift()
         return;
     m_store->run(
         [this] {
-            if (const SessionResult fresh = m_session.refreshIfStale();
-                fresh != SessionResult::Done)
-                qCWarning(lcMonitor).noquote() << m_session.textOf(fresh);
+            if (const SessionOutcome fresh = m_session.refreshIfStale(); !fresh.ok())
+                qCWarning(lcMonitor).noquote() << resultText(fresh);
         },
         [this] {
             if (m_drift->start(m_session.savedLocations()))
@@ -196,15 +195,14 @@ void MonitorController::handleDeviceEvent(qint64 wParam, qint64 lParam)
     m_store->run(
         [this, decision, wParam, lParam] {
             // Another program may have saved without telling the monitor.
-            if (const SessionResult fresh = m_session.refreshIfStale();
-                fresh != SessionResult::Done)
-                qCWarning(lcMonitor).noquote() << m_session.textOf(fresh);
+            if (const SessionOutcome fresh = m_session.refreshIfStale(); !fresh.ok())
+                qCWarning(lcMonitor).noquote() << resultText(fresh);
             *decision = Dispatch::decide(m_session.currentProfile(), wParam, lParam);
             if (decision->action != Dispatch::Action::SelectProfile)
                 return;
-            if (const SessionResult written = m_session.writeProfileId(decision->profile);
-                written != SessionResult::Done)
-                qCWarning(lcMonitor).noquote() << m_session.textOf(written);
+            if (const SessionOutcome written = m_session.writeProfileId(decision->profile);
+                !written.ok())
+                qCWarning(lcMonitor).noquote() << resultText(written);
         },
         [this, decision, wParam] { act(*decision, wParam); });
 }
@@ -254,11 +252,11 @@ void MonitorController::playFirstMacro()
 void MonitorController::reloadProfiles(qint64 profileId)
 {
     m_store->run([this, profileId] {
-        SessionResult result = m_session.reloadAll();
-        if (result == SessionResult::Done)
+        SessionOutcome result = m_session.reloadAll();
+        if (result.ok())
             result = m_session.writeProfileId(static_cast<int>(profileId));
-        if (result != SessionResult::Done) {
-            qCWarning(lcMonitor).noquote() << m_session.textOf(result);
+        if (!result.ok()) {
+            qCWarning(lcMonitor).noquote() << resultText(result);
             return;
         }
         qCInfo(lcMonitor) << "profiles reloaded; current profile" << m_session.dm().FProfileIndex;
@@ -269,8 +267,8 @@ void MonitorController::languageChanged()
 {
     m_store->run(
         [this] {
-            if (const SessionResult result = m_session.reloadAll(); result != SessionResult::Done)
-                qCWarning(lcMonitor).noquote() << m_session.textOf(result);
+            if (const SessionOutcome result = m_session.reloadAll(); !result.ok())
+                qCWarning(lcMonitor).noquote() << resultText(result);
         },
         [this] {
             applyStoredLanguage();
@@ -357,11 +355,11 @@ void MonitorController::storeRecording(int keyIndex)
     auto stored = std::make_shared<bool>(false);
     m_store->run(
         [this, keyIndex, recorded = m_recorder.macro(), macro, stored] {
-            const SessionResult result =
+            const SessionOutcome result =
                 m_session.storeRecordedMacro(keyIndex, recorded, macro.get());
-            *stored = result == SessionResult::Done;
+            *stored = result.ok();
             if (!*stored)
-                qCWarning(lcMonitor).noquote() << m_session.textOf(result);
+                qCWarning(lcMonitor).noquote() << resultText(result);
         },
         [this, macro, stored] {
             if (*stored)

@@ -8,6 +8,7 @@
 #include "platform/hotplug/fake/fakehotplugsource.h"
 #include "platform/pointer/fake/fakepointersettings.h"
 #include "platform/registry/fake/fakeregistrystore.h"
+#include "sessionsetup.h"
 #include "shared/lang/uilanguage.h"
 #include "shared/profiles/profilefiles.h"
 #include "shared/profiles/profilemanager.h"
@@ -95,7 +96,7 @@ protected:
             return u"0409"_qs;
         };
         m_profiles = std::make_unique<ProfileSession>(m_registry, environment);
-        m_dm = &m_profiles->dm();
+        m_dm = &setupDm(*m_profiles);
         m_language = std::make_unique<TuiLanguage>(UiLocal, nullptr);
         ASSERT_EQ(m_language->languageCount(), 3);
         QApplication::setQuitOnLastWindowClosed(false);
@@ -199,7 +200,7 @@ protected:
     QTemporaryDir m_dir;
     FakeRegistryStore m_registry;
     std::unique_ptr<ProfileSession> m_profiles;
-    TDM *m_dm = nullptr; // the session's
+    TDM *m_dm = nullptr; // the session's, for setting up
     std::unique_ptr<TuiLanguage> m_language;
     std::shared_ptr<FakeHidBackend> m_hid = std::make_shared<FakeHidBackend>();
     std::shared_ptr<InProcessSimMouse> m_sim;

@@ -1,6 +1,8 @@
 // The main window on the offscreen platform: pages and tabs, the save
 // question, the monitor's messages through the real message endpoint, the
 // language switch, the connection indicator and keyboard use.
+#include "config/ui/configpages.h"
+#include "config/ui/mainpage.h"
 #include "config/ui/menuex.h"
 #include "config/ui/qxcfgmain.h"
 #include "mainwindowfixture.h"
@@ -30,6 +32,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSlider>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -405,6 +408,46 @@ TEST_F(MainWindowTest, RefreshAllRunsTheSixCommandsInOrder)
     EXPECT_FALSE(child<QPushButton>("BtnProfile1")->isChecked());
 }
 
+// What changes the profile through the session shows in the window at once;
+// a refresh gives nothing to the desktop or the mouse. A profile that becomes
+// current does, once: its double-click time and its colour's preview.
+TEST_F(MainWindowTest, TheWindowShowsTheSessionsChangesAndARefreshWritesNothingOutsideIt)
+{
+    useSimMouse();
+    makeWindow();
+    const MainPage *page = m_window->pages()->mainPage();
+    m_pointer->clear();
+    clearSimLog();
+
+    ASSERT_EQ(m_profiles->editCurrentProfile([](TMouseProfileInfo &p) {
+        p.ConfigInfo.PointerSpeed = 7;
+        p.ConfigInfo.DoubleClickSpeed = 350;
+        p.ConfigInfo.LEDConfig.R = 0x12;
+        p.ConfigInfo.LEDConfig.G = 0x34;
+        p.ConfigInfo.LEDConfig.B = 0x56;
+        return SessionResult::Done;
+    }),
+              SessionResult::Done);
+    EXPECT_EQ(page->TrackPointSpeed->value(), 7);
+    EXPECT_EQ(page->TrackMouseDBClick->value(), 350);
+    EXPECT_EQ(child<QLabel>("TextColorValue")->text(), u"#123456"_qs);
+    m_window->RefreshAll();
+    EXPECT_TRUE(m_pointer->calls().empty());
+    EXPECT_TRUE(simSets().isEmpty()) << simSets().join(u' ').toStdString();
+    EXPECT_FALSE(m_window->state().apply.SettingsChanged);
+
+    // Restore (answered with OK) makes the factory profile current.
+    click("BtnRestor");
+    using S = FakePointerSettings::Setting;
+    EXPECT_EQ(m_pointer->calls(),
+              (std::vector<FakePointerSettings::Call>{
+                  {S::DoubleClickTime, {m_dm->FCurrentProfileInfo.ConfigInfo.DoubleClickSpeed}}}));
+    EXPECT_NE(page->TrackMouseDBClick->value(), 350);
+    const QStringList sets = simSets();
+    ASSERT_EQ(sets.size(), 1);
+    EXPECT_TRUE(sets[0].startsWith(u"0204"_qs)) << sets[0].toStdString();
+}
+
 TEST_F(MainWindowTest, ConnectionIndicatorAndApplyFollowArrivals)
 {
     makeWindow();
@@ -529,7 +572,7 @@ TEST_F(MainWindowTest, EveryCheckableButtonsAccessibleActionDoesWhatAClickDoes)
         home = std::make_unique<QTemporaryDir>();
         environment.documentsFolder = home->filePath(u"Documents"_qs);
         m_profiles = std::make_unique<ProfileSession>(*registry, environment);
-        m_dm = &m_profiles->dm();
+        m_dm = &setupDm(*m_profiles);
         m_dialogs.clear();
         makeWindow();
         m_window->show();

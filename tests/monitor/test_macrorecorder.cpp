@@ -1,5 +1,6 @@
 #include "monitor/macrorecorder.h"
 #include "platform/registry/fake/fakeregistrystore.h"
+#include "sessionsetup.h"
 #include "shared/profiles/profilemanager.h"
 #include "shared/session/profilesession.h"
 
@@ -133,7 +134,7 @@ TEST(MacroRecorder, StoringPutsTheMacroWhereMacroPlayAndTheMouseFindIt)
         return QStringLiteral("0409");
     };
     ProfileSession session(registry, env);
-    TDM &dm = session.dm();
+    TDM &dm = setupDm(session);
     dm.SaveCurrentProfileInfoToRegistry();
     // Entry 3 holds "Macro" with macro 0, entry 4 "Macro" with macro 2.
     dm.FCurrentProfileInfo.ConfigInfo.ButtonFuncInfo[3].FunctionIndex = 29;

@@ -5,6 +5,7 @@
 #include "monitor/monitorcontroller.h"
 #include "monitor/monitorwindow.h"
 #include "platform/registry/fake/fakeregistrystore.h"
+#include "sessionsetup.h"
 #include "shared/common/programconfig.h"
 #include "shared/lang/uilanguage.h"
 #include "shared/lang/uilocalfile.h"
@@ -104,7 +105,7 @@ protected:
         };
         env.documentsFolder = qxtest::processDocuments();
         auto session = std::make_unique<ProfileSession>(m_registry, env);
-        TDM &dm = session->dm();
+        TDM &dm = setupDm(*session);
         dm.FAllProfileSettingInfo.CurrentLanguage = static_cast<Byte>(storedLanguage);
         dm.SaveBackAllProfileSettingInfo();
         return session;
@@ -149,7 +150,7 @@ TEST_F(MonitorLanguage, AnIndexWithoutALanguageLeavesAnIdleMonitorAtRest)
 TEST_F(MonitorLanguage, TheLanguageMessageWithABadIndexChangesNothing)
 {
     auto session = makeSession(0);
-    TDM *dm = &session->dm();
+    TDM *dm = &setupDm(*session);
     TuiLanguage language(m_chinese, nullptr);
     MonitorController controller(*session, language, m_config, {});
     TQXMonMain window(controller, m_config);

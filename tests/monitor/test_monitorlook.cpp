@@ -7,6 +7,7 @@
 #include "monitor/monitorwindow.h"
 #include "platform/hooklib/hooklibrary.h"
 #include "platform/registry/fake/fakeregistrystore.h"
+#include "sessionsetup.h"
 #include "shared/common/programconfig.h"
 #include "shared/lang/uilanguage.h"
 #include "shared/lang/uitranslation.h"
@@ -46,8 +47,9 @@ struct Language {
 struct MonitorProfiles {
     explicit MonitorProfiles(int storedLanguage)
     {
-        session.dm().FAllProfileSettingInfo.CurrentLanguage = static_cast<Byte>(storedLanguage);
-        session.dm().SaveBackAllProfileSettingInfo();
+        TDM &dm = setupDm(session);
+        dm.FAllProfileSettingInfo.CurrentLanguage = static_cast<Byte>(storedLanguage);
+        dm.SaveBackAllProfileSettingInfo();
     }
     static TDM::Environment environment()
     {

@@ -160,6 +160,12 @@ void ConfigPages::refreshLed(const TMouseProfileInfo &profile)
         LightPage::syncLed(m_context, profile);
 }
 
+void ConfigPages::giveOutside(const TMouseProfileInfo &profile)
+{
+    m_main->giveDoubleClickTime(profile.ConfigInfo.DoubleClickSpeed);
+    LightPage::sendPreview(m_context);
+}
+
 QList<QWidget *> ConfigPages::focusChain() const
 {
     QList<QWidget *> chain = m_main->focusChain();

@@ -2,8 +2,8 @@
 // puts them into the window's tab control and forwards the window's refresh
 // commands. The window opens on MAIN, so only that page is built at once:
 // the others are built when first shown (or by buildAll()). Until a page is
-// built its refresh command does only what reaches the profile and the
-// mouse; the page shows the profile when it is built.
+// built its refresh command does only what reaches the profile; the page
+// shows the profile when it is built.
 #pragma once
 
 #include "config/ui/pagecontext.h"
@@ -48,6 +48,9 @@ public:
     void refreshMouseParam(const TMouseProfileInfo &profile);
     void refreshReport(const TMouseProfileInfo &profile);
     void refreshLed(const TMouseProfileInfo &profile);
+    // What a profile that became current gives outside the window: its
+    // double-click time to the desktop and its colour to the mouse.
+    void giveOutside(const TMouseProfileInfo &profile);
 
     MainPage *mainPage() const { return m_main; }
     // Null until the INFO page is built (see pageBuilt).

@@ -255,7 +255,6 @@ void LightPage::syncLed(const PageContext &context, const TMouseProfileInfo &pro
     if (view.breathing >= 0)
         cache.BREATH_SPEED = static_cast<Byte>(view.breathing);
     cache = LightModel::withColour(cache, QColor(view.r, view.g, view.b).rgb());
-    sendPreview(context);
     storeLedCache(context, /*byUser=*/false);
 }
 

@@ -60,13 +60,15 @@ public:
     explicit LightPage(const PageContext &context, QWidget *parent = nullptr);
 
     void retranslate();
-    // Command "SetLED": the profile's brightness, breathing and colour; the
-    // colour is sent to the mouse as the preview.
+    // Command "SetLED": the profile's brightness, breathing and colour.
     void refresh(const TMouseProfileInfo &profile);
     // The two halves of the command: what the page shows, and the working
-    // copy, the preview and the profile (which need no page).
+    // copy and the profile (which need no page).
     void showLed(const TMouseProfileInfo &profile);
     static void syncLed(const PageContext &context, const TMouseProfileInfo &profile);
+    // The working copy's colour to the mouse as the preview. Never part of a
+    // refresh: the window sends it when a profile becomes current.
+    static void sendPreview(const PageContext &context);
     QList<QWidget *> focusChain() const;
 
 private:
@@ -77,7 +79,6 @@ private:
     void RadioLevelCloseChange(int level);
     void RadioSPCloseChange(int speed);
     void showColour(const QColor &colour);
-    static void sendPreview(const PageContext &context);
     // LEDConfig := LedCache.
     static void storeLedCache(const PageContext &context, bool byUser);
 

@@ -445,7 +445,7 @@ void MainPage::ApplyMenuChoice(int id)
         m_context.state->FCurrentMacro = id % 100 - 2;
 
     AssignResult assigned = AssignResult::UnknownCommand;
-    const SessionResult result = m_context.profiles->editCurrentProfile([&](TMouseProfileInfo &p) {
+    const SessionOutcome outcome = m_context.edit([&](TMouseProfileInfo &p) {
         assigned = assignButtonFunction(p, k, id, captured);
         return assigned == AssignResult::Assigned ? SessionResult::Done : SessionResult::OutOfRange;
     });
@@ -453,7 +453,7 @@ void MainPage::ApplyMenuChoice(int id)
         warnMacroLimit();
         return;
     }
-    if (assigned != AssignResult::Assigned || !succeeded(int(result)))
+    if (assigned != AssignResult::Assigned || !outcome.ok())
         return;
     SetButtonCaption(k, id);
 }
@@ -478,12 +478,11 @@ void MainPage::runMacroManager(int k)
         return; // nothing changed: entry and captions stay
 
     AssignResult assigned = AssignResult::Assigned;
-    const SessionResult saved =
-        m_context.profiles->editCurrentProfile([&](TMouseProfileInfo &edited) {
-            assigned = adoptMacroManagerList(edited, k, list, index);
-            return SessionResult::Done;
-        });
-    if (!succeeded(int(saved)))
+    const SessionOutcome saved = m_context.edit([&](TMouseProfileInfo &edited) {
+        assigned = adoptMacroManagerList(edited, k, list, index);
+        return SessionResult::Done;
+    });
+    if (!saved.ok())
         return;
     RefreshButtonCaptions();
     if (assigned == AssignResult::Refused5Macros)
@@ -504,16 +503,6 @@ void MainPage::warnMacroLimit()
     if (m_context.showDialog)
         m_context.showDialog(tr("Warning!"),
                              tr("You can assign macros to buttons shall not exceed 5 ."));
-}
-
-bool MainPage::succeeded(int sessionResult)
-{
-    const auto result = SessionResult(sessionResult);
-    if (result == SessionResult::Done)
-        return true;
-    if (m_context.showDialog)
-        m_context.showDialog(tr("Error"), m_context.profiles->textOf(result));
-    return false;
 }
 
 bool MainPage::eventFilter(QObject *watched, QEvent *event)
@@ -543,7 +532,6 @@ void MainPage::refreshMouseParam()
             t->setValue(config.DoubleClickSpeed);
         showTrackValue(t);
     }
-    giveDoubleClickTime(config.DoubleClickSpeed);
 }
 
 void MainPage::TrackScrollSpeedChange(QSlider *track)
@@ -551,7 +539,7 @@ void MainPage::TrackScrollSpeedChange(QSlider *track)
     const int v = track->value();
     TPointerSettingsCache &cache = m_context.state->apply.PointerSettingsCache;
     ProfileEdits::Result edited = ProfileEdits::Result::Done;
-    const SessionResult result = m_context.profiles->editCurrentProfile([&](TMouseProfileInfo &p) {
+    const SessionOutcome outcome = m_context.edit([&](TMouseProfileInfo &p) {
         if (track == TrackScrollSpeed)
             edited = ProfileEdits::setScrollLines(p, v);
         else if (track == TrackPointSpeed)
@@ -562,7 +550,7 @@ void MainPage::TrackScrollSpeedChange(QSlider *track)
             edited = ProfileEdits::setDoubleClickTime(p, v);
         return sessionResult(edited);
     });
-    if (!succeeded(int(result)))
+    if (!outcome.ok())
         return;
     if (track == TrackScrollSpeed)
         cache.WheelScrollLines = v;
@@ -572,7 +560,6 @@ void MainPage::TrackScrollSpeedChange(QSlider *track)
         cache.AccelerationLevel = v;
     else
         giveDoubleClickTime(profile().ConfigInfo.DoubleClickSpeed);
-    m_context.state->apply.SettingsChanged = true;
 }
 
 void MainPage::giveDoubleClickTime(int ms)
@@ -654,7 +641,7 @@ void MainPage::Radio125Change(int tag, bool checked)
         return;
     tabToCheckedRate();
     // One value for all five profiles; remembered until the next apply.
-    if (!succeeded(int(m_context.profiles->setReportRate(ReportRates[tag]))))
+    if (!m_context.succeeded(m_context.profiles->setReportRate(ReportRates[tag])))
         return;
     m_context.state->apply.ReportRateChanged = true;
     m_context.state->apply.SettingsChanged = true;

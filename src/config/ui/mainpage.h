@@ -33,9 +33,14 @@ public:
     void retranslate();
 
     // The refresh commands "SetButton", "SetMouseParam" and "SetReport".
+    // They change nothing outside the window.
     void refreshButtons();
     void refreshMouseParam();
     void refreshReport();
+    // The double-click time to the desktop and to the window's own double
+    // clicks: on every change of its track, and from the window when a
+    // profile becomes current.
+    void giveDoubleClickTime(int ms);
 
     // --- assignment ----------------------------------------------------------
     // Opens the function menu for assignment button tag (0..8) at the pointer.
@@ -75,8 +80,6 @@ private:
     const TMouseProfileInfo &profile() const;
     void runMacroManager(int k);
     void warnMacroLimit();
-    bool succeeded(int sessionResult);
-    void giveDoubleClickTime(int ms);
     // Why the pointer note is shown: the platform's notice (no pointer
     // settings here) or the desktop refusing the double-click time.
     enum class PointerNote { None, Notice, Refused };

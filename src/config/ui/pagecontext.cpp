@@ -1,10 +1,10 @@
 #include "config/ui/pagecontext.h"
 
-SessionResult PageContext::edit(const std::function<SessionResult(TMouseProfileInfo &)> &rule,
-                                bool byUser) const
+SessionOutcome PageContext::edit(const std::function<SessionResult(TMouseProfileInfo &)> &rule,
+                                 bool byUser) const
 {
-    const SessionResult result = profiles->editCurrentProfile(rule);
-    switch (result) {
+    const SessionOutcome outcome = profiles->editCurrentProfile(rule);
+    switch (outcome.result) {
     case SessionResult::Done:
         if (byUser)
             state->apply.SettingsChanged = true;
@@ -15,9 +15,17 @@ SessionResult PageContext::edit(const std::function<SessionResult(TMouseProfileI
         // The page's own rules refuse these silently.
         break;
     default:
-        if (succeeded)
-            succeeded(result);
+        succeeded(outcome);
         break;
     }
-    return result;
+    return outcome;
+}
+
+bool PageContext::succeeded(const SessionOutcome &outcome) const
+{
+    if (outcome.ok())
+        return true;
+    if (showFailure)
+        showFailure(outcome);
+    return false;
 }

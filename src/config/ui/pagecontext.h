@@ -47,8 +47,8 @@ struct PageContext {
     TuiMenuEx *functionMenu = nullptr;
     MainPageServices mainPage;
 
-    // Says a failed operation in the message dialog; true for Done.
-    std::function<bool(SessionResult)> succeeded;
+    // Says a failed operation in the message dialog.
+    std::function<void(const SessionOutcome &)> showFailure;
     // A page's dialog has closed: what waited for it may run now.
     std::function<void()> dialogsClosed;
     // The colour picker of the LIGHT page: the chosen colour, or an invalid
@@ -57,7 +57,9 @@ struct PageContext {
 
     // Runs a rule on the current profile through the session; a user's edit
     // marks the settings changed. Failures other than a refused value are
-    // said. Returns the result.
-    SessionResult edit(const std::function<SessionResult(TMouseProfileInfo &)> &rule,
-                       bool byUser = true) const;
+    // said. Returns the outcome.
+    SessionOutcome edit(const std::function<SessionResult(TMouseProfileInfo &)> &rule,
+                        bool byUser = true) const;
+    // True when the operation went through; otherwise says why.
+    bool succeeded(const SessionOutcome &outcome) const;
 };

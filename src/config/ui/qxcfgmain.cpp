@@ -107,6 +107,12 @@ TQXCfgMain::TQXCfgMain(ProfileSession &profiles, TuiLanguage &language, Services
     connect(uiHIDEvent1.get(), &TuiHIDEvent::OnDeviceArrival, this,
             &TQXCfgMain::uiHIDEvent1DeviceArrival);
     connect(uiHIDEvent1.get(), &TuiHIDEvent::OnDeviceRemove, this, &TQXCfgMain::updateConnection);
+    connect(&m_profiles, &ProfileSession::profileChanged, this, [this] {
+        // The recorded macro goes onto the buttons that play it; their
+        // captions stay as the user chose them.
+        if (!m_takingRecording)
+            RefreshAll();
+    });
     connect(&m_language, &TuiLanguage::OnLanguageChanged, this,
             [this](QObject *, const QString &code, const QString &) {
                 uiLanguage1LanguageChanged(code);
@@ -229,8 +235,8 @@ PageContext TQXCfgMain::pageContext()
     };
     context.functionMenu = uiMenuEx1;
     context.mainPage = m_services.mainPage;
-    context.succeeded = [this](SessionResult result) {
-        return succeeded(result);
+    context.showFailure = [this](const SessionOutcome &outcome) {
+        succeeded(outcome);
     };
     context.dialogsClosed = [this] {
         runDeferredMessages();
@@ -396,6 +402,7 @@ void TQXCfgMain::FormCreate()
     m_state.FProfilePath = m_profiles.currentProfileFolder();
     m_state.FMacroPath = m_profiles.currentMacroFolder();
     RefreshAll();
+    m_pages->giveOutside(m_profiles.currentProfile());
     // The cursors (LoadCursors) come after the first frame.
     m_state.apply.SettingsChanged = false;
     m_state.apply.ReportRateChanged = false;
@@ -466,8 +473,23 @@ int TQXCfgMain::currentPage() const
 
 void TQXCfgMain::RefreshAll()
 {
-    TDM &dm = m_profiles.dm();
-    uiCommandSetting1->SetData(&dm.FAllProfileSettingInfo, sizeof dm.FAllProfileSettingInfo);
+    // A refresh stores what the controls took (the DPI levels as the tracks
+    // show them): that change is shown by one more pass, not by a refresh
+    // inside this one.
+    if (m_refreshing) {
+        m_refreshAgain = true;
+        return;
+    }
+    m_refreshing = true;
+    for (int pass = 0; pass < 2; ++pass) {
+        m_refreshAgain = false;
+        // The handlers do not read the record; the window's TDM is read-only.
+        auto all = std::make_unique<TALLGAMESINFO>(m_profiles.dm().FAllProfileSettingInfo);
+        uiCommandSetting1->SetData(all.get(), sizeof *all);
+        if (!m_refreshAgain)
+            break;
+    }
+    m_refreshing = false;
 }
 
 // --- language -----------------------------------------------------------------------
@@ -692,9 +714,11 @@ void TQXCfgMain::bringForward()
 
 void TQXCfgMain::macroRecorded()
 {
-    const SessionResult result = m_profiles.takeRecordedMacro();
-    if (result != SessionResult::Done)
-        qCWarning(lcConfig).noquote() << m_profiles.textOf(result);
+    m_takingRecording = true;
+    const SessionOutcome taken = m_profiles.takeRecordedMacro();
+    m_takingRecording = false;
+    if (!taken.ok())
+        qCWarning(lcConfig).noquote() << resultText(taken);
     m_pages->mainPage()->macroRecorded();
 }
 
@@ -714,13 +738,10 @@ void TQXCfgMain::notifyMonitor(quint32 message, qint64 wParam, qint64 lParam)
 void TQXCfgMain::BtnProfileClick(int group)
 {
     // Without the mouse only the stored choice changes; the window shows it.
-    const SessionResult result = m_profiles.switchProfileGroup(group, *this);
+    const SessionOutcome result = m_profiles.switchProfileGroup(group, *this);
     if (result != SessionResult::SwitchedWithoutMouse)
         succeeded(result);
-    m_state.loadCaches(m_profiles.currentProfile());
-    // The function menu's macro submenu lists the new profile's macros.
-    m_pages->mainPage()->RefreshMacroMenu();
-    RefreshAll();
+    currentProfileReplaced();
 }
 
 void TQXCfgMain::notifyMonitor(std::int64_t wParam, std::int64_t lParam)
@@ -769,11 +790,11 @@ void TQXCfgMain::disableApply()
     BtnApply->setEnabled(false);
 }
 
-bool TQXCfgMain::succeeded(SessionResult result)
+bool TQXCfgMain::succeeded(const SessionOutcome &outcome)
 {
-    if (result == SessionResult::Done)
+    if (outcome.ok())
         return true;
-    showDialog(tr("Error"), m_profiles.textOf(result));
+    showDialog(tr("Error"), resultText(outcome));
     return false;
 }
 
@@ -921,25 +942,25 @@ bool TQXCfgMain::ApplySettings()
     if (m_applying)
         return false;
     m_applying = true;
-    const SessionResult result = m_profiles.apply(*this, m_state.apply);
+    const SessionOutcome result = m_profiles.apply(*this, m_state.apply);
     m_applying = false;
 
-    if (result == SessionResult::Done && m_mouseDiffers)
+    if (result.ok() && m_mouseDiffers)
         showDrift(false); // the mouse holds what was just read back
-    if (result != SessionResult::Done) {
+    if (!result.ok()) {
         // The bar only ever shows a write that went through.
         if (ProgressBarTime->isVisible())
             stopProgress();
         // No mouse: the sequence has said so already.
         if (result == SessionResult::MouseUnreachable)
-            showDialog(tr("Warning"), m_profiles.textOf(result));
+            showDialog(tr("Warning"), resultText(result));
         else if (result != SessionResult::NoMouse)
             succeeded(result);
     }
     runDeferredMessages();
     if (std::exchange(m_closeAfterApply, false))
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
-    return result == SessionResult::Done;
+    return result.ok();
 }
 
 bool TQXCfgMain::busy() const
@@ -1014,7 +1035,7 @@ void TQXCfgMain::currentProfileReplaced()
     m_state.loadCaches(m_profiles.currentProfile());
     // The function menu's macro submenu lists the new profile's macros.
     m_pages->mainPage()->RefreshMacroMenu();
-    RefreshAll();
+    m_pages->giveOutside(m_profiles.currentProfile());
 }
 
 void TQXCfgMain::BtnRestorMouseUp()
@@ -1022,8 +1043,9 @@ void TQXCfgMain::BtnRestorMouseUp()
     if (showDialog(tr("Reset This Profile"), tr("Are you sure you want to reset this profile ?")) !=
         1)
         return;
-    succeeded(m_profiles.restoreCurrentProfile());
     // Shown whatever the store said: the window shows what it holds.
+    if (!succeeded(m_profiles.restoreCurrentProfile()))
+        RefreshAll();
     currentProfileReplaced();
     // Nothing reaches the mouse until Apply.
     m_state.apply.SettingsChanged = true;
@@ -1039,8 +1061,8 @@ ProfileFileDialogs &TQXCfgMain::fileDialogs()
 
 void TQXCfgMain::BtnLoadMouseUp()
 {
-    const SessionResult result = m_profiles.importProfile(fileDialogs(), m_state.FProfilePath);
-    switch (result) {
+    const SessionOutcome result = m_profiles.importProfile(fileDialogs(), m_state.FProfilePath);
+    switch (result.result) {
     case SessionResult::Done:
         currentProfileReplaced();
         break;
@@ -1057,7 +1079,7 @@ void TQXCfgMain::BtnLoadMouseUp()
 
 void TQXCfgMain::BtnSaveMouseUp()
 {
-    const SessionResult result = m_profiles.exportProfile(fileDialogs(), m_state.FProfilePath);
+    const SessionOutcome result = m_profiles.exportProfile(fileDialogs(), m_state.FProfilePath);
     // Cancelled, or the folder's message has been shown by the dialogs.
     if (result != SessionResult::Cancelled && result != SessionResult::NoPermission)
         succeeded(result);

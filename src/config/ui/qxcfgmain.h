@@ -107,6 +107,9 @@ public:
     int currentPage() const;
     // True when the user chose to save (everything was saved then).
     bool AskSaveChanges();
+    // Every control from the current profile through the six refresh
+    // commands; runs whenever the session says the profile changed. It
+    // changes nothing outside the window.
     void RefreshAll();
     void TranslateFixedTexts();
     void FillLanguageList();
@@ -199,8 +202,9 @@ private:
     void stopProgress();
     void TimerProcessTimer();
     void Timer2Timer();
-    // After Restore and Load File: the caches and every page from the new
-    // current profile.
+    // After a switch, Restore, Load File and another program's save: the
+    // caches and the macro submenu from the new current profile, and what it
+    // gives outside the window (the session's change has refreshed the pages).
     void currentProfileReplaced();
     ProfileFileDialogs &fileDialogs();
     // The monitor's messages that arrive during an apply run after it.
@@ -208,7 +212,7 @@ private:
     void notifyMonitor(quint32 message, qint64 wParam, qint64 lParam);
     int showDialog(const QString &title, const QString &text);
     // Says a failed operation in the message dialog; true for Done.
-    bool succeeded(SessionResult result);
+    bool succeeded(const SessionOutcome &outcome);
     // SessionHost: what the session's operations need of the window.
     void showWarning(const QString &title, const QString &text) override;
     void startProgress(int intervalMs) override;
@@ -283,5 +287,8 @@ private:
     bool m_fillingLanguages = false;
     bool m_applying = false;
     bool m_closeAfterApply = false; // a close came during the apply
+    bool m_refreshing = false;
+    bool m_refreshAgain = false;    // the profile changed during a refresh
+    bool m_takingRecording = false; // message 7038 runs
     QList<QPair<quint32, qint64>> m_deferredMessages;
 };

@@ -35,32 +35,37 @@ struct FilesNotSavedError {
     QString detail;
 };
 
+// Nothing of the change was saved: the storage error says why.
+SessionOutcome storageFailed(const std::exception &error)
+{
+    return {SessionResult::StorageFailed, resultText(error)};
+}
+
 } // namespace
 
 // One operation's hold on the profile set: the store's exclusive lock, and
 // the set reloaded first when another program saved since this one looked.
+// *changed says whether the set in memory changed, also when the operation
+// ends in an error.
 class ProfileSession::Step
 {
 public:
-    explicit Step(ProfileSession &session) : m_lock(session.m_registry)
+    Step(ProfileSession &session, bool *changed) : m_lock(session.m_registry), m_changed(changed)
     {
         // Unsaved edits of the working copy are never dropped: the next
         // commit replaces what the other program saved.
         if (!session.m_unsaved && session.isStale()) {
             session.reloadLocked();
-            m_reloaded = true;
+            *m_changed = true;
         }
     }
     void release() { m_lock.release(); }
-    bool reloaded() const { return m_reloaded; }
     // The set in memory changed: listeners hear of it.
-    void markChanged() { m_changed = true; }
-    bool changed() const { return m_changed; }
+    void markChanged() { *m_changed = true; }
 
 private:
     RegistryExclusiveLock m_lock;
-    bool m_reloaded = false;
-    bool m_changed = false;
+    bool *m_changed;
 };
 
 ProfileSession::ProfileSession(RegistryStore &registry, TDM::Environment environment,
@@ -92,22 +97,6 @@ quint32 ProfileSession::storedRevision() const
 bool ProfileSession::isStale() const
 {
     return storedRevision() != m_revision;
-}
-
-QString ProfileSession::textOf(SessionResult result) const
-{
-    return resultText(result, m_lastDetail);
-}
-
-SessionResult ProfileSession::failed(SessionResult result, const QString &detail)
-{
-    m_lastDetail = detail;
-    return result;
-}
-
-SessionResult ProfileSession::storageFailed(const std::exception &error)
-{
-    return failed(SessionResult::StorageFailed, resultText(error));
 }
 
 // --- loading and saving --------------------------------------------------------
@@ -147,7 +136,7 @@ QString ProfileSession::saveFilesLocked()
     return QString();
 }
 
-SessionResult ProfileSession::saveAllLocked(const std::function<void()> &extraWrites)
+SessionOutcome ProfileSession::saveAllLocked(const std::function<void()> &extraWrites)
 {
     // Files the user made read-only refuse the whole save, before anything
     // is written.
@@ -171,36 +160,36 @@ SessionResult ProfileSession::saveAllLocked(const std::function<void()> &extraWr
     m_unsaved = false;
     const QString fileError = saveFilesLocked();
     if (!fileError.isEmpty())
-        return failed(SessionResult::FilesNotSaved, fileError);
+        return {SessionResult::FilesNotSaved, fileError};
     return SessionResult::Done;
 }
 
-SessionResult ProfileSession::change(const std::function<SessionResult(Step &)> &operation)
+SessionOutcome ProfileSession::change(const std::function<SessionOutcome(Step &)> &operation)
 {
     bool changed = false;
-    SessionResult result = SessionResult::Done;
+    SessionOutcome result;
     try {
-        Step step(*this);
+        Step step(*this, &changed);
         result = operation(step);
         step.release();
-        changed = step.changed() || step.reloaded();
     } catch (const FilesNotSavedError &e) {
-        result = failed(SessionResult::FilesNotSaved, e.detail);
+        result = {SessionResult::FilesNotSaved, e.detail};
         changed = true;
     } catch (const std::exception &e) {
-        return storageFailed(e);
+        // What changed in memory before the save failed is shown all the same.
+        result = storageFailed(e);
     }
     if (changed)
         emit profileChanged();
     return result;
 }
 
-SessionResult ProfileSession::saveAll()
+SessionOutcome ProfileSession::saveAll()
 {
     return change([&](Step &) { return saveAllLocked(); });
 }
 
-SessionResult ProfileSession::reloadAll()
+SessionOutcome ProfileSession::reloadAll()
 {
     try {
         RegistryExclusiveLock lock(m_registry);
@@ -228,10 +217,10 @@ ProfileSession::StoreFollow ProfileSession::followStore()
     }
     if (m_unsaved)
         return StoreFollow::EditsKept;
-    return reloadAll() == SessionResult::Done ? StoreFollow::Refreshed : StoreFollow::Unchanged;
+    return reloadAll().ok() ? StoreFollow::Refreshed : StoreFollow::Unchanged;
 }
 
-SessionResult ProfileSession::refreshIfStale()
+SessionOutcome ProfileSession::refreshIfStale()
 {
     try {
         if (!isStale())
@@ -244,26 +233,26 @@ SessionResult ProfileSession::refreshIfStale()
 
 // --- edits -----------------------------------------------------------------------
 
-SessionResult ProfileSession::changeSet(const std::function<SessionResult(bool *changed)> &edit)
+SessionOutcome ProfileSession::changeSet(const std::function<SessionOutcome(bool *changed)> &edit)
 {
     if (!m_workingCopy)
         return change([&](Step &step) {
             bool changed = false;
-            const SessionResult result = edit(&changed);
-            if (result != SessionResult::Done)
+            const SessionOutcome result = edit(&changed);
+            if (!result.ok())
                 return result;
             step.markChanged();
             return saveAllLocked();
         });
     // The working copy: memory only, no lock and no store.
     bool changed = false;
-    SessionResult result = SessionResult::Done;
+    SessionOutcome result;
     try {
         result = edit(&changed);
     } catch (const std::exception &e) {
         return storageFailed(e);
     }
-    if (result == SessionResult::Done && changed) {
+    if (result.ok() && changed) {
         m_unsaved = true;
         emit profileChanged();
     }
@@ -286,7 +275,7 @@ ProfileSession::editRecord(TMouseProfileInfo &profile,
     return result;
 }
 
-SessionResult
+SessionOutcome
 ProfileSession::editCurrentProfile(const std::function<SessionResult(TMouseProfileInfo &)> &edit)
 {
     return changeSet([&](bool *changed) {
@@ -296,7 +285,7 @@ ProfileSession::editCurrentProfile(const std::function<SessionResult(TMouseProfi
     });
 }
 
-SessionResult
+SessionOutcome
 ProfileSession::editProfile(int index,
                             const std::function<SessionResult(TMouseProfileInfo &)> &edit)
 {
@@ -314,9 +303,9 @@ ProfileSession::editProfile(int index,
     });
 }
 
-SessionResult ProfileSession::setReportRate(int hz)
+SessionOutcome ProfileSession::setReportRate(int hz)
 {
-    return changeSet([&](bool *changed) {
+    return changeSet([&](bool *changed) -> SessionOutcome {
         const bool rateChanged = m_dm->FCurrentProfileInfo.ConfigInfo.ReportRate != hz;
         const SessionResult edited = sessionResult(ProfileEdits::setReportRate(*m_dm, hz));
         if (edited != SessionResult::Done)
@@ -327,7 +316,7 @@ SessionResult ProfileSession::setReportRate(int hz)
     });
 }
 
-SessionResult ProfileSession::setLanguage(int index)
+SessionOutcome ProfileSession::setLanguage(int index)
 {
     if (index < 0 || index > 255)
         return SessionResult::UnknownLanguage;
@@ -339,9 +328,9 @@ SessionResult ProfileSession::setLanguage(int index)
     });
 }
 
-SessionResult ProfileSession::restoreCurrentProfile()
+SessionOutcome ProfileSession::restoreCurrentProfile()
 {
-    return changeSet([&](bool *changed) {
+    return changeSet([&](bool *changed) -> SessionOutcome {
         m_dm->RestoreCurrentProfileInfoToDefault();
         *changed = true;
         return SessionResult::Done;
@@ -350,7 +339,7 @@ SessionResult ProfileSession::restoreCurrentProfile()
 
 // --- switching ---------------------------------------------------------------------
 
-SessionResult ProfileSession::writeProfileId(int value)
+SessionOutcome ProfileSession::writeProfileId(int value)
 {
     try {
         // The key is not created for this value.
@@ -364,11 +353,11 @@ SessionResult ProfileSession::writeProfileId(int value)
     return SessionResult::Done;
 }
 
-SessionResult ProfileSession::switchProfileGroup(int location, SessionHost &host)
+SessionOutcome ProfileSession::switchProfileGroup(int location, SessionHost &host)
 {
     if (!TDM::IsProfileGroupIndexInRange(location))
         return SessionResult::NoSuchLocation;
-    const SessionResult saved = change([&](Step &step) {
+    const SessionOutcome saved = change([&](Step &step) -> SessionOutcome {
         m_dm->SwitchToProfileGroup(location);
         step.markChanged();
         saveRegistryLocked([&] {
@@ -377,24 +366,24 @@ SessionResult ProfileSession::switchProfileGroup(int location, SessionHost &host
         });
         return SessionResult::Done;
     });
-    if (saved != SessionResult::Done)
+    if (!saved.ok())
         return saved;
 
     // The mouse is reached with the store's lock let go.
     if (!m_mouse || !m_mouse->reachable())
-        return failed(SessionResult::MouseUnreachable,
-                      m_mouse ? m_mouse->unreachableReason() : QString());
+        return {SessionResult::MouseUnreachable,
+                m_mouse ? m_mouse->unreachableReason() : QString()};
     LinkOutcome selected = m_mouse->presence();
     const bool present = selected.ok();
     if (present)
         selected = m_mouse->selectLocation(
             location, static_cast<std::uint8_t>(m_dm->FAllProfileSettingInfo.CurrentGame));
-    const SessionResult written = writeProfileId(location);
+    const SessionOutcome written = writeProfileId(location);
     host.notifyMonitor(1, location);
-    if (written != SessionResult::Done)
+    if (!written.ok())
         return written;
     if (selected.result != LinkResult::Done && selected.result != LinkResult::NoMouse)
-        return failed(SessionResult::DeviceError, linkText(selected));
+        return {SessionResult::DeviceError, linkText(selected)};
     return present ? SessionResult::Done : SessionResult::SwitchedWithoutMouse;
 }
 
@@ -445,13 +434,13 @@ private:
 
 } // namespace
 
-SessionResult ProfileSession::importProfile(ProfileFileDialogs &dialogs, const QString &folder)
+SessionOutcome ProfileSession::importProfile(ProfileFileDialogs &dialogs, const QString &folder)
 {
     // The dialog runs its own event loop: the store stays free meanwhile.
     const QString chosen = dialogs.openFile(ProfilePaths::withTrailingSeparator(folder));
     if (chosen.isEmpty())
         return SessionResult::Cancelled;
-    return change([&](Step &step) {
+    return change([&](Step &step) -> SessionOutcome {
         ChosenFile file(chosen);
         auto imported = ProfileImportResult::Cancelled;
         QString detail;
@@ -463,11 +452,11 @@ SessionResult ProfileSession::importProfile(ProfileFileDialogs &dialogs, const Q
         case ProfileImportResult::VersionIncorrect:
             return SessionResult::VersionIncorrect;
         case ProfileImportResult::TooLarge:
-            return failed(SessionResult::FileTooLarge, QDir::toNativeSeparators(chosen));
+            return {SessionResult::FileTooLarge, QDir::toNativeSeparators(chosen)};
         case ProfileImportResult::Refused:
-            return failed(SessionResult::ProfileRefused, detail);
+            return {SessionResult::ProfileRefused, detail};
         case ProfileImportResult::Unreadable:
-            return failed(SessionResult::FileUnreadable, detail);
+            return {SessionResult::FileUnreadable, detail};
         case ProfileImportResult::Cancelled:
             break;
         }
@@ -475,8 +464,8 @@ SessionResult ProfileSession::importProfile(ProfileFileDialogs &dialogs, const Q
     });
 }
 
-SessionResult ProfileSession::exportProfile(ProfileFileDialogs &dialogs, const QString &folder,
-                                            bool json)
+SessionOutcome ProfileSession::exportProfile(ProfileFileDialogs &dialogs, const QString &folder,
+                                             bool json)
 {
     WatchedDialogs watched(dialogs);
     try {
@@ -489,9 +478,9 @@ SessionResult ProfileSession::exportProfile(ProfileFileDialogs &dialogs, const Q
         return SessionResult::NoPermission;
     if (watched.chosen().isEmpty())
         return SessionResult::Cancelled;
-    return failed(SessionResult::StorageFailed,
-                  ProfileStorageError::tr("The file %1 cannot be written: %2")
-                      .arg(watched.chosen(), tr("the folder cannot be created")));
+    return {SessionResult::StorageFailed,
+            ProfileStorageError::tr("The file %1 cannot be written: %2")
+                .arg(watched.chosen(), tr("the folder cannot be created"))};
 }
 
 // --- the mouse ----------------------------------------------------------------------
@@ -499,9 +488,9 @@ SessionResult ProfileSession::exportProfile(ProfileFileDialogs &dialogs, const Q
 namespace
 {
 
-// Ends an apply whose save failed; the result's detail is set already.
+// Ends an apply whose save failed.
 struct ApplyStopped {
-    SessionResult result;
+    SessionOutcome outcome;
 };
 
 } // namespace
@@ -567,33 +556,33 @@ private:
     {
         return QString::fromUtf16(ProfileDefaults::ReportRateChangedValueName);
     }
-    void run(const std::function<SessionResult(Step &)> &operation)
+    void run(const std::function<SessionOutcome(Step &)> &operation)
     {
-        if (const SessionResult result = m_session.change(operation); result != SessionResult::Done)
-            throw ApplyStopped{result};
+        if (SessionOutcome outcome = m_session.change(operation); !outcome.ok())
+            throw ApplyStopped{std::move(outcome)};
     }
 
     ProfileSession &m_session;
     ApplyState &m_state;
 };
 
-SessionResult ProfileSession::apply(SessionHost &host, ApplyState &state)
+SessionOutcome ProfileSession::apply(SessionHost &host, ApplyState &state)
 {
     if (!m_mouse || !m_mouse->reachable()) {
         // Without a way to the mouse the profiles are still saved.
-        const SessionResult saved = saveAll();
-        if (saved != SessionResult::Done)
+        const SessionOutcome saved = saveAll();
+        if (!saved.ok())
             return saved;
         state.SettingsChanged = false;
-        return failed(SessionResult::MouseUnreachable,
-                      m_mouse ? m_mouse->unreachableReason() : QString());
+        return {SessionResult::MouseUnreachable,
+                m_mouse ? m_mouse->unreachableReason() : QString()};
     }
     ApplySaves saves(*this, state);
     ApplyOutcome outcome;
     try {
         outcome = ApplySettings(*m_dm, *m_mouse, host, state, saves);
     } catch (const ApplyStopped &stopped) {
-        return stopped.result;
+        return stopped.outcome;
     }
     switch (outcome.result) {
     case ApplyResult::Written:
@@ -601,19 +590,19 @@ SessionResult ProfileSession::apply(SessionHost &host, ApplyState &state)
     case ApplyResult::NoMouse:
         return SessionResult::NoMouse;
     case ApplyResult::EncodingError:
-        return failed(SessionResult::EncodingError, outcome.detail);
+        return {SessionResult::EncodingError, outcome.detail};
     case ApplyResult::Unreachable:
-        return failed(SessionResult::MouseUnreachable, m_mouse->unreachableReason());
+        return {SessionResult::MouseUnreachable, m_mouse->unreachableReason()};
     case ApplyResult::DeviceError:
     case ApplyResult::StoppedAnswering:
     case ApplyResult::Mismatch:
         break;
     }
-    return failed(SessionResult::DeviceError, outcome.detail);
+    return {SessionResult::DeviceError, outcome.detail};
 }
 
-SessionResult ProfileSession::storeRecordedMacro(int keyIndex, const TMACROKEYINFO &recorded,
-                                                 TMACROKEYINFO *stored)
+SessionOutcome ProfileSession::storeRecordedMacro(int keyIndex, const TMACROKEYINFO &recorded,
+                                                  TMACROKEYINFO *stored)
 {
     return change([&](Step &step) {
         const TMACROKEYINFO macro = putRecordedMacro(m_dm->FCurrentProfileInfo, keyIndex, recorded);
@@ -628,7 +617,7 @@ SessionResult ProfileSession::storeRecordedMacro(int keyIndex, const TMACROKEYIN
     });
 }
 
-SessionResult ProfileSession::takeRecordedMacro()
+SessionOutcome ProfileSession::takeRecordedMacro()
 {
     return change([&](Step &step) {
         m_dm->LoadRecordMacroInfoFromRegistry();
@@ -716,12 +705,13 @@ SessionResult sessionResult(ProfileEdits::Result result)
     return SessionResult::OutOfRange;
 }
 
-QString resultText(SessionResult result, const QString &detail)
+QString resultText(const SessionOutcome &outcome)
 {
+    const QString &detail = outcome.detail;
     auto withDetail = [&](const char *text) {
         return tr(text).arg(detail);
     };
-    switch (result) {
+    switch (outcome.result) {
     case SessionResult::Done:
         return tr("Done.");
     case SessionResult::OutOfRange:
@@ -773,9 +763,4 @@ QString resultText(const std::exception &error)
 {
     // Our storage errors carry translated UTF-8 texts.
     return QString::fromUtf8(error.what());
-}
-
-QString resultText(HidResult result)
-{
-    return hidErrorText(result);
 }

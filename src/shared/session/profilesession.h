@@ -21,6 +21,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <utility>
 
 struct ApplyState;
 class ProfileFileDialogs;
@@ -55,6 +56,25 @@ enum class SessionResult {
     FilesNotSaved, // the settings store was saved, profile files were not
 };
 
+// What an operation came to and, where the result has more to say, why
+// (translated: the file, the system's reason, the transfer that failed).
+// resultText() turns it into the sentence to show. Compared with a
+// SessionResult by its result alone.
+struct SessionOutcome {
+    SessionOutcome(SessionResult what = SessionResult::Done, QString why = QString())
+        : result(what), detail(std::move(why))
+    {
+    }
+    bool ok() const { return result == SessionResult::Done; }
+    friend bool operator==(const SessionOutcome &outcome, SessionResult what)
+    {
+        return outcome.result == what;
+    }
+
+    SessionResult result;
+    QString detail;
+};
+
 class ProfileSession : public QObject
 {
     Q_OBJECT
@@ -73,7 +93,7 @@ public:
     void setMouse(MouseLink *mouse) { m_mouse = mouse; }
     MouseLink *mouse() const { return m_mouse; }
 
-    TDM &dm() { return *m_dm; }
+    // Read only: programs change the set through the operations below.
     const TDM &dm() const { return *m_dm; }
     RegistryStore &registry() const { return m_registry; }
     const TMouseProfileInfo &currentProfile() const { return m_dm->FCurrentProfileInfo; }
@@ -82,12 +102,6 @@ public:
     // damaged values replaced), translated, since the last call: to be shown
     // once.
     QStringList takeNotices() { return m_dm->takeNotices(); }
-
-    // Why the last operation that failed did so (translated), for
-    // resultText(); empty when it has nothing to add.
-    QString lastDetail() const { return m_lastDetail; }
-    // resultText() of a result with this session's detail.
-    QString textOf(SessionResult result) const;
 
     // --- the window's working copy ----------------------------------------------
     // From now on the set in memory is a working copy: edits, Restore and the
@@ -113,47 +127,48 @@ public:
     // --- loading and saving ---------------------------------------------------
     // Every profile and both set records: the registry values in one
     // transaction, then the five profile files.
-    SessionResult saveAll();
+    SessionOutcome saveAll();
     // The whole set again from the registry (what another program saved).
-    SessionResult reloadAll();
+    SessionOutcome reloadAll();
     // True when another program saved since this session loaded or saved.
     bool isStale() const;
     // reloadAll() when isStale().
-    SessionResult refreshIfStale();
+    SessionOutcome refreshIfStale();
 
     // --- edits ---------------------------------------------------------------
     // Runs edit on the current profile and, when it gives Done, saves all (or
     // keeps it in the working copy). Any other result leaves profile and
     // store unchanged.
-    SessionResult editCurrentProfile(const std::function<SessionResult(TMouseProfileInfo &)> &edit);
+    SessionOutcome
+    editCurrentProfile(const std::function<SessionResult(TMouseProfileInfo &)> &edit);
     // The same for stored profile index (0..4); the current profile follows
     // when it is that one.
-    SessionResult editProfile(int index,
-                              const std::function<SessionResult(TMouseProfileInfo &)> &edit);
+    SessionOutcome editProfile(int index,
+                               const std::function<SessionResult(TMouseProfileInfo &)> &edit);
     // The polling rate is one value for all profiles; a change is remembered
     // ("ReportRateChanged") until the next apply, by any program.
-    SessionResult setReportRate(int hz);
+    SessionOutcome setReportRate(int hz);
     // The language index of the all-settings record (0..255; the caller
     // knows its language list).
-    SessionResult setLanguage(int index);
+    SessionOutcome setLanguage(int index);
     // Factory settings for the current profile, saved (or kept in the working
     // copy).
-    SessionResult restoreCurrentProfile();
+    SessionOutcome restoreCurrentProfile();
 
     // --- switching -----------------------------------------------------------
     // The window's profile buttons: makes memory location 0 or 1 current,
     // saves the set records, writes the location byte and the mode command
     // into the mouse, "ProfileID", and tells the monitor. The store's lock
     // is let go before the mouse is reached.
-    SessionResult switchProfileGroup(int location, SessionHost &host);
+    SessionOutcome switchProfileGroup(int location, SessionHost &host);
     // "ProfileID" = value, only into an existing key.
-    SessionResult writeProfileId(int value);
+    SessionOutcome writeProfileId(int value);
 
     // --- profile files -------------------------------------------------------
-    SessionResult importProfile(ProfileFileDialogs &dialogs, const QString &folder);
+    SessionOutcome importProfile(ProfileFileDialogs &dialogs, const QString &folder);
     // As JSON when the chosen name ends in .json or json is set.
-    SessionResult exportProfile(ProfileFileDialogs &dialogs, const QString &folder,
-                                bool json = false);
+    SessionOutcome exportProfile(ProfileFileDialogs &dialogs, const QString &folder,
+                                 bool json = false);
 
     // --- the mouse -----------------------------------------------------------
     // "Apply": saves the set (one transaction), writes stored profiles 0 and 1
@@ -162,18 +177,18 @@ public:
     // store's lock is held only for the saves, never while the mouse is
     // written or the host shows a warning. Without a way to the mouse the
     // set is saved and MouseUnreachable returned.
-    SessionResult apply(SessionHost &host, ApplyState &state);
+    SessionOutcome apply(SessionHost &host, ApplyState &state);
     // The monitor's recording: the macro "User Recorded" goes into the
     // current profile (on button keyIndex and on every button that plays the
     // recorded macro) and "RecordRPROFILE.pfd"; both saved. *stored gets the
     // macro as stored.
-    SessionResult storeRecordedMacro(int keyIndex, const TMACROKEYINFO &recorded,
-                                     TMACROKEYINFO *stored = nullptr);
+    SessionOutcome storeRecordedMacro(int keyIndex, const TMACROKEYINFO &recorded,
+                                      TMACROKEYINFO *stored = nullptr);
 
     // The configuration window's side of the same recording (message 7038):
     // the macro the monitor stored goes onto the buttons that play it and
     // becomes the current profile's first macro.
-    SessionResult takeRecordedMacro();
+    SessionOutcome takeRecordedMacro();
 
     // Stored profiles 0 and 1 as saved: what an apply writes into the
     // mouse's memory locations (for a comparison on another thread).
@@ -185,28 +200,29 @@ public:
     QString currentMacroFolder() const;
 
 signals:
-    // The current profile or the set changed (an edit, a reload, a switch).
+    // The current profile or the set in memory changed (an edit, a reload, a
+    // switch), also when saving the change then failed.
     void profileChanged();
 
 private:
     class Step;
     class ApplySaves;
+    // Tests set up profile sets no operation makes (tests/support).
+    friend struct ProfileSessionSetup;
 
-    SessionResult failed(SessionResult result, const QString &detail);
-    SessionResult storageFailed(const std::exception &error);
     void reloadLocked();
     // The writes and the revision in one transaction.
     void saveRegistryLocked(const std::function<void()> &writes);
     // The five profile files; the first failure's text, empty when all went.
     QString saveFilesLocked();
     // Everything saveAll saves, plus extra writes in the same transaction.
-    SessionResult saveAllLocked(const std::function<void()> &extraWrites = {});
+    SessionOutcome saveAllLocked(const std::function<void()> &extraWrites = {});
     // Runs an operation under a Step; storage errors become results.
-    SessionResult change(const std::function<SessionResult(Step &)> &operation);
+    SessionOutcome change(const std::function<SessionOutcome(Step &)> &operation);
     // Runs an edit of the set in memory: in the working copy it stays there
     // (marked unsaved when it changed anything); otherwise it is saved at
     // once. edit gives whether it changed any byte through *changed.
-    SessionResult changeSet(const std::function<SessionResult(bool *changed)> &edit);
+    SessionOutcome changeSet(const std::function<SessionOutcome(bool *changed)> &edit);
     SessionResult editRecord(TMouseProfileInfo &profile,
                              const std::function<SessionResult(TMouseProfileInfo &)> &edit,
                              const std::function<void()> &store, bool *changed);
@@ -215,7 +231,6 @@ private:
     RegistryStore &m_registry;
     std::unique_ptr<TDM> m_dm;
     quint32 m_revision = 0;
-    QString m_lastDetail;
     MouseLink *m_mouse = nullptr;
     bool m_workingCopy = false;
     bool m_unsaved = false;
@@ -223,12 +238,11 @@ private:
     bool m_rateChangePending = false;
 };
 
-// The translated sentence for a result; detail fills in the why where the
-// sentence has a place for it.
-QString resultText(SessionResult result, const QString &detail = QString());
+// The translated sentence for an outcome; its detail fills in the why where
+// the sentence has a place for it.
+QString resultText(const SessionOutcome &outcome);
 // Storage errors (RegistryError, ProfileStorageError) carry translated texts.
 QString resultText(const std::exception &error);
-QString resultText(HidResult result);
 // The result of a profile edit.
 SessionResult sessionResult(ProfileEdits::Result result);
 

@@ -2,6 +2,7 @@
 // changes, a save lands whole or not at all, what a failed save says, and
 // the switch, apply and recording operations.
 #include "profiletestenv.h"
+#include "sessionsetup.h"
 #include "shared/device/link/mouselink.h"
 #include "shared/profiles/profiledefaults.h"
 #include "shared/profiles/profileedits.h"
@@ -204,17 +205,32 @@ TEST_F(ProfileSessionTest, ASaveThatFailsHalfWayLeavesEveryValueAsItWas)
     const auto before = snapshot();
     for (int writes : {0, 1, 3, 6}) {
         registry.failWritesAfter(writes);
-        EXPECT_EQ(session->setReportRate(writes == 0 ? 250 : 500), SessionResult::StorageFailed)
-            << writes;
+        const SessionOutcome failed = session->setReportRate(writes == 0 ? 250 : 500);
+        EXPECT_EQ(failed, SessionResult::StorageFailed) << writes;
         EXPECT_EQ(snapshot(), before) << writes;
-        EXPECT_TRUE(session->textOf(SessionResult::StorageFailed)
-                        .startsWith(QStringLiteral("Cannot save the profiles: ")));
+        EXPECT_TRUE(resultText(failed).startsWith(QStringLiteral("Cannot save the profiles: ")));
         EXPECT_EQ(registry.exclusiveLockDepth(), 0);
     }
     registry.setWritable(true);
     ASSERT_EQ(session->setReportRate(500), SessionResult::Done);
     for (int n = 1; n <= 5; ++n)
         EXPECT_EQ(storedProfile(n).ConfigInfo.ReportRate, 500) << n;
+}
+
+TEST_F(ProfileSessionTest, AChangeWhoseSaveFailsIsAnnouncedAllTheSame)
+{
+    auto session = open();
+    int announced = 0;
+    QObject::connect(session.get(), &ProfileSession::profileChanged, [&] { ++announced; });
+    TestHost host(registry);
+    registry.failWritesAfter(0);
+    // The set in memory has switched: a window must show it.
+    EXPECT_EQ(session->switchProfileGroup(1, host), SessionResult::StorageFailed);
+    EXPECT_EQ(session->dm().FProfileGroupIndex, 1);
+    EXPECT_EQ(announced, 1);
+    // A refused edit changes nothing and says nothing.
+    EXPECT_EQ(session->editCurrentProfile(pointerSpeed(99)), SessionResult::OutOfRange);
+    EXPECT_EQ(announced, 1);
 }
 
 TEST_F(ProfileSessionTest, AProfileFileThatCannotBeWrittenIsNamedAfterTheStoreIsSaved)
@@ -224,8 +240,9 @@ TEST_F(ProfileSessionTest, AProfileFileThatCannotBeWrittenIsNamedAfterTheStoreIs
     const QString blocked = home.profileFolder() + QStringLiteral("/PM3Profile2.pfd");
     ASSERT_TRUE(QDir().mkpath(blocked + QStringLiteral("/inside")));
 
-    EXPECT_EQ(session->editCurrentProfile(pointerSpeed(3)), SessionResult::FilesNotSaved);
-    const QString text = session->textOf(SessionResult::FilesNotSaved);
+    const SessionOutcome edited = session->editCurrentProfile(pointerSpeed(3));
+    EXPECT_EQ(edited, SessionResult::FilesNotSaved);
+    const QString text = resultText(edited);
     EXPECT_TRUE(text.contains(QStringLiteral("saved in the settings store"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("PM3Profile2.pfd"))) << text.toStdString();
     // The store has the change; the other files were written whole.
@@ -262,9 +279,9 @@ TEST_F(ProfileSessionTest, SwitchSavesTheChoiceWritesTheMouseAndTellsTheMonitorU
     MouseLink none(nullptr, QStringList(), QStringLiteral("no backend here"));
     session->setMouse(&none);
     TestHost unreachable(registry);
-    EXPECT_EQ(session->switchProfileGroup(0, unreachable), SessionResult::MouseUnreachable);
-    EXPECT_EQ(session->textOf(SessionResult::MouseUnreachable),
-              QStringLiteral("Cannot reach the mouse: no backend here"));
+    const SessionOutcome switched = session->switchProfileGroup(0, unreachable);
+    EXPECT_EQ(switched, SessionResult::MouseUnreachable);
+    EXPECT_EQ(resultText(switched), QStringLiteral("Cannot reach the mouse: no backend here"));
     EXPECT_EQ(recordOf<TProfileSettingGroup>(*value(QStringLiteral("PM3ProfileSettingGroup.pfd")))
                   .CurrentProfileGroup,
               0);
@@ -305,8 +322,9 @@ TEST_F(ProfileSessionTest, ApplyWithoutAMouseSavesTheSetAndSaysSo)
     attach(*session, mouse);
     TestHost host(registry);
     ApplyState state;
-    EXPECT_EQ(session->apply(host, state), SessionResult::NoMouse);
-    EXPECT_EQ(session->textOf(SessionResult::NoMouse),
+    const SessionOutcome applied = session->apply(host, state);
+    EXPECT_EQ(applied, SessionResult::NoMouse);
+    EXPECT_EQ(resultText(applied),
               QStringLiteral("Please connect your mouse device before apply new settings!"));
     for (int n = 1; n <= 5; ++n)
         EXPECT_TRUE(value(QStringLiteral("PM3Profile%1.pfd").arg(n)).has_value()) << n;
@@ -412,7 +430,7 @@ TEST_F(ProfileSessionTest, TheWindowTakesTheRecordedMacroOntoTheButtonsThatPlayI
     recorded.MacroListCount = 2;
     recorded.nLoopCount = 1;
     recorded.nMacroIndex = 7;
-    monitor->dm().SaveBackRecordMacroInfoToRegistry(recorded);
+    setupDm(*monitor).SaveBackRecordMacroInfoToRegistry(recorded);
 
     ASSERT_EQ(session->takeRecordedMacro(), SessionResult::Done);
     const auto reopened = open();
@@ -494,8 +512,9 @@ TEST_F(ProfileSessionTest, AnImportOfAFileOverOneMebibyteSaysItIsTooLarge)
     writeFile(file, huge);
     const QByteArray before = *value(QStringLiteral("PM3Profile1.pfd"));
     PathDialogs dialogs(file);
-    EXPECT_EQ(session->importProfile(dialogs, home.path()), SessionResult::FileTooLarge);
-    EXPECT_EQ(session->textOf(SessionResult::FileTooLarge),
+    const SessionOutcome imported = session->importProfile(dialogs, home.path());
+    EXPECT_EQ(imported, SessionResult::FileTooLarge);
+    EXPECT_EQ(resultText(imported),
               QStringLiteral("%1 is too large to be a profile file (more than 1 MiB; a profile "
                              "file has 109816 bytes).")
                   .arg(QDir::toNativeSeparators(file)));
