@@ -26,8 +26,13 @@ packages=(
   # which application is in front: the Wayland client library, and sway
   # headless with Qt Wayland windows for the wlroots watcher's tests
   libwayland-dev sway qt6-wayland
+  # the focused application under a real EWMH window manager; the X11 focus watcher
+  openbox libxcb1-dev
   # the real HID path in a virtual machine (UHID under QEMU; udev for the rule)
   qemu-system-x86 linux-image-cloud-amd64 busybox-static udev
+  # key synthesis through uinput in a virtual machine: the generic kernel has
+  # the uinput module; libevdev reads the virtual keyboard back
+  linux-image-amd64 libevdev-dev
   # installation: manual pages, desktop data checks, the Debian package
   scdoc desktop-file-utils appstream libxml2-utils dpkg-dev lintian
 )

@@ -20,35 +20,14 @@
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")/.." && pwd)"
-bin_dir=""
-udev_rule=""
-keep=0
-while [ $# -gt 0 ]; do
-  case "$1" in
-    --bin-dir) bin_dir="$2"; shift 2 ;;
-    --udev-rule) udev_rule="$2"; shift 2 ;;
-    --keep) keep=1; shift ;;
-    *) echo "usage: $0 [--bin-dir DIR] [--udev-rule FILE] [--keep]" >&2; exit 1 ;;
-  esac
-done
+. "$here/scripts/vm-common.sh"
+vm_parse_options "$0 [--bin-dir DIR] [--udev-rule FILE] [--keep]" "$@"
 
 # Guest run bound: boot takes seconds; the slowest step is one transfer that
 # the kernel gives up on after its 5 s timeout.
 guest_timeout="${QX_UHID_VM_TIMEOUT:-240}"
 
-qemu="$(command -v qemu-system-x86_64 || true)"
-if [ -z "$qemu" ]; then
-  echo "SKIPPED: qemu-system-x86_64 is not installed, so the real HID path" \
-       "(UHID in a virtual machine) cannot be tested; scripts/deps.sh installs it" \
-       "(package qemu-system-x86)."
-  exit 77
-fi
-
-fail_setup() {
-  echo "FAIL: $*" >&2
-  echo "0 passed, 1 failed"
-  exit 1
-}
+vm_need_qemu "the real HID path (UHID in a virtual machine)"
 
 if [ -z "$bin_dir" ]; then
   (cd "$here" && cmake --preset default >/dev/null &&
@@ -56,70 +35,28 @@ if [ -z "$bin_dir" ]; then
   bin_dir="$here/build/default/bin"
 fi
 bin_dir="$(cd "$bin_dir" && pwd)"
-for program in qxctl qxmouse-sim qxmouse-uhid qxuhid-check; do
-  [ -x "$bin_dir/$program" ] || fail_setup "$bin_dir/$program is missing: build it first"
-done
 
-# The newest cloud kernel and its HID modules (scripts/deps.sh installs the
-# package linux-image-cloud-amd64).
-kernel="$(ls /boot/vmlinuz-*-cloud-amd64 2>/dev/null | sort -V | tail -n 1 || true)"
-[ -n "$kernel" ] || fail_setup "no /boot/vmlinuz-*-cloud-amd64: install linux-image-cloud-amd64 (scripts/deps.sh)"
-kernel_version="${kernel#/boot/vmlinuz-}"
-module_dir="/lib/modules/$kernel_version/kernel/drivers/hid"
-busybox="$(command -v busybox || true)"
-[ -n "$busybox" ] || fail_setup "busybox is missing: install busybox-static (scripts/deps.sh)"
-if ldd "$busybox" >/dev/null 2>&1; then
-  fail_setup "$busybox is not statically linked: install busybox-static (scripts/deps.sh)"
-fi
+# The newest cloud kernel and its HID modules.
+vm_find_kernel cloud-amd64 linux-image-cloud-amd64
 
-work="$(mktemp -d /tmp/qx-uhid-vm.XXXXXX)"
-qemu_pid=""
-sim_pid=""
-cleanup() {
-  [ -n "$qemu_pid" ] && kill "$qemu_pid" 2>/dev/null || true
-  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null || true
-  if [ "$keep" = 1 ]; then echo "work folder kept: $work"; else rm -rf "$work"; fi
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
+vm_start_work qx-uhid-vm
 
 # ---- initramfs ---------------------------------------------------------------
 packing_started=$(date +%s.%N)
 root="$work/root"
-mkdir -p "$root"/{bin,proc,sys,dev,tmp,opt/qx,modules}
-cp "$busybox" "$root/bin/busybox"
-ln -s busybox "$root/bin/sh"
-
+vm_make_root "$root"
 for module in hid uhid hid-generic; do
-  if [ -f "$module_dir/$module.ko" ]; then
-    cp "$module_dir/$module.ko" "$root/modules/"
-  elif [ -f "$module_dir/$module.ko.xz" ]; then
-    xz -dc "$module_dir/$module.ko.xz" >"$root/modules/$module.ko"
-  elif [ -f "$module_dir/$module.ko.zst" ]; then
-    zstd -qdc "$module_dir/$module.ko.zst" >"$root/modules/$module.ko"
-  else
-    fail_setup "$module_dir/$module.ko is missing"
-  fi
+  vm_copy_module "$root" "drivers/hid/$module"
 done
 
 guest_programs=(qxctl qxmouse-uhid qxuhid-check)
-for program in "${guest_programs[@]}"; do
-  cp "$bin_dir/$program" "$root/opt/qx/"
-done
-# Data the programs read next to themselves, when built.
-for data in ui.local config.ini; do
-  [ -f "$bin_dir/$data" ] && cp "$bin_dir/$data" "$root/opt/qx/"
-done
+vm_copy_programs "$root" "$bin_dir" "${guest_programs[@]}"
+[ -x "$bin_dir/qxmouse-sim" ] || vm_fail_setup "$bin_dir/qxmouse-sim is missing: build it first"
 # systemd-udevd is udevadm called by that name.
 guest_elves=("${guest_programs[@]/#/$bin_dir/}")
 if [ -n "$udev_rule" ]; then
-  [ -f "$udev_rule" ] || fail_setup "$udev_rule is missing: build the target qx_udev_rule first"
-  udevadm="$(command -v udevadm || true)"
-  [ -n "$udevadm" ] || fail_setup "udevadm is missing: install udev"
-  mkdir -p "$root/usr/bin" "$root/usr/lib/systemd" "$root/etc/udev/rules.d" "$root/run"
-  cp -L "$udevadm" "$root/usr/bin/udevadm"
-  ln -s /usr/bin/udevadm "$root/usr/lib/systemd/systemd-udevd"
-  cp "$udev_rule" "$root/etc/udev/rules.d/"
+  [ -f "$udev_rule" ] || vm_fail_setup "$udev_rule is missing: build the target qx_udev_rule first"
+  vm_add_udevd "$root" "$udev_rule"
   guest_elves+=("$udevadm")
   # Another HID device (1209:0002, the mouse's vendor usage) that the rule
   # must leave alone: one UHID_CREATE2 event, written in one piece.
@@ -133,48 +70,13 @@ if [ -n "$udev_rule" ]; then
     head -c 8 /dev/zero                                       # version, country
     printf "$descriptor"; head -c $((4096 - 19)) /dev/zero    # rd_data
   } >"$root/opt/qx/other-device.ev"
-  [ "$(stat -c %s "$root/opt/qx/other-device.ev")" = 4376 ] || fail_setup "the UHID event is not 4376 bytes"
+  [ "$(stat -c %s "$root/opt/qx/other-device.ev")" = 4376 ] || vm_fail_setup "the UHID event is not 4376 bytes"
 fi
-# Shared libraries (and the loader) at the paths the programs ask for.
-for elf in "${guest_elves[@]}"; do
-  ldd "$elf" | awk '/=> \// { print $3 } /^\t\/[^ ]+ \(/ { print $1 }'
-done | sort -u | while read -r lib; do
-  mkdir -p "$root$(dirname "$lib")"
-  cp -L "$lib" "$root$lib"
-done
-[ -e "$root/lib64/ld-linux-x86-64.so.2" ] || fail_setup "the dynamic loader was not found by ldd"
+vm_copy_libraries "$root" "${guest_elves[@]}"
 
-cat >"$root/init" <<'GUEST'
-#!/bin/sh
-# Runs as PID 1 inside the machine. Every step prints its output between
-# markers that the host parses; then the machine powers off.
-/bin/busybox --install -s /bin
-export PATH=/bin:/opt/qx
-mount -t proc proc /proc
-mount -t sysfs sysfs /sys
-mount -t devtmpfs devtmpfs /dev
-mount -t tmpfs tmpfs /tmp
-# Kernel messages would land in the middle of our lines.
-dmesg -n 1
-echo "@@QX UP $(cut -d' ' -f1 /proc/uptime)"
-
-export HOME=/tmp/home XDG_CONFIG_HOME=/tmp/home/.config XDG_DATA_HOME=/tmp/home/.local/share
-export XDG_CACHE_HOME=/tmp/home/.cache XDG_RUNTIME_DIR=/tmp/run LANG=C.UTF-8
+{ vm_init_prologue; cat <<'GUEST'
 export QXMOUSE_DEVICE=hid
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
 S=/tmp/uhid.sock
-
-step() {
-  name=$1; shift
-  start=$(cut -d' ' -f1 /proc/uptime)
-  "$@" >/tmp/step.out 2>&1
-  rc=$?
-  end=$(cut -d' ' -f1 /proc/uptime)
-  echo "@@QX BEGIN $name"
-  cat /tmp/step.out
-  echo "@@QX END $name rc=$rc t=$(awk "BEGIN { printf \"%.2f\", $end - $start }")"
-}
 bridge() { qxmouse-uhid --socket $S "$@" 2>>/tmp/bridge.err; }
 
 step modules sh -c 'insmod /modules/hid.ko && insmod /modules/hid-generic.ko && insmod /modules/uhid.ko'
@@ -231,42 +133,13 @@ while [ -e $S ] && [ $i -lt 50 ]; do sleep 0.1; i=$((i + 1)); done
 echo "@@QX BEGIN bridge_stderr"
 cat /tmp/bridge.err
 echo "@@QX END bridge_stderr rc=0 t=0"
-echo "@@QX DONE $(cut -d' ' -f1 /proc/uptime)"
-poweroff -f
 GUEST
-chmod +x "$root/init"
-
-initrd="$work/initrd.cpio"
-(cd "$root" && find . | "$busybox" cpio -o -H newc 2>/dev/null) >"$initrd"
+vm_init_epilogue; } >"$root/init"
+vm_pack "$root"
 packing_ended=$(date +%s.%N)
 
 # ---- the machine -------------------------------------------------------------
-serial="$work/serial.log"
-started=$(date +%s.%N)
-set +e
-timeout --kill-after=10 "$guest_timeout" "$qemu" -accel tcg -nographic -no-reboot -m 512 \
-  -kernel "$kernel" -initrd "$initrd" \
-  -append 'console=ttyS0 panic=-1 quiet' </dev/null >"$serial" 2>&1 &
-qemu_pid=$!
-wait "$qemu_pid"
-qemu_status=$?
-qemu_pid=""
-set -e
-ended=$(date +%s.%N)
-# Marker lines may follow terminal escapes of the firmware on the same line.
-tr -d '\r' <"$serial" | sed -E 's/^.*(@@QX )/\1/' >"$work/serial.txt"
-
-# Sections: $work/out/<name>.txt, .rc, .t
-mkdir -p "$work/out"
-awk -v dir="$work/out" '
-  /^@@QX BEGIN / { name = $3; file = dir "/" name ".txt"; printf "" > file; inside = 1; next }
-  /^@@QX END / {
-    split($4, rc, "="); split($5, t, "=")
-    print rc[2] > (dir "/" $3 ".rc"); print t[2] > (dir "/" $3 ".t")
-    close(file); inside = 0; next
-  }
-  inside { print > file }
-' "$work/serial.txt"
+vm_boot "$guest_timeout"
 
 # ---- the same operations against qxmouse-sim on the host -------------------------
 ref="$work/ref"
@@ -298,36 +171,13 @@ sim_pid=""
 # ---- checks -------------------------------------------------------------------------
 # Every check runs, whatever came back before it.
 set +e +o pipefail
-passed=0
-failed=0
 out="$work/out"
-pass() { passed=$((passed + 1)); echo "PASS: $1"; }
-fail() {
-  failed=$((failed + 1))
-  echo "FAIL: $1"
-  [ -n "${2:-}" ] && [ -f "$2" ] && sed 's/^/    | /' "$2" | head -n 40
-  return 0
-}
-rc_of() { cat "$out/$1.rc" 2>/dev/null || echo missing; }
-check_rc() { # name expected description
-  if [ "$(rc_of "$1")" = "$2" ]; then pass "$3"; else
-    fail "$3 (exit $(rc_of "$1"), expected $2)" "$out/$1.txt"; fi
-}
-check_has() { # name text description
-  if grep -qF -- "$2" "$out/$1.txt" 2>/dev/null; then pass "$3"; else
-    fail "$3 (no \"$2\")" "$out/$1.txt"; fi
-}
 # The time stamp an apply writes (8 bytes at address 16) differs per run.
 mask_log() { sed -E 's/^(set 020210000800fafa)[0-9a-f]{16}/\1<stamp>/' "$1"; }
 mask_memory() { sed -E 's/^(.{32}).{16}/\1<stamp>/' "$1"; }
 
 echo "--- real HID path in a virtual machine ($kernel_version)"
-if ! grep -q '^@@QX DONE' "$work/serial.txt"; then
-  fail "the machine ran to the end (qemu exit $qemu_status; last serial lines below)"
-  tail -n 40 "$work/serial.txt" | sed 's/^/    | /'
-else
-  pass "the machine ran every step and powered off"
-fi
+check_ran_to_the_end
 
 check_rc modules 0 "hid, hid-generic and uhid modules load"
 check_rc bridge 0 "qxmouse-uhid created the device"
@@ -406,10 +256,7 @@ if [ -n "$udev_rule" ]; then
   check_rc udev_bridge 0 "qxmouse-uhid created the mouse again"
   check_rc udev_settle 0 "udev handled every event"
   # Blocks of "udevadm info" per device: "== <node or path>" then its lines.
-  tagged() { # node or path -> 0 when its block carries the uaccess tag
-    awk -v dev="$1" '/^== / { inside = ($2 == dev); next } inside' "$out/udev_info.txt" |
-      grep -Eq '^E: (CURRENT_)?TAGS=.*:uaccess:'
-  }
+  tagged() { vm_tagged "$out/udev_info.txt" "$1"; }
   mouse_node="$(awk '$2 ~ /^0003:1209:0001\./ { print $1 }' "$out/udev_nodes.txt" 2>/dev/null)"
   other_node="$(awk '$2 ~ /^0003:1209:0002\./ { print $1 }' "$out/udev_nodes.txt" 2>/dev/null)"
   if [[ "$mouse_node" == /dev/hidraw* ]] && tagged "$mouse_node"; then
@@ -432,11 +279,7 @@ if [ -n "$udev_rule" ]; then
   else
     fail "the input devices exist ($inputs) and none is tagged ($inputs_tagged)" "$out/udev_info.txt"
   fi
-  if grep -qE 'MODE|GROUP|OWNER' <(grep -v '^#' "$udev_rule"); then
-    fail "the rule sets no mode, group or owner" "$udev_rule"
-  else
-    pass "the rule sets no mode, group or owner"
-  fi
+  check_rule_sets_no_mode "$udev_rule"
 fi
 
 boot="$(sed -n 's/^@@QX UP //p' "$work/serial.txt" | head -n 1)"

@@ -1,7 +1,9 @@
 // The monitor's costs: (a) context switches of an idle qxmon attached to a
 // simulated mouse, (b) the time from the mouse sending report 7 to the
 // dispatch handler running (in-process simulated mouse, 1000 presses),
-// (c) resident memory of the idle monitor. Prints the figures.
+// (c) resident memory of the idle monitor, (d) (a) again with the X11 focus
+// watcher running (Xvfb and openbox), which must not wake the monitor either.
+// Prints the figures.
 #include "monitor/monitorcontroller.h"
 #include "platform/registry/fake/fakeregistrystore.h"
 #include "shared/common/programconfig.h"
@@ -11,6 +13,8 @@
 #include "shared/records/assignment.h"
 #include "shared/session/profilesession.h"
 #include "sim/siminprocessbackend.h"
+#include "testhome.h"
+#include "x11desktop.h"
 
 #include <QApplication>
 #include <QDir>
@@ -64,7 +68,8 @@ QByteArray statusField(qint64 pid, const char *field)
     return {};
 }
 
-void idleMonitor(const QString &bin, const QString &root)
+// label: what the context switches are of.
+void idleMonitor(const QString &bin, const QString &root, const char *label)
 {
     const QString socket = QDir(root).filePath(QStringLiteral("sim.sock"));
     QProcess sim;
@@ -88,7 +93,7 @@ void idleMonitor(const QString &bin, const QString &root)
     const long long before = contextSwitches(pid);
     QThread::sleep(10);
     const long long after = contextSwitches(pid);
-    std::printf("(a) idle monitor: %lld context switches in 10 s = %.1f per second (all threads)\n",
+    std::printf("%s: %lld context switches in 10 s = %.1f per second (all threads)\n", label,
                 after - before, static_cast<double>(after - before) / 10.0);
     std::printf("(c) idle monitor: resident memory %s, threads %s\n",
                 statusField(pid, "VmRSS").constData(), statusField(pid, "Threads").constData());
@@ -169,15 +174,21 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_LOGGING_RULES", "qx.*=false");
     QTemporaryDir root;
-    qputenv("HOME", root.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", QDir(root.path()).filePath(QStringLiteral(".config")).toLocal8Bit());
-    const QString run = QDir(root.path()).filePath(QStringLiteral("run"));
-    QDir().mkpath(run);
-    QFile::setPermissions(run, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("XDG_RUNTIME_DIR", run.toLocal8Bit());
+    qxtest::usePrivateHome(root.path());
     QApplication app(argc, argv);
 
     dispatchLatency();
-    idleMonitor(QCoreApplication::applicationDirPath(), root.path());
+    idleMonitor(QCoreApplication::applicationDirPath(), root.path(), "(a) idle monitor");
+    if (qxtest::X11Desktop::installed()) {
+        qxtest::X11Desktop desktop;
+        std::string problem;
+        if (desktop.start(&problem)) {
+            qputenv("QXMOUSE_FOCUS", "x11");
+            idleMonitor(QCoreApplication::applicationDirPath(), root.path(),
+                        "(d) idle monitor, X11 focus watcher running");
+        } else {
+            std::printf("(d) not measured: %s\n", problem.c_str());
+        }
+    }
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "cli/cli.h"
 
+#include "cli/appprofilecommands.h"
 #include "cli/clisession.h"
 #include "cli/devicecommands.h"
 #include "cli/pointercommands.h"
@@ -72,6 +73,13 @@ QString helpText()
         {"pointer show [--json]", QT_TRANSLATE_NOOP("qxctl", "the desktop's pointer settings")},
         {"pointer restore",
          QT_TRANSLATE_NOOP("qxctl", "put back the pointer settings the suite replaced")},
+        {"app-profile list [--json]",
+         QT_TRANSLATE_NOOP("qxctl", "the application profiles and this desktop's focus watcher")},
+        {"app-profile add ID 1|2",
+         QT_TRANSLATE_NOOP("qxctl", "the application ID switches the mouse to profile 1 or 2")},
+        {"app-profile remove ID", QT_TRANSLATE_NOOP("qxctl", "remove the application's profile")},
+        {"app-profile pause|resume",
+         QT_TRANSLATE_NOOP("qxctl", "stop or resume switching profiles by application")},
     };
     static const Line optionLines[] = {
         {"--device BACKEND", QT_TRANSLATE_NOOP("qxctl", "hid (default), sim or sim:SOCKET")},
@@ -477,6 +485,8 @@ int run(const Invocation &invocation, ProgramStart &start, TuiLanguage &language
         return cmdVerify(args);
     if (command == QLatin1String("pointer"))
         return cmdPointer(args);
+    if (command == QLatin1String("app-profile"))
+        return cmdAppProfile(args);
     return usage(tr("Unknown command: %1").arg(command));
 }
 

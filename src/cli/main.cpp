@@ -26,6 +26,9 @@ int main(int argc, char **argv)
     options.platform.device = invocation->device;
     options.platform.registry = options.platform.hid = Cli::needsPlatform(*invocation);
     options.platform.pointerSettings = Cli::needsPlatform(*invocation);
+    // Only app-profile says whether this desktop can be watched.
+    options.platform.focusWatcher = Cli::needsPlatform(*invocation) &&
+                                    invocation->command.value(0) == QLatin1String("app-profile");
     start.begin(options);
     return Cli::run(*invocation, start, language);
 }

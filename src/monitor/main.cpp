@@ -40,6 +40,7 @@ int main(int argc, char **argv)
     options.platform.hookLibrary = true;
     options.platform.microphone = true;
     options.platform.injector = true;
+    options.platform.focusWatcher = true;
     // A second monitor ends at once, silently; any other failure is said.
     if (const std::optional<int> exitCode = start.beginOrExit(options))
         return *exitCode;
@@ -62,6 +63,7 @@ int main(int argc, char **argv)
     services.hookLibrary = platform.hookLibrary;
     services.microphone = std::move(platform.microphone);
     services.injector = platform.injector;
+    services.focusWatcher = std::move(platform.focusWatcher);
     services.checkDrift = true;
 
     // The suite's skin, in the fonts of the language in use.
@@ -74,6 +76,10 @@ int main(int argc, char **argv)
     TQXMonMain window(controller, config);
     if (!controller.startMessaging())
         std::fprintf(stderr, "qxmon: %s\n", qPrintable(controller.errorString()));
+    // Per-application profiles need a desktop that names the focused
+    // application; elsewhere they are said to be off, once.
+    if (QString why; !controller.startAppProfiles(&why))
+        std::fprintf(stderr, "qxmon: %s\n", qPrintable(why));
     // A missing hook library is said once, by the tray (or on stderr): by
     // now the monitor answers messages and its tray icon is up.
     controller.createHook();

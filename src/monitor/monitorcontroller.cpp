@@ -57,11 +57,22 @@ MonitorController::MonitorController(ProfileSession &session, TuiLanguage &langu
             &MonitorController::uiHIDEvent1DeviceArrival);
 
     m_player = std::make_unique<MacroPlayer>(m_services.injector);
+    if (m_services.focusWatcher) {
+        // Its saves queue behind the monitor's other store work.
+        m_appProfiles = std::make_unique<AppProfileSwitcher>(
+            *m_services.focusWatcher, m_session,
+            [this](std::function<void()> work, std::function<void()> afterwards) {
+                m_store->run(std::move(work), std::move(afterwards));
+            });
+        connect(m_appProfiles.get(), &AppProfileSwitcher::switched, this,
+                &MonitorController::tellWindowOfSwitch);
+    }
     applyStoredLanguage();
 }
 
 MonitorController::~MonitorController()
 {
+    m_appProfiles.reset();
     // No reader or check may outlive the monitor; the link goes with it.
     m_drift.reset();
     if (uiHIDData1)
@@ -127,6 +138,54 @@ bool MonitorController::startMessaging()
         &m_error);
 }
 
+bool MonitorController::startAppProfiles(QString *error)
+{
+    if (!m_appProfiles) {
+        if (error)
+            *error = tr("No focus watcher: the focused application is not followed");
+        return false;
+    }
+    return m_appProfiles->start(error);
+}
+
+bool MonitorController::appProfilesPaused() const
+{
+    try {
+        return m_appProfiles && m_appProfiles->isPaused();
+    } catch (const std::exception &e) {
+        qCWarning(lcMonitor).noquote() << resultText(e);
+        return false;
+    }
+}
+
+void MonitorController::setAppProfilesPaused(bool paused)
+{
+    if (!m_appProfiles)
+        return;
+    // In the store's turn: the tray never waits for another program.
+    m_store->run([this, paused] {
+        try {
+            m_appProfiles->setPaused(paused);
+            qCInfo(lcMonitor) << "application profiles paused:" << paused;
+        } catch (const std::exception &e) {
+            qCWarning(lcMonitor).noquote() << resultText(e);
+        }
+    });
+}
+
+void MonitorController::tellWindowOfSwitch(int location)
+{
+    // Noted before the send: the window's answer may come while it waits. A
+    // window that closed before answering leaves a note; only a few are kept.
+    constexpr qsizetype KeptEchoes = 4;
+    m_switchEchoes.append(location);
+    if (m_switchEchoes.size() > KeptEchoes)
+        m_switchEchoes.removeFirst();
+    if (!WindowMessenger::send(QString::fromLatin1(ConfigClassName), WindowMessages::SwitchProfile,
+                               location, 0))
+        m_switchEchoes.removeLast();
+}
+
 // --- readers ---------------------------------------------------------------
 
 void MonitorController::uiHIDEvent1DeviceArrival()
@@ -146,6 +205,9 @@ void MonitorController::TimerDeviceArrialTimer()
     QThread::msleep(50);
     m_mouse->startReading();
     ++m_readerRestarts;
+    // A mouse plugged in again is on the location its memory says.
+    if (m_appProfiles)
+        m_appProfiles->forgetMouseLocation();
     qCInfo(lcMonitor) << "readers restarted:" << uiHIDData1->runningReaders();
     checkDrift();
 }
@@ -212,6 +274,8 @@ void MonitorController::act(const Dispatch::Decision &decision, qint64 wParam)
     emit actionDispatched(static_cast<int>(decision.action), wParam);
     switch (decision.action) {
     case Dispatch::Action::SelectProfile:
+        if (m_appProfiles)
+            m_appProfiles->userChose(decision.profile);
         WindowMessenger::send(QString::fromLatin1(ConfigClassName), WindowMessages::SwitchProfile,
                               decision.profile, 0);
         qCInfo(lcMonitor) << "profile toggle:" << decision.profile;
@@ -251,6 +315,10 @@ void MonitorController::playFirstMacro()
 
 void MonitorController::reloadProfiles(qint64 profileId)
 {
+    // The window, qxctl or an apply put the mouse on that location, unless
+    // it is the window following an automatic switch.
+    if (!m_switchEchoes.removeOne(profileId) && m_appProfiles)
+        m_appProfiles->userChose(static_cast<int>(profileId));
     m_store->run([this, profileId] {
         SessionOutcome result = m_session.reloadAll();
         if (result.ok())

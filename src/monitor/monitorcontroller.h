@@ -6,9 +6,11 @@
 // state: tray, About page, recording overlay.
 #pragma once
 
+#include "monitor/appprofileswitcher.h"
 #include "monitor/dispatch.h"
 #include "monitor/macrorecorder.h"
 #include "platform/audio/microphonecontrol.h"
+#include "platform/focus/focuswatcher.h"
 #include "platform/hotplug/hotplugsource.h"
 #include "shared/input/tuihook.h"
 #include "shared/session/sessionhost.h"
@@ -49,6 +51,8 @@ public:
         std::shared_ptr<HookLibraryHandle> hookLibrary;
         std::unique_ptr<MicrophoneControl> microphone;
         std::shared_ptr<InputInjector> injector;
+        // Which application has the focus, for the per-application profiles.
+        std::unique_ptr<FocusWatcher> focusWatcher;
         // Compare the mouse with the saved profiles once per connection.
         // The program turns it on; tests that follow the mouse's traffic
         // report by report leave it off.
@@ -71,6 +75,18 @@ public:
     // kept waiting meanwhile).
     void createHook();
     QString errorString() const { return m_error; }
+    // Starts following the focused application; false, with the reason
+    // (translated) in *error, where this desktop cannot be watched or no
+    // watcher was given.
+    bool startAppProfiles(QString *error);
+    // Null without a focus watcher.
+    AppProfileSwitcher *appProfiles() const { return m_appProfiles.get(); }
+    // The tray's pause switch of the per-application profiles, kept in the
+    // settings store (qxctl and the window change it too). A store that
+    // cannot be read counts as not paused; the write waits its turn on the
+    // store, and a failed one is logged.
+    bool appProfilesPaused() const;
+    void setAppProfilesPaused(bool paused);
 
     // Readers started by the last restart (for diagnostics and tests).
     int readerRestarts() const { return m_readerRestarts; }
@@ -136,6 +152,8 @@ private:
     void uiHook1RecordMouseMacroKey(int macroType, int button, int state,
                                     const QString &macroKeyString);
     void storeRecording(int keyIndex);
+    // The window follows an automatic switch as it follows the mouse's own.
+    void tellWindowOfSwitch(int location);
     void writeRecording(const TMACROKEYINFO &macro);
     // What a device event does outside the store, once it is decided.
     void act(const Dispatch::Decision &decision, qint64 wParam);
@@ -161,4 +179,9 @@ private:
     QString m_error;
     int m_readerRestarts = 0;
     bool m_configStartReported = false;
+    std::unique_ptr<AppProfileSwitcher> m_appProfiles;
+    // The window answers each automatic switch with its own profile switch,
+    // which it announces like a user's; those announcements, in order, are
+    // not the user's choice.
+    QList<qint64> m_switchEchoes;
 };

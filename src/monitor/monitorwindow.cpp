@@ -83,6 +83,8 @@ void TQXMonMain::applyTexts()
         About1->setText(tr("About"));
         Exit1->setText(tr("Exit"));
     }
+    if (PauseAppProfiles1)
+        PauseAppProfiles1->setText(tr("Pause Application Profiles"));
     Label1->setText(tr("Hardware & Software Information:"));
     Label2->setText(tr("Hardware Core:1.00.00"));
     Label3->setText(tr("Software Core:1.00.00"));
@@ -152,6 +154,17 @@ void TQXMonMain::buildTray()
     MyPopupMenu = new QMenu(this);
     Config1 = MyPopupMenu->addAction(QString(), this, &TQXMonMain::Config1Click);
     About1 = MyPopupMenu->addAction(QString(), this, &TQXMonMain::About1Click);
+    if (m_controller.appProfiles()) {
+        PauseAppProfiles1 = MyPopupMenu->addAction(QString());
+        PauseAppProfiles1->setCheckable(true);
+        // A click and the accessible action both trigger; the store holds the
+        // switch, which qxctl and the window change too.
+        connect(PauseAppProfiles1, &QAction::triggered, this,
+                [this](bool checked) { m_controller.setAppProfilesPaused(checked); });
+        connect(MyPopupMenu, &QMenu::aboutToShow, this,
+                [this] { PauseAppProfiles1->setChecked(m_controller.appProfilesPaused()); });
+        PauseAppProfiles1->setChecked(m_controller.appProfilesPaused());
+    }
     Exit1 = MyPopupMenu->addAction(QString(), this, &TQXMonMain::Exit1Click);
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {
         // The monitor still does its work; "Config" stays reachable through

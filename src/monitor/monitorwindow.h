@@ -51,6 +51,7 @@ private:
     QAction *Config1 = nullptr;
     QAction *About1 = nullptr;
     QAction *Exit1 = nullptr;
+    QAction *PauseAppProfiles1 = nullptr; // checkable; absent without a focus watcher
     QLabel *Label1 = nullptr;
     QLabel *Label2 = nullptr;
     QLabel *Label3 = nullptr;

@@ -383,6 +383,70 @@ TEST_F(Qxctl, ReadCommandsAnswerInJsonWithTheirSchema)
     EXPECT_EQ(qxctl({"pointer", "restore", "--json"}).code, 1);
 }
 
+TEST_F(Qxctl, ApplicationProfilesAreAddedListedRemovedAndPaused)
+{
+    // The test environment turns the focus watcher off (QXMOUSE_FOCUS=none).
+    auto listed = [this] {
+        const Outcome run = qxctl({"app-profile", "list", "--json"});
+        EXPECT_EQ(run.code, 0) << run.err.toStdString();
+        return QJsonDocument::fromJson(run.out.toUtf8()).object();
+    };
+    EXPECT_EQ(qxctl({"app-profile", "add", "firefox", "2"}).code, 0);
+    EXPECT_EQ(qxctl({"app-profile", "add", "Alacritty", "1"}).code, 0);
+    EXPECT_EQ(qxctl({"app-profile", "add", "FIREFOX", "1"}).code, 0); // changes the rule
+    EXPECT_EQ(qxctl({"app-profile", "pause"}).code, 0);
+    QJsonObject list = listed();
+    EXPECT_EQ(list[QStringLiteral("schema")].toInt(), 1);
+    EXPECT_TRUE(list[QStringLiteral("paused")].toBool());
+    EXPECT_EQ(list[QStringLiteral("rules")].toArray(),
+              (QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("Alacritty")},
+                                      {QStringLiteral("profile"), 1}},
+                          QJsonObject{{QStringLiteral("id"), QStringLiteral("FIREFOX")},
+                                      {QStringLiteral("profile"), 1}}}));
+    // Where no watcher works, the list says so and why.
+    EXPECT_EQ(list[QStringLiteral("watcher")].toString(), QStringLiteral("none"));
+    EXPECT_TRUE(list[QStringLiteral("watcherProblem")].toString().contains(
+        QStringLiteral("QXMOUSE_FOCUS")));
+    Outcome run = qxctl({"app-profile", "list"});
+    EXPECT_TRUE(run.out.contains(QStringLiteral("No focus watcher works here")))
+        << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("FIREFOX  Profile 1"))) << run.out.toStdString();
+
+    EXPECT_EQ(qxctl({"app-profile", "resume"}).code, 0);
+    EXPECT_EQ(qxctl({"app-profile", "remove", "alacritty"}).code, 0);
+    list = listed();
+    EXPECT_FALSE(list[QStringLiteral("paused")].toBool());
+    EXPECT_EQ(list[QStringLiteral("rules")].toArray().size(), 1);
+
+    // Refusals change nothing and say why, in the stored language.
+    struct Refusal {
+        std::initializer_list<const char *> args;
+        int code;
+        const char *says;
+    };
+    const Refusal refusals[] = {
+        {{"app-profile", "add", "qxcfg", "1"}, 3, "configuration window"},
+        {{"app-profile", "add", "a/b", "1"}, 3, "slashes"},
+        {{"app-profile", "add", "gimp", "3"}, 3, "1 or 2"},
+        {{"app-profile", "add", "gimp", "0"}, 3, "1 or 2"},
+        {{"app-profile", "remove", "gimp"}, 3, "No application profile for gimp"},
+        {{"app-profile", "add", "gimp"}, 1, "app-profile takes"},
+        {{"app-profile", "pause", "--json"}, 1, "app-profile takes"},
+        {{"app-profile"}, 1, "app-profile takes"},
+    };
+    for (const Refusal &refusal : refusals) {
+        SCOPED_TRACE(toList(refusal.args).join(u' ').toStdString());
+        run = qxctl(refusal.args);
+        EXPECT_EQ(run.code, refusal.code);
+        EXPECT_TRUE(run.err.contains(QString::fromUtf8(refusal.says))) << run.err.toStdString();
+    }
+    EXPECT_EQ(listed()[QStringLiteral("rules")].toArray().size(), 1);
+    ASSERT_EQ(qxctl({"lang", "0804"}).code, 0);
+    run = qxctl({"app-profile", "add", "qxcfg", "1"});
+    EXPECT_TRUE(run.err.contains(QStringLiteral("设置窗口不能拥有应用程序配置")))
+        << run.err.toStdString();
+}
+
 TEST_F(Qxctl, AMonitorThatDoesNotAnswerIsNamed)
 {
     Outcome run = qxctl({QStringLiteral("switch"), QStringLiteral("1")});

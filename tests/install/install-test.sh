@@ -42,6 +42,21 @@ for data in share/vantor-mouse/{config.ini,profile.schema.json,ui.local,images/h
   share/gnome-shell/extensions/focus-report@vantor-mouse.github.io/{metadata.json,extension.js}; do
   if [ -f "$root/$data" ]; then pass "$data"; else fail "$data"; fi
 done
+# The uinput rule: installed unless QX_INSTALL_UINPUT_RULE is off; it tags
+# /dev/uinput alone and opens it to no one else.
+uinput_rule=lib/udev/rules.d/61-vantor-mouse-uinput.rules
+case "$(sed -n 's/^QX_INSTALL_UINPUT_RULE:[A-Z]*=//p' "$build/CMakeCache.txt" | tr '[:upper:]' '[:lower:]')" in
+  off | 0 | no | false | n)
+    if [ -e "$root/$uinput_rule" ]; then fail "QX_INSTALL_UINPUT_RULE=OFF leaves $uinput_rule out"; else
+      pass "QX_INSTALL_UINPUT_RULE=OFF leaves $uinput_rule out"; fi ;;
+  *)
+    rules="$(grep -v '^#' "$root/$uinput_rule" 2>/dev/null | grep .)"
+    if [ "$rules" = 'KERNEL=="uinput", SUBSYSTEM=="misc", OPTIONS+="static_node=uinput", TAG+="uaccess"' ]; then
+      pass "$uinput_rule tags /dev/uinput uaccess (static node), nothing else"
+    else
+      fail "$uinput_rule tags /dev/uinput uaccess (static node), nothing else" "$root/$uinput_rule"
+    fi ;;
+esac
 autostart="$(cd "$work/root" && find . -path '*/xdg/autostart/qxmon.desktop' | sed 's|^\.||')"
 case "$prefix" in /usr) expected=/etc ;; *) expected="$prefix/etc" ;; esac
 if [ "$autostart" = "$expected/xdg/autostart/qxmon.desktop" ]; then pass "$autostart"; else

@@ -64,7 +64,8 @@ arch="$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-multiar
 for path in usr/bin/{qxcfg,qxmon,qxctl,qxmouse-sim} "usr/lib/$arch/vantor-mouse/libuiHook.so" \
   "usr/lib/$arch/vantor-mouse/libqxpulse.so" \
   usr/share/vantor-mouse/{config.ini,ui.local,manuals/manual-en.html} \
-  usr/lib/udev/rules.d/60-vantor-mouse.rules etc/xdg/autostart/qxmon.desktop \
+  usr/lib/udev/rules.d/60-vantor-mouse.rules usr/lib/udev/rules.d/61-vantor-mouse-uinput.rules \
+  etc/xdg/autostart/qxmon.desktop \
   usr/share/applications/qxcfg.desktop usr/share/man/man1/qxctl.1.gz \
   usr/share/doc/vantor-mouse/copyright usr/share/vantor-mouse/kwin/vantor-mouse-focus.js \
   usr/share/gnome-shell/extensions/focus-report@vantor-mouse.github.io/{metadata.json,extension.js}; do

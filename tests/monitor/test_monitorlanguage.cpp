@@ -4,8 +4,10 @@
 // language state.
 #include "monitor/monitorcontroller.h"
 #include "monitor/monitorwindow.h"
+#include "platform/focus/fake/fakefocuswatcher.h"
 #include "platform/registry/fake/fakeregistrystore.h"
 #include "sessionsetup.h"
+#include "shared/appprofiles/appprofilerules.h"
 #include "shared/common/programconfig.h"
 #include "shared/lang/uilanguage.h"
 #include "shared/lang/uilocalfile.h"
@@ -201,4 +203,37 @@ TEST_F(MonitorLanguage, TheDriftBalloonIsSaidInTheLanguageInUse)
     emit controller.mouseDiffers();
     EXPECT_EQ(window.lastBalloon(), QStringLiteral("鼠标中的设置与已保存的配置不同"));
     UiTranslation::setCurrent(nullptr);
+}
+
+// The tray's pause entry shows and sets the stored switch, which qxctl and
+// the window change too; without a focus watcher there is no entry.
+TEST_F(MonitorLanguage, ThePauseEntryIsTheStoredSwitch)
+{
+    auto session = makeSession(0);
+    TuiLanguage language(m_chinese, nullptr);
+    auto pauseEntry = [](const TQXMonMain &window) -> QAction * {
+        for (QAction *action : window.findChild<QMenu *>()->actions())
+            if (action->text() == QStringLiteral("Pause Application Profiles"))
+                return action;
+        return nullptr;
+    };
+    {
+        MonitorController controller(*session, language, m_config, {});
+        TQXMonMain window(controller, m_config);
+        EXPECT_EQ(pauseEntry(window), nullptr);
+    }
+    MonitorController::Services services;
+    services.focusWatcher = std::make_unique<FakeFocusWatcher>();
+    MonitorController controller(*session, language, m_config, std::move(services));
+    TQXMonMain window(controller, m_config);
+    QAction *pause = pauseEntry(window);
+    ASSERT_NE(pause, nullptr);
+    EXPECT_TRUE(pause->isCheckable());
+    EXPECT_FALSE(pause->isChecked());
+    pause->trigger(); // what a click and the accessible action do
+    EXPECT_TRUE(pause->isChecked());
+    EXPECT_TRUE(AppProfileRules(m_registry).load().paused);
+    AppProfileRules(m_registry).setPaused(false); // qxctl app-profile resume
+    emit window.findChild<QMenu *>()->aboutToShow();
+    EXPECT_FALSE(pause->isChecked());
 }

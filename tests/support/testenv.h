@@ -33,6 +33,10 @@ public:
         // The desktop's pointer settings are the user's own: a test that
         // wants a backend names it.
         ::setenv("QXMOUSE_POINTER", "none", 1);
+        // So is the focused application: a monitor under test must not switch
+        // the mouse for the user's own windows. A test that wants a watcher
+        // names it.
+        ::setenv("QXMOUSE_FOCUS", "none", 1);
     }
     ~PrivateEnvironment()
     {

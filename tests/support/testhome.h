@@ -5,6 +5,7 @@
 // the programs a test starts.
 #pragma once
 
+#include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 #include <QString>
@@ -32,6 +33,17 @@ inline void useHomeFolder(const QString &folder)
 {
     qputenv("HOME", QFile::encodeName(folder));
     useSettingsFolder(folder);
+}
+
+// A benchmark's private home in folder: HOME, the settings store and a
+// runtime folder (mode 0700) for the programs' message sockets.
+inline void usePrivateHome(const QString &folder)
+{
+    useHomeFolder(folder);
+    const QString run = folder + QStringLiteral("/run");
+    QDir().mkpath(run);
+    QFile::setPermissions(run, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(run));
 }
 
 } // namespace qxtest

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class FocusWatcher;
 class HidBackend;
 class HotplugSource;
 class InputInjector;
@@ -54,11 +55,15 @@ std::unique_ptr<MicrophoneControl> loadMicrophoneModule(const QStringList &candi
                                                         QString *why);
 
 // The one place where the backend of this session is chosen; never null.
-// Where the session cannot synthesise input (Wayland without X, no display
-// at all) the injector is unavailable and *why (if given) holds the
-// translated reason, for the caller to report once. An X display is opened
-// only on first use, so a display that cannot be opened shows up later
-// through isAvailable() and unavailableReason().
+// QXMOUSE_INJECTOR = xtest | uinput | none picks one (for tests); otherwise
+// an X11 session uses XTest when its display has it, and every other session
+// (Wayland, a console, an X server without XTest) the uinput virtual
+// keyboard; a Wayland session falls back to XTest through XWayland only when
+// the virtual keyboard cannot be made. *why (if given) holds the translated
+// reason when the choice itself rules input out (none, an unknown name). A
+// backend that was not tried during the choice opens its display or makes
+// its device on first use, so a failure there shows up later through
+// isAvailable() and unavailableReason().
 std::unique_ptr<InputInjector> createInputInjector(QString *why);
 
 // The one place where the backend of this desktop is chosen. Null when this
@@ -66,3 +71,8 @@ std::unique_ptr<InputInjector> createInputInjector(QString *why);
 // explanation to show the user once. Callers skip the pointer settings in that
 // case and keep everything else working.
 std::unique_ptr<PointerSettingsAdapter> createPointerSettingsAdapter(PointerReason *why);
+
+// The one place where this session's focus watcher is chosen; never null.
+// QXMOUSE_FOCUS = x11 or none overrides the choice (tests, a desktop that
+// misreports itself). Where no watcher works, start() fails with the reason.
+std::unique_ptr<FocusWatcher> createFocusWatcher();

@@ -1,6 +1,7 @@
 #include "platform/services/platformservices.h"
 
 #include "platform/audio/microphonecontrol.h"
+#include "platform/focus/focuswatcher.h"
 #include "platform/hid/hidbackend.h"
 #include "platform/hooklib/hooklibrary.h"
 #include "platform/hotplug/hotplugsource.h"
@@ -74,6 +75,8 @@ PlatformServices createPlatformServices(const PlatformOptions &options,
                                     return why.text();
                                 }});
     }
+    if (options.focusWatcher)
+        services.focusWatcher = createFocusWatcher();
     return services;
 }
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+class FocusWatcher;
 class HidBackend;
 class HookLibraryHandle;
 class HotplugSource;
@@ -30,6 +31,7 @@ struct PlatformOptions {
     bool microphone = false;
     bool injector = false;
     bool pointerSettings = false;
+    bool focusWatcher = false;
 };
 
 // A one-time message about the platform, for the program to show once.
@@ -65,6 +67,9 @@ struct PlatformServices {
     std::shared_ptr<InputInjector> injector;
     // Null when not asked for or when this desktop's settings cannot be changed.
     std::shared_ptr<PointerSettingsAdapter> pointerSettings;
+    // Never null when asked for; not started (its start() says whether it
+    // works on this desktop).
+    std::unique_ptr<FocusWatcher> focusWatcher;
 
     PlatformServices();
     ~PlatformServices();

@@ -174,12 +174,14 @@ QJsonObject actionJson(const TMACROKEY &a)
         }
         break;
     case MacroKeyWheel:
+        // Named as the step is played and recorded: index 6 turns the wheel
+        // toward the user (down), 7 away (up), whatever the button enum calls them.
         if (a.nKeyState == 0 && a.WHEEL_VALUE == 1 && a.WHEEL_Index == 6) {
-            o[QStringLiteral("wheel")] = QStringLiteral("up");
+            o[QStringLiteral("wheel")] = QStringLiteral("down");
             return o;
         }
         if (a.nKeyState == 0 && a.WHEEL_VALUE == 255 && a.WHEEL_Index == 7) {
-            o[QStringLiteral("wheel")] = QStringLiteral("down");
+            o[QStringLiteral("wheel")] = QStringLiteral("up");
             return o;
         }
         break;
@@ -590,10 +592,10 @@ TMACROKEY actionOf(const QJsonValue &value, const QString &path)
         const QString way = f.string("wheel");
         if (way != QLatin1String("up") && way != QLatin1String("down"))
             throw Invalid{f.path(QStringLiteral("wheel")), tr("must be up or down")};
-        const bool up = way == QLatin1String("up");
+        const bool down = way == QLatin1String("down");
         a.nKeyType = MacroKeyWheel;
-        a.WHEEL_VALUE = up ? 1 : 255;
-        a.WHEEL_Index = up ? 6 : 7;
+        a.WHEEL_VALUE = down ? 1 : 255;
+        a.WHEEL_Index = down ? 6 : 7;
     } else if (f.has("move")) {
         const std::vector<int> xy = pair("move", 2);
         a.nKeyType = MacroKeyPointerMove;

@@ -353,11 +353,9 @@ SessionOutcome ProfileSession::writeProfileId(int value)
     return SessionResult::Done;
 }
 
-SessionOutcome ProfileSession::switchProfileGroup(int location, SessionHost &host)
+SessionOutcome ProfileSession::storeProfileGroup(int location)
 {
-    if (!TDM::IsProfileGroupIndexInRange(location))
-        return SessionResult::NoSuchLocation;
-    const SessionOutcome saved = change([&](Step &step) -> SessionOutcome {
+    return change([&](Step &step) -> SessionOutcome {
         m_dm->SwitchToProfileGroup(location);
         step.markChanged();
         saveRegistryLocked([&] {
@@ -366,9 +364,10 @@ SessionOutcome ProfileSession::switchProfileGroup(int location, SessionHost &hos
         });
         return SessionResult::Done;
     });
-    if (!saved.ok())
-        return saved;
+}
 
+SessionOutcome ProfileSession::selectOnMouse(int location, std::uint8_t game)
+{
     // The mouse is reached with the store's lock let go.
     if (!m_mouse || !m_mouse->reachable())
         return {SessionResult::MouseUnreachable,
@@ -376,15 +375,44 @@ SessionOutcome ProfileSession::switchProfileGroup(int location, SessionHost &hos
     LinkOutcome selected = m_mouse->presence();
     const bool present = selected.ok();
     if (present)
-        selected = m_mouse->selectLocation(
-            location, static_cast<std::uint8_t>(m_dm->FAllProfileSettingInfo.CurrentGame));
-    const SessionOutcome written = writeProfileId(location);
-    host.notifyMonitor(1, location);
-    if (!written.ok())
-        return written;
+        selected = m_mouse->selectLocation(location, game);
     if (selected.result != LinkResult::Done && selected.result != LinkResult::NoMouse)
         return {SessionResult::DeviceError, linkText(selected)};
     return present ? SessionResult::Done : SessionResult::SwitchedWithoutMouse;
+}
+
+SessionOutcome ProfileSession::switchProfileGroup(int location, SessionHost &host)
+{
+    if (!TDM::IsProfileGroupIndexInRange(location))
+        return SessionResult::NoSuchLocation;
+    if (SessionOutcome saved = storeProfileGroup(location); !saved.ok())
+        return saved;
+    SessionOutcome selected = selectOnMouse(
+        location, static_cast<std::uint8_t>(m_dm->FAllProfileSettingInfo.CurrentGame));
+    if (selected == SessionResult::MouseUnreachable)
+        return selected;
+    SessionOutcome written = writeProfileId(location);
+    host.notifyMonitor(1, location);
+    return !written.ok() ? written : selected;
+}
+
+SessionOutcome ProfileSession::selectProfileGroupOnMouse(int location)
+{
+    if (!TDM::IsProfileGroupIndexInRange(location))
+        return SessionResult::NoSuchLocation;
+    // The mode command names the stored profile the group makes current.
+    return selectOnMouse(
+        location,
+        static_cast<std::uint8_t>(m_dm->FProfileSettingGroup.ProfileIndexOfProfileGroup[location]));
+}
+
+SessionOutcome ProfileSession::saveProfileGroupSwitch(int location)
+{
+    if (!TDM::IsProfileGroupIndexInRange(location))
+        return SessionResult::NoSuchLocation;
+    if (SessionOutcome saved = storeProfileGroup(location); !saved.ok())
+        return saved;
+    return writeProfileId(location);
 }
 
 // --- profile files -------------------------------------------------------------------

@@ -161,6 +161,13 @@ public:
     // into the mouse, "ProfileID", and tells the monitor. The store's lock
     // is let go before the mouse is reached.
     SessionOutcome switchProfileGroup(int location, SessionHost &host);
+    // The same switch for the focused application's rule, in two steps so
+    // that the mouse is told first and the switch is felt at once: the
+    // location byte and mode command (the store is not touched; Done,
+    // SwitchedWithoutMouse, MouseUnreachable or DeviceError), then the
+    // saves of switchProfileGroup with "ProfileID".
+    SessionOutcome selectProfileGroupOnMouse(int location);
+    SessionOutcome saveProfileGroupSwitch(int location);
     // "ProfileID" = value, only into an existing key.
     SessionOutcome writeProfileId(int value);
 
@@ -209,6 +216,12 @@ private:
     class ApplySaves;
     // Tests set up profile sets no operation makes (tests/support).
     friend struct ProfileSessionSetup;
+
+    // The switch's saves: the group made current, the set records saved.
+    SessionOutcome storeProfileGroup(int location);
+    // Location byte and mode command: Done, SwitchedWithoutMouse,
+    // MouseUnreachable or DeviceError.
+    SessionOutcome selectOnMouse(int location, std::uint8_t game);
 
     void reloadLocked();
     // The writes and the revision in one transaction.

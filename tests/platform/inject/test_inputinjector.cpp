@@ -1,5 +1,7 @@
-// The virtual-key to keysym table and the choice of backend by session.
+// The virtual-key to keysym table, the choice of backend by session and the
+// uinput backend where it cannot work.
 #include "platform/inject/inputinjector.h"
+#include "platform/inject/uinput/uinputinjector.h"
 #include "platform/inject/x11/x11keymap.h"
 #include "platform/services/adapterfactories.h"
 
@@ -167,39 +169,82 @@ void expectEveryCallFails(InputInjector &injector)
     EXPECT_FALSE(injector.wheel(InjectWheelNotch));
 }
 
-TEST(InputInjectorFactory, SessionsWithoutAnXDisplayGetAnUnavailableInjectorWithAReason)
+// Every variable the choice reads, unset unless a case sets it.
+void clearSession(EnvironmentGuard &env)
+{
+    for (const char *name : {"QXMOUSE_INJECTOR", "DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE"})
+        env.set(name, nullptr);
+}
+
+TEST(InputInjectorFactory, TheSessionAndTheOverrideChooseTheBackend)
 {
     struct Session {
         const char *what;
+        const char *override;
         const char *display;
         const char *wayland;
-        const char *reasonMentions;
+        const char *sessionType;
+        const char *backend;
     };
+    // No X server listens on display :64999, so XTest is missing there.
     const Session sessions[] = {
-        {"Wayland only", nullptr, "wayland-0", "Wayland"},
-        {"empty DISPLAY under Wayland", "", "wayland-0", "Wayland"},
-        {"no display at all", nullptr, nullptr, "X display"},
+        {"Wayland only", nullptr, nullptr, "wayland-0", nullptr, "uinput"},
+        {"Wayland by session type", nullptr, nullptr, nullptr, "wayland", "uinput"},
+        {"no display at all (a console)", nullptr, nullptr, nullptr, nullptr, "uinput"},
+        {"empty DISPLAY", nullptr, "", nullptr, "x11", "uinput"},
+        {"X11 session without an X server", nullptr, ":64999", nullptr, "x11", "uinput"},
+        {"Wayland with XWayland gone", nullptr, ":64999", "wayland-0", "wayland", "uinput"},
+        {"override xtest under Wayland", "xtest", nullptr, "wayland-0", nullptr, "x11"},
+        {"override uinput on X11", "uinput", ":64999", nullptr, "x11", "uinput"},
+        {"override none on X11", "none", ":64999", nullptr, "x11", "none"},
     };
     for (const Session &s : sessions) {
         SCOPED_TRACE(s.what);
         EnvironmentGuard env;
+        clearSession(env);
+        env.set("QXMOUSE_INJECTOR", s.override);
         env.set("DISPLAY", s.display);
         env.set("WAYLAND_DISPLAY", s.wayland);
+        env.set("XDG_SESSION_TYPE", s.sessionType);
+        const auto injector = createInputInjector(nullptr);
+        ASSERT_TRUE(injector);
+        EXPECT_EQ(injector->name().toStdString(), s.backend);
+    }
+}
+
+TEST(InputInjectorFactory, AnOverrideThatRulesInputOutSaysWhyAndEveryCallFails)
+{
+    struct Case {
+        const char *override;
+        const char *reasonMentions;
+    };
+    const Case cases[] = {
+        {"none", "QXMOUSE_INJECTOR is none"},
+        {"sendinput", "\"sendinput\""},
+        {"XTEST", "\"XTEST\""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.override);
+        EnvironmentGuard env;
+        clearSession(env);
+        env.set("QXMOUSE_INJECTOR", c.override);
         QString why;
         const auto injector = createInputInjector(&why);
         ASSERT_TRUE(injector);
-        EXPECT_TRUE(why.contains(QString::fromLatin1(s.reasonMentions))) << why.toStdString();
+        EXPECT_EQ(injector->name(), QStringLiteral("none"));
+        EXPECT_TRUE(why.contains(QString::fromLatin1(c.reasonMentions))) << why.toStdString();
         EXPECT_EQ(injector->unavailableReason(), why);
         expectEveryCallFails(*injector);
     }
 }
 
-TEST(InputInjectorFactory, AnXDisplayThatCannotBeOpenedMakesTheInjectorUnavailable)
+TEST(InputInjectorFactory, AnXDisplayThatCannotBeOpenedMakesTheX11InjectorUnavailable)
 {
     EnvironmentGuard env;
+    clearSession(env);
+    env.set("QXMOUSE_INJECTOR", "xtest");
     // No server listens on this display number.
     env.set("DISPLAY", ":64999");
-    env.set("WAYLAND_DISPLAY", nullptr);
     QString why;
     const auto injector = createInputInjector(&why);
     ASSERT_TRUE(injector);
@@ -208,6 +253,30 @@ TEST(InputInjectorFactory, AnXDisplayThatCannotBeOpenedMakesTheInjectorUnavailab
     EXPECT_TRUE(why.isEmpty());
     expectEveryCallFails(*injector);
     EXPECT_TRUE(injector->unavailableReason().contains(QStringLiteral(":64999")));
+}
+
+TEST(UinputInjector, ANodeThatCannotServeMakesItUnavailableWithTheReason)
+{
+    struct Case {
+        const char *what;
+        const char *path;
+        const char *reasonMentions;
+    };
+    const Case cases[] = {
+        // No uinput node (module missing, no static node): what to install.
+        {"missing node", "/nonexistent/qx/uinput", "61-vantor-mouse-uinput.rules"},
+        // A node that is no uinput device refuses the setup: the error is said.
+        {"not a uinput device", "/dev/null", "/dev/null"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto injector = createUinputInputInjector(c.path);
+        EXPECT_EQ(injector->name(), QStringLiteral("uinput"));
+        expectEveryCallFails(*injector);
+        const QString reason = injector->unavailableReason();
+        EXPECT_TRUE(reason.contains(QString::fromLatin1(c.reasonMentions))) << reason.toStdString();
+        EXPECT_TRUE(reason.contains(QString::fromLatin1(c.path))) << reason.toStdString();
+    }
 }
 
 } // namespace

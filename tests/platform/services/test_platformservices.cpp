@@ -1,8 +1,10 @@
 // The programs' one choice of adapters: what is made when asked for and the
 // notices said once.
+#include "platform/focus/focuswatcher.h"
 #include "platform/hid/hidbackend.h"
 #include "platform/hooklib/hooklibrary.h"
 #include "platform/hotplug/hotplugsource.h"
+#include "platform/services/adapterfactories.h"
 #include "platform/services/platformservices.h"
 
 #include <gtest/gtest.h>
@@ -70,6 +72,57 @@ TEST(PlatformServices, AMissingHookLibraryStillGivesAHandle)
     ASSERT_NE(services.hookLibrary, nullptr);
     EXPECT_EQ(services.hookLibrary->result(), HookLibrary::LoadResult::LibraryMissing);
     EXPECT_EQ(HookLibrary::referenceCount(), 0);
+}
+
+// The focus watcher of the session, or one whose start() says why none
+// works. Only the choice is tested here; the X11 watcher itself has its own
+// tests under Xvfb.
+TEST(PlatformServices, TheFocusWatcherFollowsTheSessionOrItsOverride)
+{
+    struct Case {
+        const char *focus, *display, *wayland, *sessionType;
+        const char *name;
+        const char *reason; // part of start()'s reason; null: not started here
+    };
+    const Case cases[] = {
+        {"none", ":0", nullptr, nullptr, "none", "QXMOUSE_FOCUS"},
+        {"bogus", ":0", nullptr, nullptr, "none", "bogus"},
+        {"x11", nullptr, "wayland-0", "wayland", "x11", nullptr},
+        {nullptr, ":0", nullptr, "x11", "x11", nullptr},
+        {nullptr, ":0", "wayland-0", nullptr, "none", "Wayland"},
+        {nullptr, ":0", nullptr, "wayland", "none", "Wayland"},
+        {nullptr, nullptr, nullptr, nullptr, "none", "no desktop session"},
+    };
+    auto set = [](const char *name, const char *value) {
+        if (value)
+            qputenv(name, value);
+        else
+            qunsetenv(name);
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.focus ? c.focus : "-") + " " + (c.display ? c.display : "-") +
+                     " " + (c.wayland ? c.wayland : "-") + " " +
+                     (c.sessionType ? c.sessionType : "-"));
+        set("QXMOUSE_FOCUS", c.focus);
+        set("DISPLAY", c.display);
+        set("WAYLAND_DISPLAY", c.wayland);
+        set("XDG_SESSION_TYPE", c.sessionType);
+        PlatformOptions options = withoutRegistry();
+        options.hid = false;
+        options.focusWatcher = true;
+        const PlatformServices services = createPlatformServices(options, nullptr);
+        ASSERT_NE(services.focusWatcher, nullptr);
+        EXPECT_EQ(services.focusWatcher->name(), QString::fromLatin1(c.name));
+        if (c.reason) {
+            QString reason;
+            EXPECT_FALSE(services.focusWatcher->start(&reason));
+            EXPECT_TRUE(reason.contains(QString::fromLatin1(c.reason))) << reason.toStdString();
+        }
+    }
+    EXPECT_EQ(createPlatformServices(withoutRegistry(), nullptr).focusWatcher, nullptr);
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE"})
+        qunsetenv(name);
+    qputenv("QXMOUSE_FOCUS", "none");
 }
 
 } // namespace

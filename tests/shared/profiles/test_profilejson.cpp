@@ -380,6 +380,43 @@ TEST(ProfileJson, EditedFieldsTakeEffectAndTheRestStays)
     EXPECT_TRUE(sameBytes(*back, *p)) << "first difference at " << firstDifference(*back, *p);
 }
 
+TEST(ProfileJson, WheelStepsAreNamedAsTheyArePlayed)
+{
+    // Index 6 is played as a notch toward the user, 7 away from the user.
+    const struct {
+        Byte value;
+        Byte index;
+        const char *name;
+    } cases[] = {{1, 6, "down"}, {255, 7, "up"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Profile p = RandomProfile(3).make();
+        TMACROKEYINFO &macro = p->MacroKeyInfoList.MacroInfos[0];
+        p->MacroKeyInfoList.nMacroInfoCount = 1;
+        macro.MacroListCount = 1;
+        macro.MacroList[0] = zeroedRecord<TMACROKEY>();
+        macro.MacroList[0].nKeyType = MacroKeyWheel;
+        macro.MacroList[0].WHEEL_VALUE = c.value;
+        macro.MacroList[0].WHEEL_Index = c.index;
+        const QJsonObject doc = ProfileJson::toJson(*p);
+        const QJsonObject step = doc.value(QStringLiteral("macros"))
+                                     .toArray()
+                                     .at(0)
+                                     .toObject()
+                                     .value(QStringLiteral("actions"))
+                                     .toArray()
+                                     .at(0)
+                                     .toObject();
+        EXPECT_EQ(step.value(QStringLiteral("wheel")).toString(), QLatin1String(c.name));
+
+        auto back = std::make_unique<TMouseProfileInfo>();
+        ProfileJson::Refusal refusal;
+        ASSERT_TRUE(ProfileJson::fromJson(doc, *back, &refusal)) << refusal.text().toStdString();
+        EXPECT_EQ(back->MacroKeyInfoList.MacroInfos[0].MacroList[0].WHEEL_Index, c.index);
+        EXPECT_EQ(back->MacroKeyInfoList.MacroInfos[0].MacroList[0].WHEEL_VALUE, c.value);
+    }
+}
+
 TEST(ProfileJson, RefusalsNameTheFieldAndChangeNothing)
 {
     const Profile factory = factoryProfile();

@@ -1,10 +1,10 @@
 #include "platform/inject/x11/x11injector.h"
+#include "platform/inject/openonceinjector.h"
 #include "platform/inject/x11/x11keymap.h"
 
 #include <QCoreApplication>
 
 #include <cstdlib>
-#include <mutex>
 
 // Xlib defines macros (Bool, Status, None...) that clash with Qt names, so
 // it comes after every Qt header.
@@ -14,7 +14,7 @@
 namespace
 {
 
-class X11InputInjector : public InputInjector
+class X11InputInjector : public OpenOnceInjector
 {
 public:
     X11InputInjector() = default;
@@ -27,19 +27,6 @@ public:
     X11InputInjector &operator=(const X11InputInjector &) = delete;
 
     QString name() const override { return QStringLiteral("x11"); }
-
-    bool isAvailable() override
-    {
-        std::lock_guard lock(m_mutex);
-        return open();
-    }
-
-    QString unavailableReason() override
-    {
-        std::lock_guard lock(m_mutex);
-        open();
-        return m_reason;
-    }
 
     bool keyDown(int virtualKey, bool extended) override { return key(virtualKey, extended, true); }
     bool keyUp(int virtualKey, bool extended) override { return key(virtualKey, extended, false); }
@@ -61,8 +48,8 @@ public:
         default:
             return false;
         }
-        std::lock_guard lock(m_mutex);
-        if (!open())
+        std::lock_guard lock(mutex());
+        if (!ensureOpen())
             return false;
         const bool sent =
             XTestFakeButtonEvent(m_display, xButton, down ? True : False, CurrentTime);
@@ -77,8 +64,8 @@ public:
         // X reports wheel notches as clicks of buttons 4 (up) and 5 (down).
         const unsigned int xButton = delta > 0 ? 4 : 5;
         const int notches = (std::abs(delta) + InjectWheelNotch - 1) / InjectWheelNotch;
-        std::lock_guard lock(m_mutex);
-        if (!open())
+        std::lock_guard lock(mutex());
+        if (!ensureOpen())
             return false;
         bool sent = true;
         for (int i = 0; i < notches; ++i) {
@@ -95,8 +82,8 @@ private:
         const KeySym keysym = x11KeysymForVirtualKey(virtualKey, extended);
         if (keysym == 0)
             return false;
-        std::lock_guard lock(m_mutex);
-        if (!open())
+        std::lock_guard lock(mutex());
+        if (!ensureOpen())
             return false;
         // Keycode 0 would be a protocol error, which Xlib answers by ending
         // the process; a keysym missing from the keymap is simply not sent.
@@ -108,19 +95,15 @@ private:
         return sent;
     }
 
-    // Called with m_mutex held.
-    bool open()
+    bool open(QString *reason) override
     {
-        if (m_tried)
-            return m_display != nullptr;
-        m_tried = true;
         const char *name = std::getenv("DISPLAY");
         m_display = XOpenDisplay(nullptr);
         if (!m_display) {
-            m_reason = QCoreApplication::translate("InputInjector",
-                                                   "Cannot open the X display \"%1\"; macros "
-                                                   "cannot be played")
-                           .arg(QString::fromLocal8Bit(name ? name : ""));
+            *reason = QCoreApplication::translate("InputInjector",
+                                                  "Cannot open the X display \"%1\"; macros "
+                                                  "cannot be played")
+                          .arg(QString::fromLocal8Bit(name ? name : ""));
             return false;
         }
         int eventBase = 0;
@@ -130,7 +113,7 @@ private:
         if (!XTestQueryExtension(m_display, &eventBase, &errorBase, &major, &minor)) {
             XCloseDisplay(m_display);
             m_display = nullptr;
-            m_reason = QCoreApplication::translate(
+            *reason = QCoreApplication::translate(
                 "InputInjector",
                 "The X server does not allow synthesised input (XTest); macros cannot be played");
             return false;
@@ -138,10 +121,7 @@ private:
         return true;
     }
 
-    std::mutex m_mutex;
     Display *m_display = nullptr;
-    bool m_tried = false;
-    QString m_reason;
 };
 
 } // namespace
