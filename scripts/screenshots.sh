@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Screenshots of the configuration window as a user sees it: the simulated
 # mouse, the monitor and qxcfg in a private X server (Xvfb), every page in
-# English, Simplified and Traditional Chinese, the save question, the macro
+# English, Simplified and Traditional Chinese, the Applications dialog with
+# rules and a refused id, the save question, the macro
 # manager opened from the function menu (its naming dialog, a recording that
 # reached the row limit, the recorded macros with faulty ones marked), the
 # MAIN page's function menu with the recorded macros in its submenu, both key
@@ -126,6 +127,22 @@ for i in 0 1 2; do
     click "$wid" $((59 + 82 + p * 172)) 92
     shoot "$wid" "$n-${pages[$p]}"
   done
+  # The Applications dialog beside the profile buttons: one rule typed and
+  # added with Return, one given "Profile 2" before Add, and our own window's
+  # id, which is refused with its reason. Escape leaves the store as it was.
+  click "$wid" $((59 + 240 + 56)) $((116 + 327 + 18 + 16))
+  sized_window "$cfg" 560x470 >/dev/null
+  sleep 0.3
+  xdotool type --delay 20 "firefox"
+  xdotool key Return
+  xdotool type --delay 20 "Alacritty"
+  xdotool key Tab Down Tab space shift+Tab shift+Tab
+  xdotool type --delay 20 "qxcfg"
+  xdotool key Return
+  sleep 0.4
+  import -window root -crop 1100x800+0+0 "$out/$n-applications.png"
+  xdotool key Escape
+  sleep 0.3
   # The first assignment button opens the function menu at the pointer; its
   # rows are 30 pixels high: row 11 "Macro" opens the macro submenu, whose
   # first row is "Macro Manager"; rows 6 and 7 open the single-key and
@@ -257,7 +274,7 @@ if [ "$check" -eq 1 ]; then
     done
   done
   for n in "${names[@]}"; do
-    for kind in create-macro menu-macros single-key combo-key; do
+    for kind in create-macro menu-macros single-key combo-key applications; do
       f="$out/$n-$kind.png"
       [ -s "$f" ] || { echo "screenshots: $f is missing" >&2; bad=1; }
     done

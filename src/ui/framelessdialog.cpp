@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -41,6 +42,17 @@ void FramelessDialog::showEvent(QShowEvent *event)
 
 namespace DialogFrame
 {
+
+QHBoxLayout *okCancelRow(QWidget *ok, QWidget *cancel)
+{
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(ok);
+    row->addSpacing(24);
+    row->addWidget(cancel);
+    row->addStretch(1);
+    return row;
+}
 
 void centreOnOwner(QWidget *dialog)
 {

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QPixmap>
 
+class QHBoxLayout;
 class QMouseEvent;
 class QWidget;
 
@@ -32,6 +33,8 @@ protected:
 namespace DialogFrame
 {
 
+// The row of OK and Cancel under a dialog: centred, a gap between them.
+QHBoxLayout *okCancelRow(QWidget *ok, QWidget *cancel);
 // Centres `dialog` on its parent's window, or on the primary screen.
 void centreOnOwner(QWidget *dialog);
 // True where a loaded hook library sees every key of the desktop: not in a

@@ -97,19 +97,12 @@ TFrmDialog::TFrmDialog(QWidget *parent)
     body->addWidget(m_btnImage, 0, Qt::AlignVCenter);
     body->addWidget(m_labelText, 1);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(m_btnOK);
-    buttons->addSpacing(24);
-    buttons->addWidget(m_btnCancel);
-    buttons->addStretch(1);
-
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(28, 18, 28, 22);
     layout->setSpacing(12);
     layout->addWidget(m_labelTitle);
     layout->addLayout(body, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(DialogFrame::okCancelRow(m_btnOK, m_btnCancel));
 
     setTabOrder(m_btnOK, m_btnCancel);
     translateTexts();

@@ -144,6 +144,7 @@ protected:
         services.helpFiles = m_helpFiles;
         services.mainPage.pointerSettings = m_pointer;
         services.checkDrift = m_checkDrift;
+        services.runningApplications = m_running;
         services.mainPage.macroManager = m_macroManager;
         auto files = std::make_unique<FakeFileDialogs>();
         m_files = files.get();
@@ -222,6 +223,8 @@ protected:
     std::function<int(TMACROKEYINFOLIST &list, int &index, const QString &macroPath,
                       bool &needUpdate)>
         m_macroManager;
+    // The Applications dialog's view of the desktop.
+    RunningApplications m_running;
     int m_answer = 1;
     bool m_checkDrift = false;
     int m_terminated = 0;

@@ -17,6 +17,7 @@
 #include "shared/profiles/profilemanager.h"
 #include "shared/records/assignment.h"
 #include "shared/session/profilesession.h"
+#include "taborder.h"
 #include "ui/fontmap.h"
 #include "waituntil.h"
 
@@ -477,14 +478,7 @@ TEST_F(MainWindowTest, EveryControlHasAnAccessibleNameAndTabReachesThem)
 
     // Tab walks the tabs, the page, the bottom bar and the title bar in order.
     child<QPushButton>("BtnMain")->setFocus();
-    QStringList order;
-    for (int i = 0; i < 40; ++i) {
-        QWidget *focus = QApplication::focusWidget();
-        if (!focus || order.contains(focus->objectName()))
-            break;
-        order << focus->objectName();
-        QTest::keyClick(focus, Qt::Key_Tab);
-    }
+    const QStringList order = qxtest::tabOrder();
     // In the group of polling-rate radios Tab reaches the chosen one.
     const QString radio = u"Radio%1"_qs.arg(m_dm->FCurrentProfileInfo.ConfigInfo.ReportRate);
     const QStringList expected = {u"BtnMain"_qs,
@@ -507,6 +501,7 @@ TEST_F(MainWindowTest, EveryControlHasAnAccessibleNameAndTabReachesThem)
                                   radio,
                                   u"BtnProfile1"_qs,
                                   u"BtnProfile2"_qs,
+                                  u"BtnApplications"_qs,
                                   u"BtnSave"_qs,
                                   u"BtnLoad"_qs,
                                   u"BtnRestor"_qs,

@@ -6,7 +6,6 @@
 
 #include <QEvent>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -88,13 +87,6 @@ TFrmCreat::TFrmCreat(const QString &AMacroPath, QWidget *parent)
     connect(m_textboxMacroName, &QLineEdit::returnPressed, this, &TFrmCreat::createMacroFile);
     connect(m_btnCancel, &QPushButton::clicked, this, [this] { done(ResultCancel); });
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(m_btnOK);
-    buttons->addSpacing(24);
-    buttons->addWidget(m_btnCancel);
-    buttons->addStretch(1);
-
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(32, 18, 32, 22);
     layout->setSpacing(12);
@@ -103,7 +95,7 @@ TFrmCreat::TFrmCreat(const QString &AMacroPath, QWidget *parent)
     layout->addWidget(m_labelName);
     layout->addWidget(m_textboxMacroName);
     layout->addStretch(1);
-    layout->addLayout(buttons);
+    layout->addLayout(DialogFrame::okCancelRow(m_btnOK, m_btnCancel));
 
     setTabOrder(m_textboxMacroName, m_btnOK);
     setTabOrder(m_btnOK, m_btnCancel);

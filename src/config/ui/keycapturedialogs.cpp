@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -67,13 +66,6 @@ KeyCaptureDialog::KeyCaptureDialog(const char *objectName,
     connect(m_ok, &QPushButton::clicked, this, [this] { done(ResultOK); });
     connect(m_cancel, &QPushButton::clicked, this, [this] { done(ResultCancel); });
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(m_ok);
-    buttons->addSpacing(24);
-    buttons->addWidget(m_cancel);
-    buttons->addStretch(1);
-
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(32, 18, 32, 22);
     layout->setSpacing(10);
@@ -84,7 +76,7 @@ KeyCaptureDialog::KeyCaptureDialog(const char *objectName,
     layout->addWidget(m_localNote);
     layout->addStretch(1);
     layout->addWidget(m_keysNote);
-    layout->addLayout(buttons);
+    layout->addLayout(DialogFrame::okCancelRow(m_ok, m_cancel));
     setTabOrder(m_ok, m_cancel);
 
     // Where only this dialog's keys are seen, the modifiers come with them.

@@ -262,6 +262,10 @@ void TQXCfgMain::buildBottomBar()
     // Toggled, as the tabs: a click on the pressed button switches again.
     connect(BtnProfile1, &QPushButton::toggled, this, [this] { BtnProfileClick(0); });
     connect(BtnProfile2, &QPushButton::toggled, this, [this] { BtnProfileClick(1); });
+    // Between the profile buttons and Save As, with the bar's 8-pixel gaps.
+    BtnApplications = commandButton(QStringLiteral("BtnApplications"), this, 106);
+    BtnApplications->move(PageLeft + 240, row1);
+    connect(BtnApplications, &QPushButton::clicked, this, &TQXCfgMain::BtnApplicationsClick);
 
     BtnSave = commandButton(QStringLiteral("BtnSave"), this);
     BtnLoad = commandButton(QStringLiteral("BtnLoad"), this);
@@ -375,8 +379,8 @@ void TQXCfgMain::buildTabOrder()
     for (QPushButton *tab : BtnMainConfig)
         chain << tab;
     chain << m_pages->focusChain();
-    chain << BtnProfile1 << BtnProfile2 << BtnSave << BtnLoad << BtnRestor << BtnOK << BtnCancel
-          << BtnApply << PopBoxLanguage << BtnHelp << BTNMIN << BtnClose;
+    chain << BtnProfile1 << BtnProfile2 << BtnApplications << BtnSave << BtnLoad << BtnRestor
+          << BtnOK << BtnCancel << BtnApply << PopBoxLanguage << BtnHelp << BTNMIN << BtnClose;
     for (int i = 0; i + 1 < chain.size(); ++i)
         setTabOrder(chain[i], chain[i + 1]);
 }
@@ -511,6 +515,7 @@ void TQXCfgMain::TranslateFixedTexts()
     TextTitle->setText(tr("Mouse Config"));
     BtnProfile1->setText(tr("Profile 1"));
     BtnProfile2->setText(tr("Profile 2"));
+    BtnApplications->setText(tr("Applications…"));
     const char *tabs[] = {"MAIN", "DPI", "LIGHT", "INFO"};
     for (int tag = 0; tag < 4; ++tag)
         BtnMainConfig[tag]->setText(tr(tabs[tag]));
@@ -528,8 +533,8 @@ void TQXCfgMain::TranslateFixedTexts()
     TextStoreNote->setText(
         tr("Saved settings were changed by another program; Apply or Save will replace them"));
     // Accessible names: the visible text, or a short description.
-    for (QPushButton *b :
-         {BtnProfile1, BtnProfile2, BtnSave, BtnLoad, BtnRestor, BtnOK, BtnCancel, BtnApply})
+    for (QPushButton *b : {BtnProfile1, BtnProfile2, BtnApplications, BtnSave, BtnLoad, BtnRestor,
+                           BtnOK, BtnCancel, BtnApply})
         b->setAccessibleName(b->text());
     for (QPushButton *tab : BtnMainConfig)
         tab->setAccessibleName(tab->text());
@@ -1010,6 +1015,17 @@ void TQXCfgMain::Timer2Timer()
         return;
     Timer2->stop();
     close();
+}
+
+// --- application rules ------------------------------------------------------------------
+
+void TQXCfgMain::BtnApplicationsClick()
+{
+    // The rules live beside the profiles but are no part of them: OK writes
+    // them at once, and the profile's working copy stays as it is.
+    ShowAppProfilesDialog(
+        m_profiles.registry(), m_services.runningApplications,
+        [this](const QString &text) { showDialog(tr("Error"), text); }, this);
 }
 
 // --- Restore, Load File, Save As ------------------------------------------------------

@@ -7,6 +7,7 @@
 
 #include "config/models/monitorlauncher.h"
 #include "config/models/windowstate.h"
+#include "config/ui/appprofilesdialog.h"
 #include "config/ui/pagecontext.h"
 #include "shared/profiles/profilefiles.h"
 #include "shared/session/profilesession.h"
@@ -83,6 +84,9 @@ public:
         // The LIGHT page's colour picker (an invalid colour for cancelled);
         // QColorDialog when unset.
         std::function<QColor(const QColor &initial, QWidget *parent)> pickColor;
+        // The Applications dialog's list of running applications and why the
+        // focus cannot be followed here, when it cannot.
+        RunningApplications runningApplications;
         // Compare the mouse with the saved profiles when it connects (off
         // the window's thread). The program turns it on; tests that follow
         // the mouse's traffic report by report leave it off.
@@ -123,6 +127,8 @@ public:
     void BtnRestorMouseUp();
     void BtnLoadMouseUp();
     void BtnSaveMouseUp();
+    // The Applications dialog; OK writes its rules into the store.
+    void BtnApplicationsClick();
     // True while an apply is writing into the mouse.
     bool isApplying() const { return m_applying; }
     // A comparison of the mouse with the saved profiles is running; how
@@ -246,6 +252,7 @@ private:
     // Bottom bar.
     QPushButton *BtnProfile1 = nullptr;
     QPushButton *BtnProfile2 = nullptr;
+    QPushButton *BtnApplications = nullptr;
     QPushButton *BtnSave = nullptr;
     QPushButton *BtnLoad = nullptr;
     QPushButton *BtnRestor = nullptr;
