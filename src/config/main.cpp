@@ -3,6 +3,7 @@
 #include "config/models/monitorlauncher.h"
 #include "config/ui/qxcfgmain.h"
 #include "config/ui/startuptrace.h"
+#include "platform/focus/focuswatcher.h"
 #include "platform/hid/hidbackend.h"
 #include "platform/hotplug/hotplugsource.h"
 #include "platform/ipc/windowmessenger.h"
@@ -22,9 +23,46 @@
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
+#include <optional>
 
 namespace
 {
+
+// What the applications dialog lists. The watcher starts when the dialog
+// first asks, not with the window. Plasma's and GNOME's watchers are left
+// to the monitor: they own one name on the session bus and have the desktop
+// run our script, so a second one in the window could only disturb it.
+RunningApplications runningApplications(std::unique_ptr<FocusWatcher> focusWatcher)
+{
+    if (!focusWatcher)
+        return {};
+    const QString name = focusWatcher->name();
+    if (name == QLatin1String("kwin") || name == QLatin1String("gnome"))
+        return {};
+    struct Watch {
+        std::unique_ptr<FocusWatcher> watcher;
+        std::optional<QString> reason; // empty once started
+        const QString &started()
+        {
+            if (!reason) {
+                QString why;
+                reason = watcher->start(&why) ? QString() : why;
+            }
+            return *reason;
+        }
+    };
+    auto watch = std::make_shared<Watch>(Watch{std::move(focusWatcher), std::nullopt});
+    RunningApplications running;
+    running.list = [watch] {
+        watch->started();
+        return watch->watcher->runningApplications();
+    };
+    running.unavailableReason = [watch] {
+        return watch->started();
+    };
+    return running;
+}
 
 void notice(const QString &text, QWidget *parent = nullptr)
 {
@@ -81,6 +119,7 @@ int main(int argc, char **argv)
     options.platform.hotplug = true;
     options.platform.hookLibrary = true;
     options.platform.pointerSettings = true;
+    options.platform.focusWatcher = true;
     // A second window ends at once, silently, leaving the first alone.
     if (const std::optional<int> exitCode = start.beginOrExit(options))
         return *exitCode;
@@ -114,6 +153,7 @@ int main(int argc, char **argv)
     services.open = openWithDesktop;
     services.mainPage.hookLibrary = platform.hookLibrary;
     services.mainPage.pointerSettings = platform.pointerSettings;
+    services.runningApplications = runningApplications(std::move(platform.focusWatcher));
     services.mainPage.pointerNotice =
         noticeTextLater(platformNotices, PlatformNotice::Topic::PointerSettings);
     services.hidFilter = config.hidFilter();
