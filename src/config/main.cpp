@@ -24,7 +24,6 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
-#include <optional>
 
 namespace
 {
@@ -40,19 +39,21 @@ RunningApplications runningApplications(std::unique_ptr<FocusWatcher> focusWatch
     const QString name = focusWatcher->name();
     if (name == QLatin1String("kwin") || name == QLatin1String("gnome"))
         return {};
+    // A watcher that could not start is tried again at the next ask: the
+    // reason then comes in the language of the moment, and a window manager
+    // started meanwhile is found.
     struct Watch {
         std::unique_ptr<FocusWatcher> watcher;
-        std::optional<QString> reason; // empty once started
-        const QString &started()
+        bool running = false;
+        QString started()
         {
-            if (!reason) {
-                QString why;
-                reason = watcher->start(&why) ? QString() : why;
-            }
-            return *reason;
+            QString why;
+            if (!running)
+                running = watcher->start(&why);
+            return running ? QString() : why;
         }
     };
-    auto watch = std::make_shared<Watch>(Watch{std::move(focusWatcher), std::nullopt});
+    auto watch = std::make_shared<Watch>(Watch{std::move(focusWatcher), false});
     RunningApplications running;
     running.list = [watch] {
         watch->started();
