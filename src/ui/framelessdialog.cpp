@@ -78,6 +78,36 @@ QPixmap warningPixmap(int size, qreal ratio)
     return pixmap;
 }
 
+QString skin(const QString &objectName, const QString &extra)
+{
+    static const QString Rules = QStringLiteral(R"(
+#@ {
+    background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #1b1b1f, stop:1 #0b0b0d);
+    border: 1px solid #7a0e1c;
+}
+#@ QLabel { color: #e6e6ea; background: transparent; }
+#@ QLabel#LabelTitle {
+    color: #ffffff;
+    border-bottom: 2px solid qlineargradient(x1:0, y1:0, x2:1, y2:0,
+        stop:0 transparent, stop:0.5 #d41a30, stop:1 transparent);
+    padding-bottom: 6px;
+}
+#@ QPushButton {
+    color: #f0f0f2;
+    min-width: 108px;
+    min-height: 34px;
+    border: 1px solid #5a0c16;
+    border-radius: 3px;
+    background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #2a2a30, stop:1 #141417);
+}
+#@ QPushButton:hover, #@ QPushButton:focus {
+    border-color: #d41a30;
+    background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #d41a30, stop:1 #6e0814);
+}
+)");
+    return QString(Rules).replace(u'@', objectName) + QString(extra).replace(u'@', objectName);
+}
+
 bool systemWideCapture(bool hookLoaded)
 {
     if (!hookLoaded)

@@ -35,6 +35,10 @@ namespace DialogFrame
 
 // The row of OK and Cancel under a dialog: centred, a gap between them.
 QHBoxLayout *okCancelRow(QWidget *ok, QWidget *cancel);
+// The small dialogs' part of the dark skin for the dialog named objectName
+// (graphite panel, red accent, its title, texts and push buttons), followed
+// by extra rules of the dialog's own.
+QString skin(const QString &objectName, const QString &extra = {});
 // Centres `dialog` on its parent's window, or on the primary screen.
 void centreOnOwner(QWidget *dialog);
 // True where a loaded hook library sees every key of the desktop: not in a

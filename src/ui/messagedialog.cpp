@@ -9,32 +9,9 @@
 namespace
 {
 
-// The dialog's part of the dark skin: graphite panel, red accent.
-constexpr char DialogSkin[] = R"(
-#TFrmDialog {
-    background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #1b1b1f, stop:1 #0b0b0d);
-    border: 1px solid #7a0e1c;
-}
-#TFrmDialog QLabel { color: #e6e6ea; background: transparent; }
-#TFrmDialog QLabel#LabelTitle {
-    color: #ffffff;
-    border-bottom: 2px solid qlineargradient(x1:0, y1:0, x2:1, y2:0,
-        stop:0 transparent, stop:0.5 #d41a30, stop:1 transparent);
-    padding-bottom: 6px;
-}
-#TFrmDialog QPushButton {
-    color: #f0f0f2;
-    min-width: 108px;
-    min-height: 34px;
-    border: 1px solid #5a0c16;
-    border-radius: 3px;
-    background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #2a2a30, stop:1 #141417);
-}
-#TFrmDialog QPushButton:hover, #TFrmDialog QPushButton:focus {
-    border-color: #d41a30;
-    background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #d41a30, stop:1 #6e0814);
-}
-#TFrmDialog QPushButton:pressed {
+// Beyond the dialogs' skin: a pressed button darkens.
+constexpr char PressedRule[] = R"(
+#@ QPushButton:pressed {
     background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #8c0c1c, stop:1 #42040b);
 }
 )";
@@ -62,7 +39,7 @@ TFrmDialog::TFrmDialog(QWidget *parent)
 {
     setObjectName(QStringLiteral("TFrmDialog"));
     setFixedSize(478, 292);
-    setStyleSheet(QString::fromLatin1(DialogSkin));
+    setStyleSheet(DialogFrame::skin(objectName(), QString::fromLatin1(PressedRule)));
 
     m_labelTitle->setObjectName(QStringLiteral("LabelTitle"));
     QFont titleFont = font();

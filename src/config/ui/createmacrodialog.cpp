@@ -16,37 +16,15 @@
 namespace
 {
 
-constexpr char CreateSkin[] = R"(
-#TFrmCreat {
-    background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #1b1b1f, stop:1 #0b0b0d);
-    border: 1px solid #7a0e1c;
-}
-#TFrmCreat QLabel { color: #e6e6ea; background: transparent; }
-#TFrmCreat QLabel#LabelTitle {
-    color: #ffffff;
-    border-bottom: 2px solid qlineargradient(x1:0, y1:0, x2:1, y2:0,
-        stop:0 transparent, stop:0.5 #d41a30, stop:1 transparent);
-    padding-bottom: 6px;
-}
-#TFrmCreat QLineEdit {
+// Beyond the dialogs' skin: the name box.
+constexpr char NameBoxRule[] = R"(
+#@ QLineEdit {
     color: #ffffff;
     background: #101014;
     border: 2px solid #065CD5;
     border-radius: 3px;
     padding: 4px 6px;
     selection-background-color: #065CD5;
-}
-#TFrmCreat QPushButton {
-    color: #f0f0f2;
-    min-width: 108px;
-    min-height: 34px;
-    border: 1px solid #5a0c16;
-    border-radius: 3px;
-    background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #2a2a30, stop:1 #141417);
-}
-#TFrmCreat QPushButton:hover, #TFrmCreat QPushButton:focus {
-    border-color: #d41a30;
-    background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #d41a30, stop:1 #6e0814);
 }
 )";
 
@@ -62,7 +40,7 @@ TFrmCreat::TFrmCreat(const QString &AMacroPath, QWidget *parent)
 {
     setObjectName(QStringLiteral("TFrmCreat"));
     setFixedSize(478, 292);
-    setStyleSheet(QString::fromLatin1(CreateSkin));
+    setStyleSheet(DialogFrame::skin(objectName(), QString::fromLatin1(NameBoxRule)));
 
     m_labelTitle->setObjectName(QStringLiteral("LabelTitle"));
     QFont titleFont = font();
