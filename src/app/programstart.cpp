@@ -33,6 +33,13 @@ ProgramStart::ProgramStart()
 
 ProgramStart::~ProgramStart() = default;
 
+void ProgramStart::logPlatformNotices(const char *program) const
+{
+    for (const PlatformNotice &notice : m_platformNotices)
+        if (notice.topic != PlatformNotice::Topic::Registry)
+            std::fprintf(stderr, "%s: %s\n", program, qPrintable(notice.text));
+}
+
 ProgramStart::Outcome ProgramStart::fail(int exitCode, const QString &text)
 {
     m_exitCode = exitCode;

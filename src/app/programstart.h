@@ -65,6 +65,9 @@ public:
 
     PlatformServices &services() { return m_services; }
     const std::vector<PlatformNotice> &platformNotices() const { return m_platformNotices; }
+    // Writes what this desktop cannot do to standard error, "program: text"
+    // per line (the settings store's notice is handed out by takeNotices).
+    void logPlatformNotices(const char *program) const;
     const ProgramConfig &config() const { return m_config; }
     QString documentsFolder() const { return m_documentsFolder; }
     // After openSession().

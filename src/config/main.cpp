@@ -138,10 +138,7 @@ int main(int argc, char **argv)
     // Start with whatever is there; say once what is missing or was repaired.
     // What this desktop cannot do is said where it matters and logged here.
     const QStringList notices = start.takeNotices();
-    for (const PlatformNotice &platformNotice : platformNotices) {
-        if (platformNotice.topic != PlatformNotice::Topic::Registry)
-            std::fprintf(stderr, "qxcfg: %s\n", qPrintable(platformNotice.text));
-    }
+    start.logPlatformNotices("qxcfg");
 
     TQXCfgMain::Services services;
     services.launcher = std::make_unique<ProcessMonitorLauncher>();

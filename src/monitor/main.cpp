@@ -51,9 +51,7 @@ int main(int argc, char **argv)
     PlatformServices &platform = start.services();
     const ProgramConfig &config = start.config();
     // Said once; the monitor keeps doing what it still can.
-    for (const PlatformNotice &notice : start.platformNotices())
-        if (notice.topic != PlatformNotice::Topic::Registry)
-            std::fprintf(stderr, "qxmon: %s\n", qPrintable(notice.text));
+    start.logPlatformNotices("qxmon");
     for (const QString &notice : start.takeNotices())
         std::fprintf(stderr, "qxmon: %s\n", qPrintable(notice));
 
