@@ -2,6 +2,7 @@
 
 #include "platform/hid/sim/simsocket.h"
 #include "platform/ipc/runtimedir.h"
+#include "platform/ipc/unixsocket.h"
 #include "sim/simmousemodel.h"
 #include "sim/simservercore.h"
 
@@ -270,7 +271,7 @@ void Daemon::acceptClients()
             ::close(fd);
             continue;
         }
-        if (!SimProtocol::peerIsSameUser(fd)) {
+        if (!UnixSocket::peerIsSameUser(fd)) {
             printDiagnostic("refused a client of another user");
             ::close(fd);
             continue;

@@ -1,12 +1,13 @@
 #include "platform/ipc/windowmessenger.h"
 
 #include "platform/ipc/runtimedir.h"
+#include "platform/ipc/unixsocket.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QFile>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QtEndian>
 
@@ -14,8 +15,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace WindowMessageFrame
@@ -114,8 +118,15 @@ namespace
 {
 
 using namespace WindowMessageFrame;
+using UnixSocket::Fd;
 
 constexpr int ClientFrameTimeoutMs = 5000;
+constexpr int ConnectTimeoutMs = 1000;
+constexpr int PostWriteTimeoutMs = 1000;
+constexpr int ListenBacklog = 50;
+// Out of descriptors the listening socket stays readable; accepting waits
+// this long rather than spin.
+constexpr int AcceptRetryMs = 100;
 
 QString socketPath(const QString &name)
 {
@@ -127,36 +138,90 @@ QString socketPath(const QString &name)
     return QDir(folder).filePath(name);
 }
 
-// Only processes of the same user may talk to us. The folder is private
-// already; the credential check keeps that true even if it were not.
-bool peerIsSameUser(const QLocalSocket *socket)
+std::optional<sockaddr_un> addressOf(const QString &path)
 {
-    struct ucred cred {
-    };
-    socklen_t length = sizeof cred;
-    const auto fd = static_cast<int>(socket->socketDescriptor());
-    if (fd < 0 || ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &length) != 0)
-        return false;
-    return cred.uid == ::geteuid();
+    return UnixSocket::address(QFile::encodeName(path).toStdString());
 }
 
-std::unique_ptr<QLocalSocket> connectTo(const QString &target)
+int remainingMs(const QDeadlineTimer &deadline)
+{
+    return static_cast<int>(std::clamp<qint64>(deadline.remainingTime(), 0, 1'000'000));
+}
+
+// Writes all of `bytes` before the deadline.
+bool writeAll(int fd, const QByteArray &bytes, const QDeadlineTimer &deadline)
+{
+    qsizetype sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = UnixSocket::writeSome(fd, bytes.constData() + sent,
+                                                static_cast<std::size_t>(bytes.size() - sent));
+        if (n < 0)
+            return false;
+        sent += n;
+        if (n > 0)
+            continue;
+        pollfd p{fd, POLLOUT, 0};
+        const int ready = ::poll(&p, 1, remainingMs(deadline));
+        if (ready == 0 || (ready < 0 && errno != EINTR))
+            return false;
+    }
+    return true;
+}
+
+// A connected, non-blocking socket to the named window; invalid when
+// nobody listens under that name.
+Fd connectTo(const QString &target)
 {
     const QString path = socketPath(target);
-    if (path.isEmpty())
-        return nullptr;
-    auto socket = std::make_unique<QLocalSocket>();
-    socket->connectToServer(path);
-    // Connecting to a local socket completes at once or fails at once.
-    if (!socket->waitForConnected(1000))
-        return nullptr;
+    const auto address = path.isEmpty() ? std::nullopt : addressOf(path);
+    if (!address)
+        return {};
+    Fd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!socket.isValid())
+        return {};
+    // A local connect completes or fails at once, unless the listener's
+    // backlog is full: then it waits for room, this long at most.
+    const timeval limit{ConnectTimeoutMs / 1000, (ConnectTimeoutMs % 1000) * 1000};
+    ::setsockopt(socket.get(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    int connected = 0;
+    do {
+        connected =
+            ::connect(socket.get(), reinterpret_cast<const sockaddr *>(&*address), sizeof *address);
+    } while (connected != 0 && errno == EINTR);
+    if (connected != 0)
+        return {};
+    const int flags = ::fcntl(socket.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(socket.get(), F_SETFL, flags | O_NONBLOCK) != 0)
+        return {};
     return socket;
 }
 
-} // namespace
-
-namespace
+// A listening, non-blocking socket at `path` that only this user may open;
+// invalid with errno set when it cannot be made.
+Fd listenAt(const QString &path)
 {
+    const auto address = addressOf(path);
+    if (!address) {
+        errno = ENAMETOOLONG;
+        return {};
+    }
+    Fd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!socket.isValid())
+        return {};
+    // Linux gives the socket file the mode of the unbound socket, so the
+    // file never exists open to others; changing the process's umask instead
+    // would race with other threads.
+    if (::fchmod(socket.get(), S_IRWXU) != 0 ||
+        ::bind(socket.get(), reinterpret_cast<const sockaddr *>(&*address), sizeof *address) != 0)
+        return {};
+    if (::listen(socket.get(), ListenBacklog) != 0) {
+        const int error = errno;
+        ::unlink(address->sun_path);
+        errno = error;
+        return {};
+    }
+    return socket;
+}
 
 // The listening messengers of this thread, served while one of its sends
 // waits; and how many sends of this thread are waiting.
@@ -171,6 +236,57 @@ void forget(WindowMessenger *messenger)
 }
 
 } // namespace
+
+struct WindowMessenger::Endpoint {
+    QString path;
+    Fd socket;
+    // Declared after the socket: stops watching before it is closed.
+    QSocketNotifier notifier;
+
+    Endpoint(QString at, Fd listening)
+        : path(std::move(at)), socket(std::move(listening)),
+          notifier(socket.get(), QSocketNotifier::Read)
+    {
+    }
+};
+
+// One accepted client: its request as it arrives, then the reply as it
+// leaves. A client that has not finished within the deadline is dropped, so
+// one that never completes its frame (or never reads its reply) costs
+// nothing for long.
+class WindowMessenger::Connection : public QObject
+{
+public:
+    Connection(Fd socket, QObject *parent)
+        : QObject(parent), m_socket(std::move(socket)),
+          m_readable(m_socket.get(), QSocketNotifier::Read),
+          m_writable(m_socket.get(), QSocketNotifier::Write)
+    {
+        m_writable.setEnabled(false);
+        m_deadline.setSingleShot(true);
+        m_deadline.start(ClientFrameTimeoutMs);
+    }
+
+    int fd() const { return m_socket.get(); }
+    bool isOpen() const { return m_socket.isValid(); }
+    bool awaitsRequest() const { return isOpen() && m_in.size() < RequestSize; }
+    bool hasReplyPending() const { return isOpen() && !m_out.isEmpty(); }
+
+    void shut()
+    {
+        m_readable.setEnabled(false);
+        m_writable.setEnabled(false);
+        m_deadline.stop();
+        m_socket.reset();
+    }
+
+    Fd m_socket;
+    QSocketNotifier m_readable;
+    QSocketNotifier m_writable;
+    QTimer m_deadline;
+    QByteArray m_in;
+    QByteArray m_out;
+};
 
 WindowMessenger::WindowMessenger(QObject *parent) : QObject(parent) {}
 
@@ -195,22 +311,25 @@ bool WindowMessenger::listen(const QString &className, const QString &caption,
             close();
             return false;
         }
-        auto server = std::make_unique<QLocalServer>();
-        server->setSocketOptions(QLocalServer::UserAccessOption);
-        if (!server->listen(path)) {
+        Fd socket = listenAt(path);
+        if (!socket.isValid()) {
             // A socket left behind by a process that died: nobody answers it.
             if (!windowExists(name))
-                QLocalServer::removeServer(path);
-            if (!server->listen(path)) {
-                if (error)
-                    *error = tr("Cannot listen on %1: %2").arg(path, server->errorString());
-                close();
-                return false;
-            }
+                QFile::remove(path);
+            socket = listenAt(path);
         }
-        QLocalServer *raw = server.get();
-        connect(raw, &QLocalServer::newConnection, this, [this, raw] { acceptConnections(raw); });
-        m_servers.push_back(std::move(server));
+        if (!socket.isValid()) {
+            if (error)
+                *error = tr("Cannot listen on %1: %2")
+                             .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+            close();
+            return false;
+        }
+        auto endpoint = std::make_unique<Endpoint>(path, std::move(socket));
+        Endpoint *raw = endpoint.get();
+        connect(&raw->notifier, &QSocketNotifier::activated, this,
+                [this, raw] { acceptConnections(*raw); });
+        m_servers.push_back(std::move(endpoint));
     }
     t_messengers.append(this);
     return true;
@@ -220,12 +339,13 @@ void WindowMessenger::close()
 {
     forget(this);
     for (auto &server : m_servers) {
-        const QString path = server->fullServerName();
-        server->close();
-        QLocalServer::removeServer(path);
+        server->notifier.setEnabled(false);
+        server->socket.reset();
+        QFile::remove(server->path);
     }
     m_servers.clear();
-    m_clients.clear();
+    while (!m_clients.isEmpty())
+        drop(m_clients.first());
 }
 
 bool WindowMessenger::isListening() const
@@ -233,56 +353,108 @@ bool WindowMessenger::isListening() const
     return !m_servers.empty();
 }
 
-void WindowMessenger::acceptConnections(QLocalServer *server)
+void WindowMessenger::acceptConnections(Endpoint &endpoint)
 {
-    while (QLocalSocket *socket = server->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        if (!peerIsSameUser(socket)) {
-            socket->abort();
-            continue;
+    for (;;) {
+        Fd socket(::accept4(endpoint.socket.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+        if (!socket.isValid()) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK) {
+                QSocketNotifier *notifier = &endpoint.notifier;
+                notifier->setEnabled(false);
+                QTimer::singleShot(AcceptRetryMs, notifier,
+                                   [notifier] { notifier->setEnabled(true); });
+            }
+            return;
         }
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readRequest(socket); });
-        // A client that never completes its frame is dropped. The timer is
-        // the socket's own and goes with it: a single-shot timer would live
-        // on for its whole interval after the client is gone, and a flood
-        // of short connections would pile them up.
-        auto *deadline = new QTimer(socket);
-        deadline->setSingleShot(true);
-        connect(deadline, &QTimer::timeout, socket, &QLocalSocket::abort);
-        deadline->start(ClientFrameTimeoutMs);
-        m_clients.removeIf([](const QPointer<QLocalSocket> &c) {
-            return c.isNull() || c->state() != QLocalSocket::ConnectedState;
-        });
-        m_clients.append(socket);
-        if (socket->bytesAvailable() > 0)
-            readRequest(socket);
+        // Only processes of the same user may talk to us. The folder is
+        // private already; the credential check keeps that true even if it
+        // were not.
+        if (!UnixSocket::peerIsSameUser(socket.get()))
+            continue;
+        auto *client = new Connection(std::move(socket), this);
+        connect(&client->m_readable, &QSocketNotifier::activated, client,
+                [this, client] { readRequest(client); });
+        connect(&client->m_writable, &QSocketNotifier::activated, client,
+                [this, client] { writeReply(client); });
+        connect(&client->m_deadline, &QTimer::timeout, client, [this, client] { drop(client); });
+        m_clients.append(client);
     }
 }
 
-void WindowMessenger::readRequest(QLocalSocket *socket)
+void WindowMessenger::serve(Connection *client)
 {
-    if (socket->bytesAvailable() < RequestSize)
+    if (client->awaitsRequest())
+        readRequest(client);
+    else if (client->hasReplyPending())
+        writeReply(client);
+}
+
+void WindowMessenger::readRequest(Connection *client)
+{
+    // A frame may arrive in pieces; take only its own bytes.
+    while (client->awaitsRequest()) {
+        char buffer[RequestSize];
+        const auto wanted = static_cast<std::size_t>(RequestSize - client->m_in.size());
+        const ssize_t n = UnixSocket::readSome(client->fd(), buffer, wanted);
+        if (n > 0) {
+            client->m_in.append(buffer, n);
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return;
+        drop(client);
         return;
-    m_clients.removeAll(QPointer<QLocalSocket>(socket));
-    const auto request = decodeRequest(socket->read(RequestSize));
+    }
+    if (!client->isOpen())
+        return;
+    client->m_readable.setEnabled(false);
+    const auto request = decodeRequest(client->m_in);
     if (!request || !m_accepted.contains(request->message) || !m_handler) {
-        socket->abort();
+        drop(client);
         return;
     }
     if (request->kind == Kind::Post) {
-        socket->disconnectFromServer();
+        drop(client);
         queuePosted({request->message, request->wParam, request->lParam});
         return;
     }
-    // The handler may send messages of its own; keep the socket alive
-    // through it.
-    QPointer<QLocalSocket> guard(socket);
+    // The handler may send messages of its own, run an event loop, close
+    // this messenger or destroy it; the client may be gone after it.
+    QPointer<Connection> guard(client);
     const qint64 result = m_handler(request->message, request->wParam, request->lParam);
-    if (!guard)
+    if (guard.isNull() || !client->isOpen())
         return;
-    socket->write(encodeReply(result));
-    socket->flush();
-    socket->disconnectFromServer();
+    client->m_out = encodeReply(result);
+    writeReply(client);
+}
+
+void WindowMessenger::writeReply(Connection *client)
+{
+    while (client->hasReplyPending()) {
+        const ssize_t n = UnixSocket::writeSome(client->fd(), client->m_out.constData(),
+                                                static_cast<std::size_t>(client->m_out.size()));
+        if (n < 0)
+            break;
+        if (n == 0) {
+            // Full: the rest when there is room, never waiting here.
+            client->m_writable.setEnabled(true);
+            return;
+        }
+        client->m_out.remove(0, n);
+    }
+    drop(client);
+}
+
+void WindowMessenger::drop(Connection *client)
+{
+    m_clients.removeAll(client);
+    if (!client->isOpen())
+        return;
+    client->shut();
+    // Not deleted here: it may be the sender of the signal being handled.
+    client->deleteLater();
 }
 
 void WindowMessenger::queuePosted(const Posted &posted)
@@ -323,20 +495,20 @@ void WindowMessenger::deliverPosted()
 
 bool WindowMessenger::windowExists(const QString &name)
 {
-    return connectTo(name) != nullptr;
+    return connectTo(name).isValid();
 }
 
 std::optional<qint64> WindowMessenger::send(const QString &target, quint32 message, qint64 wParam,
                                             qint64 lParam, int timeoutMs)
 {
-    auto socket = connectTo(target);
-    if (!socket)
+    const QDeadlineTimer deadline(timeoutMs);
+    const Fd socket = connectTo(target);
+    if (!socket.isValid() ||
+        !writeAll(socket.get(), encodeRequest({Kind::Send, message, wParam, lParam}), deadline))
         return std::nullopt;
-    socket->write(encodeRequest({Kind::Send, message, wParam, lParam}));
-    socket->flush();
 
     ++t_waitingSends;
-    const std::optional<qint64> result = waitForReply(*socket, timeoutMs);
+    const std::optional<qint64> result = waitForReply(socket.get(), deadline);
     --t_waitingSends;
     if (t_waitingSends == 0) {
         // What was posted meanwhile runs from the event loop, in order.
@@ -347,52 +519,73 @@ std::optional<qint64> WindowMessenger::send(const QString &target, quint32 messa
     return result;
 }
 
-std::optional<qint64> WindowMessenger::waitForReply(QLocalSocket &socket, int timeoutMs)
+std::optional<qint64> WindowMessenger::waitForReply(int fd, const QDeadlineTimer &deadline)
 {
-    const QDeadlineTimer deadline(timeoutMs);
     QByteArray reply;
     for (;;) {
-        reply += socket.read(ReplySize - reply.size());
+        // The reply may arrive in pieces.
+        while (reply.size() < ReplySize) {
+            char buffer[ReplySize];
+            const auto wanted = static_cast<std::size_t>(ReplySize - reply.size());
+            const ssize_t n = UnixSocket::readSome(fd, buffer, wanted);
+            if (n > 0) {
+                reply.append(buffer, n);
+                continue;
+            }
+            if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+                return std::nullopt;
+            break;
+        }
         if (reply.size() == ReplySize)
             return decodeReply(reply);
-        if (socket.state() != QLocalSocket::ConnectedState || deadline.hasExpired())
+        if (deadline.hasExpired())
             return std::nullopt;
 
-        // Wait for the reply, a new connection to one of our names, or the
-        // frame of a connection already accepted. Only the sockets are
+        // Wait for the reply, a new connection to one of our names, or a
+        // connection already accepted that can go on. Only the sockets are
         // looked at: no event loop runs here.
-        std::vector<pollfd> fds;
-        std::vector<std::function<void()>> ready;
-        const auto watch = [&](qintptr fd, std::function<void()> action) {
-            if (fd < 0)
-                return;
-            fds.push_back({static_cast<int>(fd), POLLIN, 0});
+        std::vector<pollfd> fds{{fd, POLLIN, 0}};
+        std::vector<std::function<void()>> ready{{}};
+        const auto watch = [&](int socket, short events, std::function<void()> action) {
+            fds.push_back({socket, events, 0});
             ready.push_back(std::move(action));
         };
-        watch(socket.socketDescriptor(), [&socket] { socket.waitForReadyRead(0); });
+        // An action may close or destroy messengers and drop clients that
+        // later actions of the same round name: each looks first.
         for (WindowMessenger *messenger : std::as_const(t_messengers)) {
             for (const auto &server : messenger->m_servers) {
-                QPointer<QLocalServer> guarded(server.get());
-                watch(server->socketDescriptor(), [guarded] {
-                    if (QLocalServer *alive = guarded.data())
-                        alive->waitForNewConnection(0);
+                // Paused after running out of descriptors: not polled either.
+                if (!server->notifier.isEnabled())
+                    continue;
+                const int listening = server->socket.get();
+                watch(listening, POLLIN, [messenger, listening] {
+                    if (!t_messengers.contains(messenger))
+                        return;
+                    const auto &servers = messenger->m_servers;
+                    const auto found = std::find_if(servers.begin(), servers.end(), [&](auto &e) {
+                        return e->socket.get() == listening;
+                    });
+                    if (found != servers.end())
+                        messenger->acceptConnections(**found);
                 });
             }
-            for (const QPointer<QLocalSocket> &client : std::as_const(messenger->m_clients)) {
-                QLocalSocket *alive = client.data();
-                if (!alive || alive->state() != QLocalSocket::ConnectedState)
+            for (Connection *client : std::as_const(messenger->m_clients)) {
+                const short events = client->awaitsRequest()     ? POLLIN
+                                     : client->hasReplyPending() ? POLLOUT
+                                                                 : 0;
+                if (events == 0)
                     continue;
-                watch(alive->socketDescriptor(), [client] {
-                    if (QLocalSocket *stillAlive = client.data())
-                        stillAlive->waitForReadyRead(0);
+                watch(client->fd(), events, [messenger, client] {
+                    if (t_messengers.contains(messenger) && messenger->m_clients.contains(client))
+                        messenger->serve(client);
                 });
             }
         }
-        const int remaining = static_cast<int>(std::max<qint64>(deadline.remainingTime(), 0));
-        const int count = ::poll(fds.data(), static_cast<nfds_t>(fds.size()), remaining);
+        const int count =
+            ::poll(fds.data(), static_cast<nfds_t>(fds.size()), remainingMs(deadline));
         if (count < 0 && errno != EINTR)
             return std::nullopt;
-        for (std::size_t i = 0; count > 0 && i < fds.size(); ++i)
+        for (std::size_t i = 1; count > 0 && i < fds.size(); ++i)
             if (fds[i].revents != 0)
                 ready[i]();
     }
@@ -400,13 +593,10 @@ std::optional<qint64> WindowMessenger::waitForReply(QLocalSocket &socket, int ti
 
 bool WindowMessenger::post(const QString &target, quint32 message, qint64 wParam, qint64 lParam)
 {
-    auto socket = connectTo(target);
-    if (!socket)
-        return false;
-    socket->write(encodeRequest({Kind::Post, message, wParam, lParam}));
-    const bool written = socket->waitForBytesWritten(1000) || socket->bytesToWrite() == 0;
-    socket->disconnectFromServer();
-    return written;
+    const Fd socket = connectTo(target);
+    return socket.isValid() &&
+           writeAll(socket.get(), encodeRequest({Kind::Post, message, wParam, lParam}),
+                    QDeadlineTimer(PostWriteTimeoutMs));
 }
 
 void WindowMessenger::postToSelf(quint32 message, qint64 wParam, qint64 lParam)

@@ -1,11 +1,11 @@
 // Private window messages between our programs: number, wParam and lParam,
 // delivered to the program that registered a window class (or caption) name.
-// Linux transport: one local socket per name in the per-user runtime folder.
+// Linux transport: one Unix stream socket per name in the per-user runtime
+// folder, watched by the event loop.
 #pragma once
 
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QSet>
 #include <QString>
 
@@ -14,8 +14,7 @@
 #include <optional>
 #include <vector>
 
-class QLocalServer;
-class QLocalSocket;
+class QDeadlineTimer;
 
 namespace WindowMessages
 {
@@ -109,17 +108,23 @@ private:
         qint64 wParam;
         qint64 lParam;
     };
+    struct Endpoint;
+    class Connection;
 
-    void acceptConnections(QLocalServer *server);
-    void readRequest(QLocalSocket *socket);
+    void acceptConnections(Endpoint &endpoint);
+    void serve(Connection *client);
+    void readRequest(Connection *client);
+    void writeReply(Connection *client);
+    void drop(Connection *client);
     void queuePosted(const Posted &posted);
     void scheduleDelivery();
     void deliverPosted();
-    static std::optional<qint64> waitForReply(QLocalSocket &socket, int timeoutMs);
+    static std::optional<qint64> waitForReply(int fd, const QDeadlineTimer &deadline);
 
-    std::vector<std::unique_ptr<QLocalServer>> m_servers;
-    // Accepted connections whose frame has not arrived yet.
-    QList<QPointer<QLocalSocket>> m_clients;
+    std::vector<std::unique_ptr<Endpoint>> m_servers;
+    // Accepted connections until their reply is written or they are
+    // dropped; children of this object.
+    QList<Connection *> m_clients;
     QList<Posted> m_posted;
     bool m_deliveryScheduled = false;
     bool m_delivering = false;

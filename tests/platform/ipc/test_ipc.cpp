@@ -1,5 +1,6 @@
 #include "platform/ipc/instancelock.h"
 #include "platform/ipc/runtimedir.h"
+#include "platform/ipc/unixsocket.h"
 #include "platform/ipc/windowmessenger.h"
 
 #include <QAbstractEventDispatcher>
@@ -8,18 +9,21 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <functional>
+#include <thread>
 
+#include <dirent.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -31,6 +35,77 @@ void spin(int ms)
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+QByteArray socketFile(const QString &name)
+{
+    return QFile::encodeName(QDir(RuntimeDir::path()).filePath(name));
+}
+
+// A plain client socket connected to the named window, as another program
+// would open it.
+class RawClient
+{
+public:
+    explicit RawClient(const QString &name) : m_fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    {
+        const auto address = UnixSocket::address(socketFile(name).toStdString());
+        // A full backlog would block connect() for good.
+        const timeval limit{2, 0};
+        ::setsockopt(m_fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+        m_connected = address && ::connect(m_fd, reinterpret_cast<const sockaddr *>(&*address),
+                                           sizeof *address) == 0;
+    }
+    ~RawClient() { hangUp(); }
+    RawClient(const RawClient &) = delete;
+    RawClient &operator=(const RawClient &) = delete;
+
+    bool isConnected() const { return m_connected; }
+    bool write(const QByteArray &bytes)
+    {
+        return ::send(m_fd, bytes.constData(), static_cast<std::size_t>(bytes.size()),
+                      MSG_NOSIGNAL) == bytes.size();
+    }
+    // Everything the messenger writes until it hangs up, running the event
+    // loop meanwhile; false when it has not hung up within 3 s.
+    bool readUntilClosed(QByteArray &received)
+    {
+        for (int i = 0; i < 300; ++i) {
+            char buffer[64];
+            const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (n > 0) {
+                received.append(buffer, n);
+                continue;
+            }
+            if (n == 0)
+                return true;
+            if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+                return false;
+            spin(10);
+        }
+        return false;
+    }
+    void hangUp()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd;
+    bool m_connected = false;
+};
+
+int openDescriptors()
+{
+    int count = 0;
+    if (DIR *dir = ::opendir("/proc/self/fd")) {
+        while (::readdir(dir))
+            ++count;
+        ::closedir(dir);
+    }
+    return count;
 }
 
 TEST(RuntimeDir, IsPrivateAndRefusesAForeignMode)
@@ -385,16 +460,12 @@ TEST(WindowMessenger, GarbageFrameIsDroppedAndServerKeepsWorking)
     int calls = 0;
     ASSERT_TRUE(receiver.listen(QStringLiteral("TQXMonMain"), {}, {0x1B7B},
                                 [&](quint32, qint64, qint64) -> qint64 { return ++calls; }));
-    QLocalSocket raw;
-    raw.connectToServer(QDir(RuntimeDir::path()).filePath(QStringLiteral("TQXMonMain")));
-    ASSERT_TRUE(raw.waitForConnected(1000));
-    raw.write(QByteArray(28, 'z'));
-    raw.flush();
-    QElapsedTimer waited;
-    waited.start();
-    while (raw.state() == QLocalSocket::ConnectedState && waited.elapsed() < 3000)
-        spin(10);
-    EXPECT_NE(raw.state(), QLocalSocket::ConnectedState);
+    RawClient raw(QStringLiteral("TQXMonMain"));
+    ASSERT_TRUE(raw.isConnected());
+    ASSERT_TRUE(raw.write(QByteArray(28, 'z')));
+    QByteArray answer;
+    EXPECT_TRUE(raw.readUntilClosed(answer));
+    EXPECT_TRUE(answer.isEmpty());
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(WindowMessenger::send(QStringLiteral("TQXMonMain"), 0x1B7B, 0, 0), 1);
 }
@@ -449,6 +520,139 @@ TEST(WindowMessenger, DroppedClientsLeaveNothingBehind)
     EXPECT_EQ(dispatcher->children().size(), before);
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(WindowMessenger::send(QStringLiteral("TQXMonMain"), 0x1B7B, 0, 0), 1);
+}
+
+// A request may come in pieces; the reply still comes, on a socket file
+// only this user may open.
+TEST(WindowMessenger, RequestInPiecesIsAnsweredOnAPrivateSocket)
+{
+    WindowMessenger receiver;
+    std::vector<std::tuple<quint32, qint64, qint64>> seen;
+    ASSERT_TRUE(receiver.listen(QStringLiteral("TQXMonMain"), {}, {0x1B7B},
+                                [&](quint32 m, qint64 w, qint64 l) -> qint64 {
+                                    seen.emplace_back(m, w, l);
+                                    return w - l;
+                                }));
+    struct stat info {
+    };
+    ASSERT_EQ(::lstat(socketFile(QStringLiteral("TQXMonMain")).constData(), &info), 0);
+    EXPECT_TRUE(S_ISSOCK(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0077, 0u);
+
+    const QByteArray frame = WindowMessageFrame::encodeRequest(
+        {WindowMessageFrame::Kind::Send, 0x1B7B, 0x7000000000LL, -5});
+    RawClient raw(QStringLiteral("TQXMonMain"));
+    ASSERT_TRUE(raw.isConnected());
+    for (const auto &[from, length] : {std::pair{0, 1}, {1, 9}, {10, 17}, {27, 1}}) {
+        EXPECT_TRUE(seen.empty());
+        ASSERT_TRUE(raw.write(frame.mid(from, length)));
+        spin(20);
+    }
+    QByteArray reply;
+    EXPECT_TRUE(raw.readUntilClosed(reply));
+    EXPECT_EQ(WindowMessageFrame::decodeReply(reply), 0x7000000005LL);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0], std::make_tuple(quint32{0x1B7B}, qint64{0x7000000000LL}, qint64{-5}));
+}
+
+// Clients that hang up at once, after half a frame, or after a whole one
+// before their reply is written: each is served or dropped without the
+// process getting SIGPIPE, and none leaves a descriptor open.
+TEST(WindowMessenger, ClientsThatHangUpEarlyLeaveNoDescriptorsAndNoSignal)
+{
+    WindowMessenger receiver;
+    int calls = 0;
+    ASSERT_TRUE(receiver.listen(QStringLiteral("TQXMonMain"), {}, {0x1B7B},
+                                [&](quint32, qint64, qint64) -> qint64 { return ++calls; }));
+    const QByteArray frame =
+        WindowMessageFrame::encodeRequest({WindowMessageFrame::Kind::Send, 0x1B7B, 0, 0});
+    const int before = openDescriptors();
+    for (int i = 0; i < 20; ++i) {
+        for (const QByteArray &bytes : {QByteArray(), frame.left(13), frame}) {
+            RawClient raw(QStringLiteral("TQXMonMain"));
+            ASSERT_TRUE(raw.isConnected());
+            if (!bytes.isEmpty()) {
+                ASSERT_TRUE(raw.write(bytes));
+            }
+        }
+        spin(5); // accepts them before the backlog fills
+    }
+    for (int i = 0; i < 300 && (openDescriptors() != before || calls < 20); ++i)
+        spin(10);
+    EXPECT_EQ(openDescriptors(), before);
+    EXPECT_EQ(calls, 20);
+    EXPECT_EQ(WindowMessenger::send(QStringLiteral("TQXMonMain"), 0x1B7B, 0, 0), 21);
+}
+
+// The sending side: a reply that comes in pieces is put together; one cut
+// short or malformed is no result.
+TEST(WindowMessenger, ReplyInPiecesOrCutShort)
+{
+    const QByteArray reply = WindowMessageFrame::encodeReply(-0x123456789LL);
+    QByteArray badReply = reply;
+    badReply[0] = 'X';
+    struct Case {
+        const char *what;
+        QList<QByteArray> pieces;
+        std::optional<qint64> expected;
+    };
+    const Case cases[] = {
+        {"whole", {reply}, -0x123456789LL},
+        {"in three pieces", {reply.left(1), reply.mid(1, 8), reply.mid(9)}, -0x123456789LL},
+        {"cut short", {reply.left(12)}, std::nullopt},
+        {"malformed", {badReply}, std::nullopt},
+    };
+    const QByteArray path = socketFile(QStringLiteral("QxFakeMain"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ::unlink(path.constData());
+        const int server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const auto address = UnixSocket::address(path.toStdString());
+        ASSERT_TRUE(address);
+        ASSERT_EQ(::bind(server, reinterpret_cast<const sockaddr *>(&*address), sizeof *address),
+                  0);
+        ASSERT_EQ(::listen(server, 1), 0);
+        QByteArray request;
+        // A stand-in receiver on its own thread, as send() blocks this one.
+        std::thread peer([&] {
+            const int client = ::accept(server, nullptr, nullptr);
+            char buffer[64];
+            ssize_t n = 0;
+            while (request.size() < WindowMessageFrame::RequestSize &&
+                   (n = ::recv(client, buffer, sizeof buffer, 0)) > 0)
+                request.append(buffer, n);
+            for (const QByteArray &piece : c.pieces) {
+                ::send(client, piece.constData(), static_cast<std::size_t>(piece.size()),
+                       MSG_NOSIGNAL);
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            ::close(client);
+        });
+        EXPECT_EQ(WindowMessenger::send(QStringLiteral("QxFakeMain"), 0x1B7E, 1, 2, 3000),
+                  c.expected);
+        peer.join();
+        ::close(server);
+        const auto decoded = WindowMessageFrame::decodeRequest(request);
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(decoded->message, 0x1B7Eu);
+    }
+    ::unlink(path.constData());
+}
+
+// A socket somebody answers is never taken over.
+TEST(WindowMessenger, ASocketInUseIsNotTakenOver)
+{
+    WindowMessenger first;
+    ASSERT_TRUE(first.listen(QStringLiteral("TQXCfgMain"), {}, {0x1B7E},
+                             [](quint32, qint64 w, qint64) -> qint64 { return w; }));
+    WindowMessenger second;
+    QString error;
+    EXPECT_FALSE(second.listen(
+        QStringLiteral("TQXCfgMain"), {}, {0x1B7E},
+        [](quint32, qint64, qint64) -> qint64 { return -1; }, &error));
+    EXPECT_FALSE(second.isListening());
+    EXPECT_TRUE(error.contains(QStringLiteral("TQXCfgMain"))) << error.toStdString();
+    EXPECT_EQ(WindowMessenger::send(QStringLiteral("TQXCfgMain"), 0x1B7E, 4, 0), 4);
 }
 
 TEST(WindowMessenger, StaleSocketFromADeadProcessIsReplaced)

@@ -1,5 +1,7 @@
 #include "platform/hid/sim/simsocket.h"
 
+#include "platform/ipc/unixsocket.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -44,15 +46,6 @@ bool waitFor(int fd, short events, Clock::time_point deadline, int *error)
 
 } // namespace
 
-bool peerIsSameUser(int fd)
-{
-    ucred cred{};
-    socklen_t length = sizeof cred;
-    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &length) != 0 || length != sizeof cred)
-        return false;
-    return cred.uid == ::geteuid();
-}
-
 ClientConnection::~ClientConnection()
 {
     close();
@@ -73,13 +66,11 @@ bool ClientConnection::connect(const std::string &socketPath, Clock::time_point 
     if (!error)
         error = &ignored;
     close();
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (socketPath.empty() || socketPath.size() >= sizeof address.sun_path) {
+    const auto address = UnixSocket::address(socketPath);
+    if (!address) {
         *error = ENAMETOOLONG;
         return false;
     }
-    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
 
     m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (m_fd < 0) {
@@ -87,12 +78,12 @@ bool ClientConnection::connect(const std::string &socketPath, Clock::time_point 
         return false;
     }
     // A local connect completes or fails at once (EAGAIN: backlog full).
-    if (::connect(m_fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
+    if (::connect(m_fd, reinterpret_cast<const sockaddr *>(&*address), sizeof *address) != 0) {
         *error = errno;
         close();
         return false;
     }
-    if (!peerIsSameUser(m_fd)) {
+    if (!UnixSocket::peerIsSameUser(m_fd)) {
         *error = EACCES;
         close();
         return false;

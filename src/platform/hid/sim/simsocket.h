@@ -15,10 +15,6 @@ namespace SimProtocol
 
 using Clock = std::chrono::steady_clock;
 
-// True when the process at the other end of the connected Unix socket fd
-// runs as our own effective user.
-bool peerIsSameUser(int fd);
-
 class ClientConnection
 {
 public:
