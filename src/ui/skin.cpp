@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFont>
+#include <QPainter>
 #include <QResource>
 #include <QStyle>
 #include <QWidget>
@@ -45,6 +46,14 @@ QPixmap picture(const QString &name, QSize size, qreal dpr)
     if (image.isNull())
         image = SkinPicture::render(imagePath(name), size, dpr);
     return QPixmap::fromImage(std::move(image));
+}
+
+const QPixmap &CachedPicture::at(QSize size, qreal dpr)
+{
+    if (m_pixels.isNull() || m_pixels.devicePixelRatio() != dpr ||
+        m_pixels.deviceIndependentSize() != QSizeF(size))
+        m_pixels = picture(m_name, size, dpr);
+    return m_pixels;
 }
 
 QIcon icon(const QString &name)

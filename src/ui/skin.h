@@ -26,4 +26,16 @@ QPixmap picture(const QString &name, QSize size, qreal dpr);
 // Re-reads the dynamic properties a widget's look depends on.
 void repolish(QWidget *widget);
 
+// One picture as pixels, kept for the last size and ratio asked for.
+class CachedPicture
+{
+public:
+    explicit CachedPicture(QString name) : m_name(std::move(name)) {}
+    const QPixmap &at(QSize size, qreal dpr);
+
+private:
+    QString m_name;
+    QPixmap m_pixels;
+};
+
 } // namespace Skin
