@@ -16,6 +16,7 @@
 //
 // Exit codes: 0 done, 1 usage or a refused command, 2 /dev/uhid or the
 // daemon not reachable, or the device did not come up.
+#include "platform/ipc/unixsocket.h"
 #include "uhid/uhidmouse.h"
 
 #include <dirent.h>
@@ -92,16 +93,6 @@ bool writeAll(int fd, const void *data, std::size_t size)
         size -= static_cast<std::size_t>(n);
     }
     return true;
-}
-
-sockaddr_un socketAddress(const std::string &path, bool *fits)
-{
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    *fits = path.size() < sizeof address.sun_path;
-    if (*fits)
-        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    return address;
 }
 
 // The hidraw node whose HID device carries this uniq, or empty.
@@ -382,12 +373,12 @@ private:
 
 int listenOn(const std::string &path)
 {
-    bool fits = false;
-    const sockaddr_un address = socketAddress(path, &fits);
-    if (!fits) {
+    const auto found = UnixSocket::address(path);
+    if (!found) {
         printError("socket path too long: " + path);
         return -1;
     }
+    const sockaddr_un &address = *found;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) {
         printError("socket: " + errnoText(errno));
@@ -500,10 +491,10 @@ int serve(const std::string &socketPath, bool background)
 
 int client(const std::string &socketPath, const std::string &line)
 {
-    bool fits = false;
-    const sockaddr_un address = socketAddress(socketPath, &fits);
-    if (!fits)
+    const auto found = UnixSocket::address(socketPath);
+    if (!found)
         return usage("socket path too long: " + socketPath);
+    const sockaddr_un &address = *found;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address)) {
         printError("cannot reach the daemon at " + socketPath + ": " + errnoText(errno));
