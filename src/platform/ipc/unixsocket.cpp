@@ -11,8 +11,12 @@ namespace UnixSocket
 
 void Fd::reset(int fd)
 {
-    if (m_fd >= 0)
+    if (m_fd >= 0) {
+        // Closing on a failure path must not hide why it failed.
+        const int error = errno;
         ::close(m_fd);
+        errno = error;
+    }
     m_fd = fd;
 }
 

@@ -319,9 +319,9 @@ bool WindowMessenger::listen(const QString &className, const QString &caption,
             socket = listenAt(path);
         }
         if (!socket.isValid()) {
+            const QString why = QString::fromLocal8Bit(std::strerror(errno));
             if (error)
-                *error = tr("Cannot listen on %1: %2")
-                             .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+                *error = tr("Cannot listen on %1: %2").arg(path, why);
             close();
             return false;
         }

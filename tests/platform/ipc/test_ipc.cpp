@@ -652,6 +652,8 @@ TEST(WindowMessenger, ASocketInUseIsNotTakenOver)
         [](quint32, qint64, qint64) -> qint64 { return -1; }, &error));
     EXPECT_FALSE(second.isListening());
     EXPECT_TRUE(error.contains(QStringLiteral("TQXCfgMain"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QString::fromLocal8Bit(std::strerror(EADDRINUSE))))
+        << error.toStdString();
     EXPECT_EQ(WindowMessenger::send(QStringLiteral("TQXCfgMain"), 0x1B7E, 4, 0), 4);
 }
 
