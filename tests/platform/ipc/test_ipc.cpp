@@ -657,6 +657,37 @@ TEST(WindowMessenger, ASocketInUseIsNotTakenOver)
     EXPECT_EQ(WindowMessenger::send(QStringLiteral("TQXCfgMain"), 0x1B7E, 4, 0), 4);
 }
 
+// While the listener's backlog is full a connection cannot be made; a send
+// or post is then no answer within its time, not a hang.
+TEST(WindowMessenger, AFullBacklogIsNoAnswerNotAHang)
+{
+    WindowMessenger receiver;
+    int calls = 0;
+    ASSERT_TRUE(receiver.listen(QStringLiteral("TQXMonMain"), {}, {0x1B7B},
+                                [&](quint32, qint64, qint64) -> qint64 { return ++calls; }));
+    const auto address =
+        UnixSocket::address(socketFile(QStringLiteral("TQXMonMain")).toStdString());
+    ASSERT_TRUE(address);
+    // Connections nobody accepts, as no event loop runs, until there is no room.
+    std::vector<UnixSocket::Fd> waiting;
+    for (int i = 0; i < 1000; ++i) {
+        UnixSocket::Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+        if (::connect(fd.get(), reinterpret_cast<const sockaddr *>(&*address), sizeof *address) !=
+            0) {
+            ASSERT_EQ(errno, EAGAIN);
+            break;
+        }
+        waiting.push_back(std::move(fd));
+    }
+    ASSERT_LT(waiting.size(), 1000u);
+    EXPECT_FALSE(WindowMessenger::send(QStringLiteral("TQXMonMain"), 0x1B7B, 0, 0, 3000));
+    EXPECT_FALSE(WindowMessenger::post(QStringLiteral("TQXMonMain"), 0x1B7B, 0, 0));
+    EXPECT_EQ(calls, 0);
+    waiting.clear();
+    spin(50);
+    EXPECT_EQ(WindowMessenger::send(QStringLiteral("TQXMonMain"), 0x1B7B, 0, 0), 1);
+}
+
 TEST(WindowMessenger, StaleSocketFromADeadProcessIsReplaced)
 {
     const QString path = QDir(RuntimeDir::path()).filePath(QStringLiteral("TQXCfgMain"));
