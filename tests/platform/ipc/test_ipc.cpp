@@ -67,10 +67,10 @@ public:
                       MSG_NOSIGNAL) == bytes.size();
     }
     // Everything the messenger writes until it hangs up, running the event
-    // loop meanwhile; false when it has not hung up within 3 s.
-    bool readUntilClosed(QByteArray &received)
+    // loop meanwhile; false when it has not hung up within `limitMs`.
+    bool readUntilClosed(QByteArray &received, int limitMs = 3000)
     {
-        for (int i = 0; i < 300; ++i) {
+        for (int i = 0; i < limitMs / 10; ++i) {
             char buffer[64];
             const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, MSG_DONTWAIT);
             if (n > 0) {
@@ -655,6 +655,26 @@ TEST(WindowMessenger, ASocketInUseIsNotTakenOver)
     EXPECT_TRUE(error.contains(QString::fromLocal8Bit(std::strerror(EADDRINUSE))))
         << error.toStdString();
     EXPECT_EQ(WindowMessenger::send(QStringLiteral("TQXCfgMain"), 0x1B7E, 4, 0), 4);
+}
+
+// A client that stays connected but never finishes its frame is hung up on
+// after the messenger's five seconds, and the messenger serves on.
+TEST(WindowMessenger, ASilentClientIsDroppedAfterItsTime)
+{
+    WindowMessenger receiver;
+    int calls = 0;
+    ASSERT_TRUE(receiver.listen(QStringLiteral("TQXMonMain"), {}, {0x1B7B},
+                                [&](quint32, qint64, qint64) -> qint64 { return ++calls; }));
+    const QByteArray frame =
+        WindowMessageFrame::encodeRequest({WindowMessageFrame::Kind::Send, 0x1B7B, 0, 0});
+    RawClient silent(QStringLiteral("TQXMonMain"));
+    ASSERT_TRUE(silent.isConnected());
+    ASSERT_TRUE(silent.write(frame.left(20)));
+    QByteArray received;
+    EXPECT_TRUE(silent.readUntilClosed(received, 10000));
+    EXPECT_TRUE(received.isEmpty());
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(WindowMessenger::send(QStringLiteral("TQXMonMain"), 0x1B7B, 0, 0), 1);
 }
 
 // While the listener's backlog is full a connection cannot be made; a send
