@@ -454,18 +454,43 @@ TEST(WindowMessenger, SendPostAndDropInOneProcess)
     EXPECT_FALSE(WindowMessenger::windowExists(QStringLiteral("TQXMonMain")));
 }
 
+// Writes `bytes` as a client of TQXMonMain and expects the messenger to hang
+// up within `limitMs` without an answer.
+void expectDroppedWithoutAnswer(const QByteArray &bytes, int limitMs = 3000)
+{
+    RawClient raw(QStringLiteral("TQXMonMain"));
+    ASSERT_TRUE(raw.isConnected());
+    ASSERT_TRUE(raw.write(bytes));
+    QByteArray answer;
+    EXPECT_TRUE(raw.readUntilClosed(answer, limitMs));
+    EXPECT_TRUE(answer.isEmpty());
+}
+
+// A messenger listening as TQXMonMain that takes 0x1B7B and answers with the
+// number of calls so far.
+class WindowMessengerClients : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(
+            m_receiver.listen(QStringLiteral("TQXMonMain"), {}, {0x1B7B},
+                              [this](quint32, qint64, qint64) -> qint64 { return ++m_calls; }));
+    }
+
+    const QByteArray m_frame =
+        WindowMessageFrame::encodeRequest({WindowMessageFrame::Kind::Send, 0x1B7B, 0, 0});
+    WindowMessenger m_receiver;
+    int m_calls = 0;
+};
+
 TEST(WindowMessenger, GarbageFrameIsDroppedAndServerKeepsWorking)
 {
     WindowMessenger receiver;
     int calls = 0;
     ASSERT_TRUE(receiver.listen(QStringLiteral("TQXMonMain"), {}, {0x1B7B},
                                 [&](quint32, qint64, qint64) -> qint64 { return ++calls; }));
-    RawClient raw(QStringLiteral("TQXMonMain"));
-    ASSERT_TRUE(raw.isConnected());
-    ASSERT_TRUE(raw.write(QByteArray(28, 'z')));
-    QByteArray answer;
-    EXPECT_TRUE(raw.readUntilClosed(answer));
-    EXPECT_TRUE(answer.isEmpty());
+    expectDroppedWithoutAnswer(QByteArray(28, 'z'));
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(WindowMessenger::send(QStringLiteral("TQXMonMain"), 0x1B7B, 0, 0), 1);
 }
@@ -558,17 +583,11 @@ TEST(WindowMessenger, RequestInPiecesIsAnsweredOnAPrivateSocket)
 // Clients that hang up at once, after half a frame, or after a whole one
 // before their reply is written: each is served or dropped without the
 // process getting SIGPIPE, and none leaves a descriptor open.
-TEST(WindowMessenger, ClientsThatHangUpEarlyLeaveNoDescriptorsAndNoSignal)
+TEST_F(WindowMessengerClients, ThoseThatHangUpEarlyLeaveNoDescriptorsAndNoSignal)
 {
-    WindowMessenger receiver;
-    int calls = 0;
-    ASSERT_TRUE(receiver.listen(QStringLiteral("TQXMonMain"), {}, {0x1B7B},
-                                [&](quint32, qint64, qint64) -> qint64 { return ++calls; }));
-    const QByteArray frame =
-        WindowMessageFrame::encodeRequest({WindowMessageFrame::Kind::Send, 0x1B7B, 0, 0});
     const int before = openDescriptors();
     for (int i = 0; i < 20; ++i) {
-        for (const QByteArray &bytes : {QByteArray(), frame.left(13), frame}) {
+        for (const QByteArray &bytes : {QByteArray(), m_frame.left(13), m_frame}) {
             RawClient raw(QStringLiteral("TQXMonMain"));
             ASSERT_TRUE(raw.isConnected());
             if (!bytes.isEmpty()) {
@@ -577,10 +596,10 @@ TEST(WindowMessenger, ClientsThatHangUpEarlyLeaveNoDescriptorsAndNoSignal)
         }
         spin(5); // accepts them before the backlog fills
     }
-    for (int i = 0; i < 300 && (openDescriptors() != before || calls < 20); ++i)
+    for (int i = 0; i < 300 && (openDescriptors() != before || m_calls < 20); ++i)
         spin(10);
     EXPECT_EQ(openDescriptors(), before);
-    EXPECT_EQ(calls, 20);
+    EXPECT_EQ(m_calls, 20);
     EXPECT_EQ(WindowMessenger::send(QStringLiteral("TQXMonMain"), 0x1B7B, 0, 0), 21);
 }
 
@@ -659,32 +678,17 @@ TEST(WindowMessenger, ASocketInUseIsNotTakenOver)
 
 // A client that stays connected but never finishes its frame is hung up on
 // after the messenger's five seconds, and the messenger serves on.
-TEST(WindowMessenger, ASilentClientIsDroppedAfterItsTime)
+TEST_F(WindowMessengerClients, ASilentOneIsDroppedAfterItsTime)
 {
-    WindowMessenger receiver;
-    int calls = 0;
-    ASSERT_TRUE(receiver.listen(QStringLiteral("TQXMonMain"), {}, {0x1B7B},
-                                [&](quint32, qint64, qint64) -> qint64 { return ++calls; }));
-    const QByteArray frame =
-        WindowMessageFrame::encodeRequest({WindowMessageFrame::Kind::Send, 0x1B7B, 0, 0});
-    RawClient silent(QStringLiteral("TQXMonMain"));
-    ASSERT_TRUE(silent.isConnected());
-    ASSERT_TRUE(silent.write(frame.left(20)));
-    QByteArray received;
-    EXPECT_TRUE(silent.readUntilClosed(received, 10000));
-    EXPECT_TRUE(received.isEmpty());
-    EXPECT_EQ(calls, 0);
+    expectDroppedWithoutAnswer(m_frame.left(20), 10000);
+    EXPECT_EQ(m_calls, 0);
     EXPECT_EQ(WindowMessenger::send(QStringLiteral("TQXMonMain"), 0x1B7B, 0, 0), 1);
 }
 
 // While the listener's backlog is full a connection cannot be made; a send
 // or post is then no answer within its time, not a hang.
-TEST(WindowMessenger, AFullBacklogIsNoAnswerNotAHang)
+TEST_F(WindowMessengerClients, AFullBacklogIsNoAnswerNotAHang)
 {
-    WindowMessenger receiver;
-    int calls = 0;
-    ASSERT_TRUE(receiver.listen(QStringLiteral("TQXMonMain"), {}, {0x1B7B},
-                                [&](quint32, qint64, qint64) -> qint64 { return ++calls; }));
     const auto address =
         UnixSocket::address(socketFile(QStringLiteral("TQXMonMain")).toStdString());
     ASSERT_TRUE(address);
@@ -702,7 +706,7 @@ TEST(WindowMessenger, AFullBacklogIsNoAnswerNotAHang)
     ASSERT_LT(waiting.size(), 1000u);
     EXPECT_FALSE(WindowMessenger::send(QStringLiteral("TQXMonMain"), 0x1B7B, 0, 0, 3000));
     EXPECT_FALSE(WindowMessenger::post(QStringLiteral("TQXMonMain"), 0x1B7B, 0, 0));
-    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(m_calls, 0);
     waiting.clear();
     spin(50);
     EXPECT_EQ(WindowMessenger::send(QStringLiteral("TQXMonMain"), 0x1B7B, 0, 0), 1);
