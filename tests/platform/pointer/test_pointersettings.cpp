@@ -5,8 +5,7 @@
 #include "platform/pointer/pointersettings.h"
 #include "platform/services/adapterfactories.h"
 
-#include <QFile>
-#include <QTemporaryDir>
+#include "unusablemodules.h"
 
 #include <gtest/gtest.h>
 
@@ -45,14 +44,10 @@ TEST(PointerSettings, NoBackendForThisSessionIsExplained)
 
 TEST(PointerSettings, AGSettingsModuleThatCannotServeIsExplained)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString missing = dir.filePath(QStringLiteral("missing/libqxgsettings.so"));
-    const QString notALibrary = dir.filePath(QStringLiteral("libqxgsettings.so"));
-    QFile text(notALibrary);
-    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
-    text.write("not a shared object\n");
-    text.close();
+    const qxtest::UnusableModules unusable(QStringLiteral("libqxgsettings.so"));
+    ASSERT_TRUE(unusable.isValid());
+    const QString &missing = unusable.missing();
+    const QString &notALibrary = unusable.notALibrary();
     const QString other = QStringLiteral(QX_OTHER_GSETTINGS_MODULE);
     struct Case {
         const char *what;
