@@ -94,6 +94,7 @@ int main(int argc, char **argv)
     const qint64 startedNs = clockNs();
     StartupTrace::mark("main");
     QApplication app(argc, argv);
+    const Skin::FontListReader fontList;
     StartupTrace::mark("application");
     QApplication::setApplicationName(QStringLiteral("qxcfg"));
     QApplication::setApplicationVersion(QStringLiteral(QX_VERSION));

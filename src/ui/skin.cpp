@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QFont>
+#include <QFontDatabase>
+#include <QPainter>
 #include <QResource>
 #include <QStyle>
 #include <QWidget>
@@ -45,6 +47,24 @@ QPixmap picture(const QString &name, QSize size, qreal dpr)
     if (image.isNull())
         image = SkinPicture::render(imagePath(name), size, dpr);
     return QPixmap::fromImage(std::move(image));
+}
+
+const QPixmap &CachedPicture::at(QSize size, qreal dpr)
+{
+    if (m_pixels.isNull() || m_pixels.devicePixelRatio() != dpr ||
+        m_pixels.deviceIndependentSize() != QSizeF(size))
+        m_pixels = picture(m_name, size, dpr);
+    return m_pixels;
+}
+
+// Every function of the font database may be called from any thread; the
+// window's first use of a font waits on the database's own lock until the
+// list is read.
+FontListReader::FontListReader() : m_thread([] { QFontDatabase::families(); }) {}
+
+FontListReader::~FontListReader()
+{
+    m_thread.join();
 }
 
 QIcon icon(const QString &name)

@@ -6,6 +6,8 @@
 #include <QPixmap>
 #include <QString>
 
+#include <thread>
+
 class QApplication;
 class QWidget;
 
@@ -25,5 +27,33 @@ QString imagePath(const QString &name);
 QPixmap picture(const QString &name, QSize size, qreal dpr);
 // Re-reads the dynamic properties a widget's look depends on.
 void repolish(QWidget *widget);
+
+// One picture as pixels, kept for the last size and ratio asked for.
+class CachedPicture
+{
+public:
+    explicit CachedPicture(QString name) : m_name(std::move(name)) {}
+    const QPixmap &at(QSize size, qreal dpr);
+
+private:
+    QString m_name;
+    QPixmap m_pixels;
+};
+
+// Reads the desktop's font list on a worker thread while the program sets
+// itself up, so the first text a window measures finds it read instead of
+// waiting for it. Needs the application object; waits for the thread when
+// it goes.
+class FontListReader
+{
+public:
+    FontListReader();
+    ~FontListReader();
+    FontListReader(const FontListReader &) = delete;
+    FontListReader &operator=(const FontListReader &) = delete;
+
+private:
+    std::thread m_thread;
+};
 
 } // namespace Skin

@@ -432,12 +432,8 @@ void TQXCfgMain::FormShow()
 
 void TQXCfgMain::paintEvent(QPaintEvent *)
 {
-    const qreal dpr = devicePixelRatioF();
-    if (m_background.isNull() || m_background.devicePixelRatio() != dpr ||
-        m_background.deviceIndependentSize() != QSizeF(size()))
-        m_background = Skin::picture(QStringLiteral("background"), size(), dpr);
     QPainter painter(this);
-    painter.drawPixmap(0, 0, m_background);
+    painter.drawPixmap(0, 0, m_background.at(size(), devicePixelRatioF()));
     if (!m_painted) {
         m_painted = true;
         QMetaObject::invokeMethod(this, &TQXCfgMain::firstFramePainted, Qt::QueuedConnection);

@@ -12,6 +12,7 @@
 #include "shared/profiles/profilefiles.h"
 #include "shared/session/profilesession.h"
 #include "shared/session/sessionhost.h"
+#include "ui/skin.h"
 
 #include <QPixmap>
 #include <QPointer>
@@ -275,7 +276,7 @@ private:
     QTimer *m_storeWatch = nullptr;
 
     // The background picture at the window's size and pixel ratio.
-    QPixmap m_background;
+    Skin::CachedPicture m_background{QStringLiteral("background")};
     QString m_menuFontFamily = QStringLiteral("Tahoma");
     QString m_connectionState = QStringLiteral("absent");
     QString m_error;
