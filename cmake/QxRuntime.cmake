@@ -27,6 +27,22 @@ function(qx_runtime_files target)
   set_property(GLOBAL APPEND PROPERTY QX_RUNTIME_TARGETS ${target})
 endfunction()
 
+# A backend built as such a module, so that only the programs that use it
+# load its system libraries: the sources with the entry point, the static
+# backend it wraps (LIBS). Only the entry point is exported, not the
+# backend's static code.
+function(qx_backend_module target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${target} MODULE ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} qx_compile_options)
+  target_link_options(${target} PRIVATE LINKER:--exclude-libs,ALL)
+  set_target_properties(${target} PROPERTIES
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON
+    AUTOMOC OFF)
+  qx_runtime_module(${target})
+endfunction()
+
 # Called once every folder is added: the target that builds the whole list.
 function(qx_add_runtime_target)
   get_property(targets GLOBAL PROPERTY QX_RUNTIME_TARGETS)

@@ -127,6 +127,21 @@ if [ "${#modules[@]}" = 1 ] && [[ "${modules[0]}" == lib*/vantor-mouse/libqxpuls
 else
   fail "one audio module, in lib*/vantor-mouse (found: ${modules[*]:-none})"
 fi
+mapfile -t gsettings < <(cd "$root" && find . -name 'libqxgsettings.so' | sed 's|^\./||')
+if [ "${#gsettings[@]}" = 1 ] && [[ "${gsettings[0]}" == lib*/vantor-mouse/libqxgsettings.so ]]; then
+  pass "the GSettings module lies in the private library folder ${gsettings[0]%/*}"
+else
+  fail "one GSettings module, in lib*/vantor-mouse (found: ${gsettings[*]:-none})"
+fi
+modules+=("${gsettings[@]}")
+# GIO comes with the GSettings module only.
+for program in "${programs[@]}"; do
+  if ldd "$root/bin/$program" >"$work/ldd.txt" 2>&1 && ! grep -q 'libgio-2\.0' "$work/ldd.txt"; then
+    pass "$program does not link GIO"
+  else
+    fail "$program does not link GIO" "$work/ldd.txt"
+  fi
+done
 # Installed programs carry no run path (the build tree's is removed on install).
 for elf in "${programs[@]/#/$root/bin/}" "${plugins[@]/#/$root/}" "${modules[@]/#/$root/}"; do
   [ -f "$elf" ] || continue
@@ -203,9 +218,10 @@ grep -o '/[^ ]*libuiHook.so' /proc/\$mon/maps 2>/dev/null | sort -u >"\$out/plug
 grep -o '/[^ ]*libqxpulse.so' /proc/\$mon/maps 2>/dev/null | sort -u >"\$out/audio.txt"
 kill \$mon 2>/dev/null; wait \$mon 2>/dev/null
 
-# The configuration window starts the monitor of its own install.
+# The configuration window starts the monitor of its own install. On GNOME
+# (GIO's memory backend: no dconf) it loads the installed GSettings module.
 if [ -x '$root/bin/qxcfg' ]; then
-  qxcfg >"\$out/qxcfg.txt" 2>&1 &
+  XDG_CURRENT_DESKTOP=GNOME GSETTINGS_BACKEND=memory qxcfg >"\$out/qxcfg.txt" 2>&1 &
   cfg=\$!
   monitors() { for p in /proc/[0-9]*; do
     [ "\$(readlink \$p/exe 2>/dev/null)" = '$root/bin/qxmon' ] && echo \${p#/proc/}; done; }
@@ -217,6 +233,7 @@ if [ -x '$root/bin/qxcfg' ]; then
   started="\$(monitors)"
   # By now the window has made its services; it never asks for the microphone.
   grep -o '/[^ ]*lib\(qx\)\?pulse[^ ]*' /proc/\$cfg/maps 2>/dev/null | sort -u >"\$out/qxcfg-audio.txt"
+  grep -o '/[^ ]*libqxgsettings\.so' /proc/\$cfg/maps 2>/dev/null | sort -u >"\$out/qxcfg-gsettings.txt"
   [ -n "\$started" ] && echo "\$started" >"\$out/started-monitor"
   kill \$cfg \$started 2>/dev/null; wait \$cfg 2>/dev/null
 fi
@@ -273,6 +290,13 @@ if [ -x "$root/bin/qxcfg" ]; then
     pass "installed qxcfg runs without the audio libraries"
   else
     fail "installed qxcfg runs without the audio libraries" "$out/qxcfg-audio.txt"
+  fi
+  gsettings_loaded="$(cat "$out/qxcfg-gsettings.txt" 2>/dev/null)"
+  if [ "$gsettings_loaded" = "$root/${gsettings[0]:-?}" ]; then
+    pass "installed qxcfg on GNOME loaded the installed GSettings module"
+  else
+    fail "installed qxcfg on GNOME loaded the installed GSettings module (maps: ${gsettings_loaded:-none})" \
+      "$out/qxcfg.txt"
   fi
 fi
 

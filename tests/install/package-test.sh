@@ -33,8 +33,9 @@ if [ -f "$deb" ]; then pass "scripts/package.sh built $(basename "$deb")"; else
 # ---- control data ----------------------------------------------------------------------
 dpkg-deb --field "$deb" Package Version Architecture Depends >"$work/control.txt"
 depends="$(sed -n 's/^Depends: //p' "$work/control.txt")"
-# libpulse0 comes from the audio module alone: the package must still depend on it.
-for dependency in libc6 libqt6core6 libqt6widgets6 libudev1 libpulse0 qt6-qpa-plugins; do
+# libpulse0 comes from the audio module alone and libglib2.0-0 (GIO) from the
+# GSettings module alone: the package must still depend on them.
+for dependency in libc6 libqt6core6 libqt6widgets6 libudev1 libpulse0 libglib2.0-0 qt6-qpa-plugins; do
   if printf '%s\n' "$depends" | tr ',' '\n' | grep -q "^ *$dependency\\b"; then
     pass "it depends on $dependency"
   else
@@ -62,7 +63,7 @@ else
 fi
 arch="$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-multiarch)"
 for path in usr/bin/{qxcfg,qxmon,qxctl,qxmouse-sim} "usr/lib/$arch/vantor-mouse/libuiHook.so" \
-  "usr/lib/$arch/vantor-mouse/libqxpulse.so" \
+  "usr/lib/$arch/vantor-mouse/libqxpulse.so" "usr/lib/$arch/vantor-mouse/libqxgsettings.so" \
   usr/share/vantor-mouse/{config.ini,ui.local,manuals/manual-en.html} \
   usr/lib/udev/rules.d/60-vantor-mouse.rules usr/lib/udev/rules.d/61-vantor-mouse-uinput.rules \
   etc/xdg/autostart/qxmon.desktop \

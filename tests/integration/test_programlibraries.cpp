@@ -1,7 +1,9 @@
 // Which shared libraries each program loads, as the dynamic loader reports
 // them (LD_DEBUG=files, one file per process). The audio libraries come with
 // the microphone module, which only the monitor asks for; the window and the
-// command line start without them.
+// command line start without them. GIO comes with the GSettings module, which
+// only the window loads, and only on a desktop that keeps its pointer
+// settings in GSettings.
 #include "platform/ipc/windowmessenger.h"
 #include "waituntil.h"
 
@@ -21,6 +23,8 @@ namespace
 const QString Bin = QStringLiteral(QX_BIN_DIR);
 const QString AudioModule = QStringLiteral("libqxpulse.so");
 const QString AudioLibrary = QStringLiteral("libpulse.so.0");
+const QString GSettingsModule = QStringLiteral("libqxgsettings.so");
+const QString GioLibrary = QStringLiteral("libgio-2.0.so.0");
 
 class ProgramLibraries : public ::testing::Test
 {
@@ -68,17 +72,22 @@ protected:
         return names;
     }
 
+    // So that the window starts no real monitor.
+    void standInForMonitor()
+    {
+        ASSERT_TRUE(m_monitor.listen(QStringLiteral("TQXMonMain"), QStringLiteral("QX_MONITOR_EX"),
+                                     {}, [](quint32, qint64, qint64) -> qint64 { return 0; }));
+    }
+
     QTemporaryDir m_dir;
+    WindowMessenger m_monitor;
     QProcess m_process;
     qint64 m_pid = 0;
 };
 
-TEST_F(ProgramLibraries, WindowAndCommandLineStartWithoutTheAudioLibraries)
+TEST_F(ProgramLibraries, WindowAndCommandLineStartWithoutTheAudioLibrariesOrGio)
 {
-    // Stands in for the monitor so that the window starts no real one.
-    WindowMessenger monitor;
-    ASSERT_TRUE(monitor.listen(QStringLiteral("TQXMonMain"), QStringLiteral("QX_MONITOR_EX"), {},
-                               [](quint32, qint64, qint64) -> qint64 { return 0; }));
+    standInForMonitor();
     struct Case {
         QString program;
         QStringList args;
@@ -88,7 +97,7 @@ TEST_F(ProgramLibraries, WindowAndCommandLineStartWithoutTheAudioLibraries)
     const Case cases[] = {
         {QStringLiteral("qxcfg"),
          {},
-         {QStringLiteral("QXCFG_QUIT_AFTER_FIRST_FRAME=1")},
+         {QStringLiteral("QXCFG_QUIT_AFTER_FIRST_FRAME=1"), QStringLiteral("XDG_CURRENT_DESKTOP=")},
          QStringLiteral("libQt6Widgets.so.6")},
         {QStringLiteral("qxctl"), {QStringLiteral("show")}, {}, QStringLiteral("libsqlite3.so.0")},
     };
@@ -101,7 +110,26 @@ TEST_F(ProgramLibraries, WindowAndCommandLineStartWithoutTheAudioLibraries)
         EXPECT_TRUE(names.contains(c.loadedAtTheEnd)) << "the loader's log was not read";
         EXPECT_FALSE(names.contains(AudioLibrary));
         EXPECT_FALSE(names.contains(AudioModule));
+        EXPECT_FALSE(names.contains(GSettingsModule));
+        EXPECT_FALSE(names.contains(GioLibrary));
     }
+}
+
+TEST_F(ProgramLibraries, WindowOnGnomeLoadsTheGSettingsModuleFromItsFolder)
+{
+    standInForMonitor();
+    // The memory backend keeps any write away from a real dconf database.
+    start(QStringLiteral("qxcfg"), {},
+          {QStringLiteral("QXCFG_QUIT_AFTER_FIRST_FRAME=1"),
+           QStringLiteral("XDG_CURRENT_DESKTOP=GNOME"), QStringLiteral("QXMOUSE_POINTER="),
+           QStringLiteral("GSETTINGS_BACKEND=memory")});
+    ASSERT_TRUE(m_process.waitForFinished(60000));
+    EXPECT_EQ(m_process.exitCode(), 0);
+    const QSet<QString> names = loaded();
+    EXPECT_TRUE(names.contains(GSettingsModule))
+        << QStringList(names.values()).join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(names.contains(GioLibrary));
+    EXPECT_FALSE(names.contains(AudioModule));
 }
 
 TEST_F(ProgramLibraries, MonitorLoadsTheAudioModuleFromItsFolder)
@@ -115,6 +143,7 @@ TEST_F(ProgramLibraries, MonitorLoadsTheAudioModuleFromItsFolder)
         return names.contains(AudioModule) && names.contains(AudioLibrary);
     })) << QStringList(loaded().values()).join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(m_process.state(), QProcess::Running);
+    EXPECT_FALSE(loaded().contains(GioLibrary));
 }
 
 } // namespace

@@ -16,6 +16,10 @@ class MicrophoneControl;
 class PointerSettingsAdapter;
 struct PointerReason;
 class RegistryStore;
+namespace GSettingsModule
+{
+struct Functions;
+}
 
 // The store of this platform for the current user, opened at its standard
 // place (Linux: $XDG_CONFIG_HOME/Vantorgmmouse/registry.sqlite3). Null when it
@@ -69,8 +73,21 @@ std::unique_ptr<InputInjector> createInputInjector(QString *why);
 // The one place where the backend of this desktop is chosen. Null when this
 // desktop's pointer settings cannot be changed; *why (if given) then holds the
 // explanation to show the user once. Callers skip the pointer settings in that
-// case and keep everything else working.
+// case and keep everything else working. The GSettings backend is a module
+// (loadGSettingsModule from Plugin::searchPaths), loaded only on the desktops
+// that may take it, so that no other program start loads GIO.
 std::unique_ptr<PointerSettingsAdapter> createPointerSettingsAdapter(PointerReason *why);
+
+// The same choice with the GSettings module taken from gsettingsModule (module files).
+std::unique_ptr<PointerSettingsAdapter>
+createPointerSettingsAdapter(const QStringList &gsettingsModule, PointerReason *why);
+
+// The GSettings module's functions from the first of candidates (module files)
+// that loads; they stay valid for the life of the process. Null with *why set
+// (naming the loader's reasons, or the module that does not fit this program)
+// when none loads or the one that did belongs to another version.
+const GSettingsModule::Functions *loadGSettingsModule(const QStringList &candidates,
+                                                      PointerReason *why);
 
 // The one place where this session's focus watcher is chosen; never null.
 // QXMOUSE_FOCUS = x11 or none overrides the choice (tests, a desktop that

@@ -1,7 +1,8 @@
 #include "platform/pointer/pointersettings.h"
 #include "platform/services/adapterfactories.h"
 
-#include "platform/pointer/gsettings/gsettingspointer.h"
+#include "platform/plugin/pluginfiles.h"
+#include "platform/pointer/gsettingsmodule.h"
 #include "platform/pointer/kde/kdepointer.h"
 #include "platform/pointer/pointerchoice.h"
 #include "platform/pointer/x11/libinputmice.h"
@@ -10,8 +11,16 @@
 #include <QCoreApplication>
 #include <QStandardPaths>
 
+#include <dlfcn.h>
+
 namespace
 {
+
+bool usesGSettings(PointerBackendKind kind)
+{
+    return kind == PointerBackendKind::Gnome || kind == PointerBackendKind::Cinnamon ||
+           kind == PointerBackendKind::Mate;
+}
 
 GSettingsDesktop gsettingsDesktopOf(PointerBackendKind kind)
 {
@@ -43,27 +52,77 @@ const char *missingSchemaReason(GSettingsDesktop desktop)
 
 } // namespace
 
+const GSettingsModule::Functions *loadGSettingsModule(const QStringList &candidates,
+                                                      PointerReason *why)
+{
+    // Every place is tried, so that the reason says where the module was looked for.
+    const Plugin::Opened opened = Plugin::open(candidates, false);
+    PointerReason reason;
+    if (!opened.handle) {
+        reason = {QT_TRANSLATE_NOOP("PointerSettings",
+                                    "The GSettings module cannot be loaded (%1); pointer settings "
+                                    "are left unchanged"),
+                  QString(opened.error).replace(QLatin1Char('\n'), QLatin1String("; "))};
+    } else {
+        // dlsym hands back an object pointer; the module exports a function.
+        const auto entry = reinterpret_cast<GSettingsModule::EntryFunc>(
+            ::dlsym(opened.handle, GSettingsModule::EntrySymbol));
+        if (const GSettingsModule::Functions *functions =
+                entry ? entry(GSettingsModule::Version) : nullptr)
+            return functions;
+        reason = {QT_TRANSLATE_NOOP("PointerSettings",
+                                    "The GSettings module %1 belongs to another version of this "
+                                    "program; pointer settings are left unchanged"),
+                  opened.path};
+    }
+    if (why)
+        *why = reason;
+    return nullptr;
+}
+
 std::unique_ptr<PointerSettingsAdapter> createPointerSettingsAdapter(PointerReason *why)
+{
+    return createPointerSettingsAdapter(
+        Plugin::searchPaths(Plugin::fileName(QString::fromLatin1(GSettingsModule::BaseName))), why);
+}
+
+std::unique_ptr<PointerSettingsAdapter>
+createPointerSettingsAdapter(const QStringList &gsettingsModule, PointerReason *why)
 {
     PointerSession session;
     session.override = qEnvironmentVariable("QXMOUSE_POINTER");
     session.currentDesktop = qEnvironmentVariable("XDG_CURRENT_DESKTOP");
-    session.gnomeSchema = gsettingsPointerSchemaInstalled(GSettingsDesktop::Gnome);
-    session.cinnamonSchema = gsettingsPointerSchemaInstalled(GSettingsDesktop::Cinnamon);
-    session.mateSchema = gsettingsPointerSchemaInstalled(GSettingsDesktop::Mate);
     session.x11Display = !qEnvironmentVariableIsEmpty("DISPLAY");
     session.waylandDisplay = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 
+    // Only GIO knows the installed schemas. A schema can only make the choice
+    // GSettings, so a choice that is not GSettings with every schema taken as
+    // installed stands without them, and GIO is not loaded for it.
+    session.gnomeSchema = session.cinnamonSchema = session.mateSchema = true;
+    PointerReason reason;
+    PointerBackendKind kind = choosePointerBackend(session, &reason);
+    const GSettingsModule::Functions *gsettings = nullptr;
+    if (usesGSettings(kind)) {
+        gsettings = loadGSettingsModule(gsettingsModule, &reason);
+        if (gsettings) {
+            session.gnomeSchema = gsettings->schemaInstalled(GSettingsDesktop::Gnome);
+            session.cinnamonSchema = gsettings->schemaInstalled(GSettingsDesktop::Cinnamon);
+            session.mateSchema = gsettings->schemaInstalled(GSettingsDesktop::Mate);
+            kind = choosePointerBackend(session, &reason);
+        } else {
+            kind = PointerBackendKind::None;
+        }
+    }
+
     PointerPreviousValues previous(PointerPreviousValues::defaultFilePath());
     std::unique_ptr<PointerSettingsAdapter> adapter;
-    PointerReason reason;
-    const PointerBackendKind kind = choosePointerBackend(session, &reason);
     switch (kind) {
     case PointerBackendKind::Gnome:
     case PointerBackendKind::Cinnamon:
     case PointerBackendKind::Mate: {
         const GSettingsDesktop desktop = gsettingsDesktopOf(kind);
-        adapter = createGSettingsPointerSettings(previous, desktop);
+        // Loaded above: the second choice is GSettings only if the first was.
+        adapter.reset(gsettings->create(previous, desktop));
         if (!adapter)
             reason = {missingSchemaReason(desktop), {}};
     } break;

@@ -6,7 +6,8 @@
 #include "platform/audio/pulse/pulsemicrophone.h"
 #include "platform/services/adapterfactories.h"
 
-#include <QFile>
+#include "unusablemodules.h"
+
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -90,14 +91,10 @@ TEST(MicrophoneModule, IsTakenFromTheFirstPlaceThatHoldsIt)
 
 TEST(MicrophoneModule, AModuleThatCannotServeIsReportedWithWhereAndWhy)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString missing = dir.filePath(QStringLiteral("missing/libqxpulse.so"));
-    const QString notALibrary = dir.filePath(QStringLiteral("libqxpulse.so"));
-    QFile text(notALibrary);
-    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
-    text.write("not a shared object\n");
-    text.close();
+    const qxtest::UnusableModules unusable(QStringLiteral("libqxpulse.so"));
+    ASSERT_TRUE(unusable.isValid());
+    const QString &missing = unusable.missing();
+    const QString &notALibrary = unusable.notALibrary();
     struct Case {
         const char *what;
         QStringList candidates;

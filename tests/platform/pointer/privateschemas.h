@@ -1,10 +1,17 @@
 // GIO on private schemas: the schema files are written and compiled into a
 // temporary folder that GIO reads instead of the machine's, with the named
 // settings backend. GIO looks for schemas once per process, so this runs as
-// a global test environment, before any test.
+// a global test environment, before any test. The backend itself is taken
+// from its module, as the programs take it.
 #pragma once
 
 #include <gio/gio.h>
+
+#include "platform/pointer/gsettingsmodule.h"
+#include "platform/pointer/pointerchoice.h"
+#include "platform/pointer/pointersettings.h"
+#include "platform/pointer/previousvalues.h"
+#include "platform/services/adapterfactories.h"
 
 #include <QFile>
 #include <QProcess>
@@ -14,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -88,5 +96,27 @@ private:
     GSettings *m_settings;
     const char *m_speedKey;
 };
+
+// The module's functions from the build folder; null, with a test failure
+// naming the loader's reason, when it does not load.
+inline const GSettingsModule::Functions *gsettingsModule()
+{
+    PointerReason why;
+    const GSettingsModule::Functions *functions =
+        loadGSettingsModule({QStringLiteral(QX_BIN_DIR "/libqxgsettings.so")}, &why);
+    if (!functions)
+        ADD_FAILURE() << why.text().toStdString();
+    return functions;
+}
+
+// The module's backend for desktop; null when the module does not load or
+// the schema is not installed.
+inline std::unique_ptr<PointerSettingsAdapter>
+gsettingsAdapter(const PointerPreviousValues &previous, GSettingsDesktop desktop)
+{
+    const GSettingsModule::Functions *functions = gsettingsModule();
+    return std::unique_ptr<PointerSettingsAdapter>(functions ? functions->create(previous, desktop)
+                                                             : nullptr);
+}
 
 } // namespace qxtest

@@ -4,11 +4,6 @@
 // mate-settings-daemon-common): same names, types, defaults and enum values.
 #include <gio/gio.h>
 
-#include "platform/pointer/gsettings/gsettingspointer.h"
-#include "platform/pointer/pointerchoice.h"
-#include "platform/pointer/pointersettings.h"
-#include "platform/services/adapterfactories.h"
-
 #include "privateschemas.h"
 
 #include <QDir>
@@ -80,6 +75,7 @@ struct DesktopCase {
     const char *currentDesktop;
     GSettingsDesktop desktop;
     const char *name;
+    const char *schemaId;
     const char *speedKey;
     const char *keyfileGroup;
     double speed15;    // what speed 15 is written as
@@ -103,15 +99,14 @@ protected:
 
     std::unique_ptr<PointerSettingsAdapter> adapter()
     {
-        return createGSettingsPointerSettings(
+        return qxtest::gsettingsAdapter(
             PointerPreviousValues(PointerPreviousValues::defaultFilePath()), GetParam().desktop);
     }
     double speed() const { return m_mouse.speed(); }
     int doubleClick() const { return m_mouse.doubleClick(); }
     std::string profile() const { return m_mouse.profile(); }
 
-    qxtest::MouseSettings m_mouse{gsettingsMouseSchemaId(GetParam().desktop).toUtf8().constData(),
-                                  GetParam().speedKey};
+    qxtest::MouseSettings m_mouse{GetParam().schemaId, GetParam().speedKey};
 };
 
 TEST_P(GSettingsDesktopTest, TheDesktopIsChosenAndTakesTheValuesIntoItsKeyfile)
@@ -173,10 +168,12 @@ TEST_P(GSettingsDesktopTest, TheFactoryProfileKeepsTheDesktopsDefaults)
 
 INSTANTIATE_TEST_SUITE_P(
     Desktops, GSettingsDesktopTest,
-    ::testing::Values(DesktopCase{"X-Cinnamon", GSettingsDesktop::Cinnamon, "cinnamon", "speed",
+    ::testing::Values(DesktopCase{"X-Cinnamon", GSettingsDesktop::Cinnamon, "cinnamon",
+                                  "org.cinnamon.desktop.peripherals.mouse", "speed",
                                   "org/cinnamon/desktop/peripherals/mouse", 0.5, 0.0,
                                   "Cinnamon has no setting for the wheel scroll lines"},
-                      DesktopCase{"MATE", GSettingsDesktop::Mate, "mate", "motion-acceleration",
+                      DesktopCase{"MATE", GSettingsDesktop::Mate, "mate",
+                                  "org.mate.peripherals-mouse", "motion-acceleration",
                                   "org/mate/desktop/peripherals/mouse", 7.75, -1.0,
                                   "MATE has no setting for the wheel scroll lines"}),
     [](const ::testing::TestParamInfo<DesktopCase> &param) {
@@ -188,7 +185,7 @@ TEST(GSettingsMate, SpeedLeavesTheUnsetValueOnlyForTheFactorySpeed)
     qxtest::MouseSettings mouse("org.mate.peripherals-mouse", "motion-acceleration");
     mouse.reset();
     QFile::remove(PointerPreviousValues::defaultFilePath());
-    const auto adapter = createGSettingsPointerSettings(
+    const auto adapter = qxtest::gsettingsAdapter(
         PointerPreviousValues(PointerPreviousValues::defaultFilePath()), GSettingsDesktop::Mate);
     ASSERT_NE(adapter, nullptr);
     EXPECT_TRUE(adapter->setMouseSpeed(12));
@@ -216,7 +213,9 @@ TEST(GSettingsDesktops, ForcedDesktopsAndAMissingSchema)
     EXPECT_EQ(forced->name(), QStringLiteral("cinnamon"));
 
     // Only Cinnamon's and MATE's schemas are visible to this process.
-    EXPECT_FALSE(gsettingsPointerSchemaInstalled(GSettingsDesktop::Gnome));
+    const GSettingsModule::Functions *module = qxtest::gsettingsModule();
+    ASSERT_NE(module, nullptr);
+    EXPECT_FALSE(module->schemaInstalled(GSettingsDesktop::Gnome));
     ::setenv("QXMOUSE_POINTER", "gnome", 1);
     EXPECT_EQ(createPointerSettingsAdapter(&why), nullptr);
     EXPECT_EQ(why.text(),

@@ -3,11 +3,6 @@
 // backend, so nothing reaches the user's dconf database.
 #include <gio/gio.h>
 
-#include "platform/pointer/gsettings/gsettingspointer.h"
-#include "platform/pointer/pointerchoice.h"
-#include "platform/pointer/pointersettings.h"
-#include "platform/services/adapterfactories.h"
-
 #include "privateschemas.h"
 
 #include <QDir>
@@ -20,6 +15,8 @@
 
 #include <cmath>
 #include <cstdlib>
+
+#include <dlfcn.h>
 
 namespace
 {
@@ -55,8 +52,9 @@ protected:
 
     std::unique_ptr<PointerSettingsAdapter> adapter()
     {
-        return createGSettingsPointerSettings(
-            PointerPreviousValues(PointerPreviousValues::defaultFilePath()));
+        return qxtest::gsettingsAdapter(
+            PointerPreviousValues(PointerPreviousValues::defaultFilePath()),
+            GSettingsDesktop::Gnome);
     }
     double speed() const { return m_mouse.speed(); }
     int doubleClick() const { return m_mouse.doubleClick(); }
@@ -67,16 +65,15 @@ protected:
 
 TEST_F(GSettingsPointerTest, TheFourValuesReachGSettingsAndScrollLinesAreRefused)
 {
+    // The programs' path: the factory loads the module beside this program.
     ::setenv("XDG_CURRENT_DESKTOP", "ubuntu:GNOME", 1);
     ::unsetenv("QXMOUSE_POINTER");
     PointerReason why;
-    const auto chosen = createPointerSettingsAdapter(&why);
+    const auto gnome = createPointerSettingsAdapter(&why);
     ::unsetenv("XDG_CURRENT_DESKTOP");
-    ASSERT_NE(chosen, nullptr) << why.text().toStdString();
-    EXPECT_EQ(chosen->name(), QStringLiteral("gnome"));
+    ASSERT_NE(gnome, nullptr) << why.text().toStdString();
+    EXPECT_EQ(gnome->name(), QStringLiteral("gnome"));
 
-    const auto gnome = adapter();
-    ASSERT_NE(gnome, nullptr);
     EXPECT_TRUE(gnome->setMouseAcceleration(0, 0, 0)); // level 0
     EXPECT_TRUE(gnome->setMouseSpeed(15));
     EXPECT_FALSE(gnome->setWheelScrollLines(5));
@@ -139,12 +136,30 @@ TEST_F(GSettingsPointerTest, RestoreBringsBackWhatTheUserHadBeforeTheFirstChange
 
 TEST_F(GSettingsPointerTest, MissingSchemaGivesNoBackend)
 {
-    EXPECT_TRUE(gsettingsPointerSchemaInstalled(GSettingsDesktop::Gnome));
+    const GSettingsModule::Functions *module = qxtest::gsettingsModule();
+    ASSERT_NE(module, nullptr);
+    EXPECT_TRUE(module->schemaInstalled(GSettingsDesktop::Gnome));
     // Only our GNOME schema is visible to this process.
-    EXPECT_FALSE(gsettingsPointerSchemaInstalled(GSettingsDesktop::Mate));
+    EXPECT_FALSE(module->schemaInstalled(GSettingsDesktop::Mate));
+    EXPECT_EQ(module->create(PointerPreviousValues(QString()), GSettingsDesktop::Mate), nullptr);
+}
+
+TEST(GSettingsModule, AnswersOnlyItsOwnVersion)
+{
+    void *handle = ::dlopen(QX_BIN_DIR "/libqxgsettings.so", RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr) << ::dlerror();
+    const auto entry =
+        reinterpret_cast<GSettingsModule::EntryFunc>(::dlsym(handle, GSettingsModule::EntrySymbol));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_NE(entry(GSettingsModule::Version), nullptr);
+    EXPECT_EQ(entry(GSettingsModule::Version - 1), nullptr);
+    EXPECT_EQ(entry(GSettingsModule::Version + 1), nullptr);
+    // The backend's own code stays inside the module.
     EXPECT_EQ(
-        createGSettingsPointerSettings(PointerPreviousValues(QString()), GSettingsDesktop::Mate),
+        ::dlsym(handle,
+                "_Z30createGSettingsPointerSettings21PointerPreviousValues16GSettingsDesktop"),
         nullptr);
+    ::dlclose(handle);
 }
 
 } // namespace

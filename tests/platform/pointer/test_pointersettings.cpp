@@ -5,6 +5,8 @@
 #include "platform/pointer/pointersettings.h"
 #include "platform/services/adapterfactories.h"
 
+#include "unusablemodules.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -38,6 +40,65 @@ TEST(PointerSettings, NoBackendForThisSessionIsExplained)
     ASSERT_NE(kde, nullptr);
     EXPECT_EQ(kde->name(), QStringLiteral("kde"));
     ::unsetenv("XDG_CURRENT_DESKTOP");
+}
+
+TEST(PointerSettings, AGSettingsModuleThatCannotServeIsExplained)
+{
+    const qxtest::UnusableModules unusable(QStringLiteral("libqxgsettings.so"));
+    ASSERT_TRUE(unusable.isValid());
+    const QString &missing = unusable.missing();
+    const QString &notALibrary = unusable.notALibrary();
+    const QString other = QStringLiteral(QX_OTHER_GSETTINGS_MODULE);
+    struct Case {
+        const char *what;
+        QStringList candidates;
+        QString reasonStart;
+        QStringList reasonNames; // every one must be in the reason
+    };
+    const QString cannotLoad = QStringLiteral("The GSettings module cannot be loaded (");
+    const QString otherVersion = QStringLiteral("The GSettings module ");
+    const Case cases[] = {
+        {"no file anywhere",
+         {missing, QStringLiteral("libqxgsettings-absent.so")},
+         cannotLoad,
+         {missing, QStringLiteral("libqxgsettings-absent.so")}},
+        {"a file that is no library", {notALibrary}, cannotLoad, {notALibrary}},
+        // Loads, but has no entry point of ours.
+        {"a library of something else",
+         {QStringLiteral("libm.so.6")},
+         otherVersion,
+         {QStringLiteral("libm.so.6"), QStringLiteral("another version")}},
+        {"a module of another version",
+         {missing, other},
+         otherVersion,
+         {other, QStringLiteral("another version")}},
+    };
+    ::unsetenv("XDG_CURRENT_DESKTOP");
+    for (const char *desktop : {"gnome", "cinnamon", "mate"}) {
+        ::setenv("QXMOUSE_POINTER", desktop, 1);
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(desktop) + ": " + c.what);
+            PointerReason why;
+            EXPECT_EQ(createPointerSettingsAdapter(c.candidates, &why), nullptr);
+            const QString reason = why.text();
+            EXPECT_TRUE(reason.startsWith(c.reasonStart)) << reason.toStdString();
+            EXPECT_TRUE(reason.endsWith(QStringLiteral("; pointer settings are left unchanged")))
+                << reason.toStdString();
+            for (const QString &name : c.reasonNames)
+                EXPECT_TRUE(reason.contains(name))
+                    << name.toStdString() << " / " << reason.toStdString();
+            EXPECT_FALSE(reason.contains(QLatin1Char('\n')));
+        }
+    }
+
+    // A desktop that does not keep its pointer settings in GSettings never needs the module.
+    ::unsetenv("QXMOUSE_POINTER");
+    ::setenv("XDG_CURRENT_DESKTOP", "KDE", 1);
+    PointerReason why;
+    const auto kde = createPointerSettingsAdapter({missing}, &why);
+    ::unsetenv("XDG_CURRENT_DESKTOP");
+    ASSERT_NE(kde, nullptr) << why.text().toStdString();
+    EXPECT_EQ(kde->name(), QStringLiteral("kde"));
 }
 
 TEST(FakePointerSettings, KeepsEveryCallOfConcurrentThreadsInTheirOrder)

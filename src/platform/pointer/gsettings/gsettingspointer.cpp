@@ -152,11 +152,6 @@ private:
 
 } // namespace
 
-QString gsettingsMouseSchemaId(GSettingsDesktop desktop)
-{
-    return QString::fromLatin1(desktopOf(desktop).schemaId);
-}
-
 bool gsettingsPointerSchemaInstalled(GSettingsDesktop desktop)
 {
     GSettingsSchemaSource *source = g_settings_schema_source_get_default();

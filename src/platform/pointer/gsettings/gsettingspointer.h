@@ -7,13 +7,10 @@
 // None of them has a wheel scroll lines setting.
 #pragma once
 
+#include "platform/pointer/gsettingsmodule.h"
 #include "platform/pointer/nativepointersettings.h"
 
 #include <memory>
-
-enum class GSettingsDesktop { Gnome, Cinnamon, Mate };
-
-QString gsettingsMouseSchemaId(GSettingsDesktop desktop);
 
 // True when the desktop's mouse schema is installed with every key we use
 // (creating GSettings for a missing schema or key would abort the program).
