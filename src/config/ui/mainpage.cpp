@@ -29,7 +29,6 @@
 #include <QSlider>
 #include <QStyleHints>
 #include <QSvgRenderer>
-#include <QSvgWidget>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -48,6 +47,27 @@ QLabel *label(const char *role, QWidget *parent)
     l->setProperty("role", QString::fromLatin1(role));
     return l;
 }
+
+// The mouse with its numbered buttons, stretched over the widget. Drawn
+// straight onto the page like a QSvgWidget, without the library that brings.
+class MousePicture : public QWidget
+{
+public:
+    explicit MousePicture(QWidget *parent)
+        : QWidget(parent), m_picture(Skin::imagePath(QStringLiteral("mousebuttons")), this)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        m_picture.render(&painter);
+    }
+
+private:
+    QSvgRenderer m_picture;
+};
 
 // The double-click test: a picture larger than its 50 x 50 box that turns
 // once when the desktop sees a double click at the current double-click time.
@@ -115,7 +135,7 @@ MainPage::MainPage(const PageContext &context, QObject *parent)
     auto *layout = new QHBoxLayout(page);
     layout->setContentsMargins(10, 10, 10, 10);
     layout->setSpacing(8);
-    auto *picture = new QSvgWidget(Skin::imagePath(QStringLiteral("mousebuttons")), page);
+    auto *picture = new MousePicture(page);
     picture->setObjectName(QStringLiteral("ImageMouse"));
     picture->setFixedSize(180, 270);
     layout->addWidget(picture, 0, Qt::AlignVCenter);
