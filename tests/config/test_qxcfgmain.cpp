@@ -26,7 +26,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFontDatabase>
+#include <QIcon>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
@@ -60,6 +63,45 @@ TEST_F(MainWindowTest, FramelessFixedSizeCaptionAndCreationState)
     EXPECT_EQ(m_window->state().LedCache.R, config.LEDConfig.R);
     EXPECT_EQ(m_window->state().LedCache.BREATH_SECOND, 0);
     EXPECT_EQ(child<QProgressBar>("ProgressBarTime")->isVisible(), false);
+}
+
+// The suite's own icon is there from the start; a desktop icon theme that
+// draws the suite its own way is looked through after the first frame, and
+// its icon then replaces ours.
+TEST_F(MainWindowTest, TheIconThemesPictureComesAfterTheFirstFrame)
+{
+    QTemporaryDir themes;
+    const QString theme = themes.filePath(QStringLiteral("qxtest-theme"));
+    ASSERT_TRUE(QDir().mkpath(theme + QStringLiteral("/32x32/apps")));
+    QFile index(theme + QStringLiteral("/index.theme"));
+    ASSERT_TRUE(index.open(QIODevice::WriteOnly));
+    index.write("[Icon Theme]\nName=qxtest-theme\nDirectories=32x32/apps\n\n"
+                "[32x32/apps]\nSize=32\nType=Fixed\n");
+    index.close();
+    QImage themed(32, 32, QImage::Format_ARGB32);
+    themed.fill(Qt::green);
+    ASSERT_TRUE(themed.save(theme + QStringLiteral("/32x32/apps/vantor-mouse.png")));
+    const QStringList searchPaths = QIcon::themeSearchPaths();
+    const QString themeName = QIcon::themeName();
+    const auto restore = qScopeGuard([&] {
+        QIcon::setThemeSearchPaths(searchPaths);
+        QIcon::setThemeName(themeName);
+    });
+    QIcon::setThemeSearchPaths({themes.path()});
+    QIcon::setThemeName(QStringLiteral("qxtest-theme"));
+
+    makeWindow();
+    // Built in: not the theme's.
+    EXPECT_FALSE(m_window->windowIcon().isNull());
+    EXPECT_NE(m_window->windowIcon().name(), u"vantor-mouse"_qs);
+    bool painted = false;
+    QObject::connect(m_window.get(), &TQXCfgMain::firstFramePainted, [&] { painted = true; });
+    m_window->show();
+    ASSERT_TRUE(
+        qxtest::waitUntil([&] { return m_window->windowIcon().name() == u"vantor-mouse"_qs; }));
+    EXPECT_TRUE(painted);
+    EXPECT_EQ(m_window->windowIcon().pixmap(32, 32).toImage().pixelColor(16, 16),
+              QColor(Qt::green));
 }
 
 TEST_F(MainWindowTest, TabsShowTheirPageAndStayPressed)

@@ -89,8 +89,9 @@ TQXCfgMain::TQXCfgMain(ProfileSession &profiles, TuiLanguage &language, Services
     // The taskbar shows the product's name (set with the texts) and icon;
     // the monitor finds the window by its class and caption alias
     // ("QX_CONFIG_EX"), which the message endpoint keeps.
-    setWindowIcon(QIcon::fromTheme(QStringLiteral("vantor-mouse"),
-                                   Skin::icon(QStringLiteral("vantor-mouse"))));
+    // The desktop's icon theme may draw it its own way; that is looked up
+    // after the first frame (see afterFirstFrame).
+    setWindowIcon(Skin::icon(QStringLiteral("vantor-mouse")));
     setFixedSize(WindowWidth, WindowHeight);
     setAttribute(Qt::WA_OpaquePaintEvent);
     if (const QScreen *screen = QGuiApplication::primaryScreen())
@@ -446,6 +447,12 @@ void TQXCfgMain::afterFirstFrame()
     StartupTrace::mark("first frame");
     LoadCursors(m_services.programFolder);
     StartupTrace::mark("cursors loaded");
+    // Looking through the icon theme reads its folders and index files:
+    // longer than the first frame should wait.
+    const QIcon themed = QIcon::fromTheme(QStringLiteral("vantor-mouse"));
+    if (!themed.isNull())
+        setWindowIcon(themed);
+    StartupTrace::mark("theme icon");
 }
 
 // --- pages -------------------------------------------------------------------------
