@@ -14,7 +14,6 @@ inline constexpr const char *BaseName = "qxpulse";
 // a new backend owned by the caller, or null when the module was built for
 // another version of this interface.
 inline constexpr const char *CreateSymbol = "qxCreateMicrophoneControl";
-using CreateFunc = MicrophoneControl *(*)(int version);
 // Raised whenever MicrophoneControl or this entry point changes.
 inline constexpr int Version = 1;
 

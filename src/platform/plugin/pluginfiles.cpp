@@ -69,4 +69,16 @@ Opened open(const QStringList &candidates, bool skipMissing)
     return opened;
 }
 
+void *moduleEntry(const QStringList &candidates, const char *symbol, ModuleFailure *failure)
+{
+    // Every place is tried, so that a failure says where the module was looked for.
+    const Opened opened = open(candidates, false);
+    if (!opened.handle) {
+        *failure = {false, QString(opened.error).replace(QLatin1Char('\n'), QLatin1String("; "))};
+        return nullptr;
+    }
+    *failure = {true, opened.path};
+    return ::dlsym(opened.handle, symbol);
+}
+
 } // namespace Plugin

@@ -30,4 +30,28 @@ struct Opened {
 // process: objects a plugin made may outlive the handle.
 Opened open(const QStringList &candidates, bool skipMissing);
 
+// Why a backend module gave nothing.
+struct ModuleFailure {
+    bool loaded = false; // false: no candidate loaded; true: another version
+    QString detail;      // the loader's messages on one line, or the module's path
+};
+
+// Opens the first candidate that loads and finds its exported function
+// `symbol` (null when none loads or it lacks one). `failure` says what
+// happened, for the caller to read when it gets nothing it can use.
+void *moduleEntry(const QStringList &candidates, const char *symbol, ModuleFailure *failure);
+
+// Calls a backend module's versioned entry point, `Result *symbol(int
+// version)`: what it gives, or null with `failure` telling why (a module
+// without the entry counts as one of another version).
+template <typename Result>
+Result *callModule(const QStringList &candidates, const char *symbol, int version,
+                   ModuleFailure &failure)
+{
+    using Entry = Result *(*)(int);
+    // dlsym hands back an object pointer; the module exports a function.
+    const auto entry = reinterpret_cast<Entry>(moduleEntry(candidates, symbol, &failure));
+    return entry ? entry(version) : nullptr;
+}
+
 } // namespace Plugin

@@ -5,33 +5,24 @@
 
 #include <QCoreApplication>
 
-#include <dlfcn.h>
-
 std::unique_ptr<MicrophoneControl> loadMicrophoneModule(const QStringList &candidates, QString *why)
 {
-    const QString file = Plugin::fileName(QString::fromLatin1(MicrophoneModule::BaseName));
-    // Every place is tried, so that the reason says where the module was looked for.
-    const Plugin::Opened opened = Plugin::open(candidates, false);
-    QString reason;
-    if (!opened.handle) {
-        reason =
-            QCoreApplication::translate(
-                "MicrophoneControl",
-                "Microphone mute is not available: the audio module %1 cannot be loaded (%2)")
-                .arg(file, QString(opened.error).replace(QLatin1Char('\n'), QLatin1String("; ")));
-    } else {
-        // dlsym hands back an object pointer; the module exports a function.
-        const auto create = reinterpret_cast<MicrophoneModule::CreateFunc>(
-            ::dlsym(opened.handle, MicrophoneModule::CreateSymbol));
-        if (MicrophoneControl *control = create ? create(MicrophoneModule::Version) : nullptr)
-            return std::unique_ptr<MicrophoneControl>(control);
-        reason = QCoreApplication::translate("MicrophoneControl",
-                                             "Microphone mute is not available: the audio module "
-                                             "%1 belongs to another version of this program")
-                     .arg(opened.path);
-    }
+    Plugin::ModuleFailure failure;
+    if (MicrophoneControl *control = Plugin::callModule<MicrophoneControl>(
+            candidates, MicrophoneModule::CreateSymbol, MicrophoneModule::Version, failure))
+        return std::unique_ptr<MicrophoneControl>(control);
     if (why)
-        *why = reason;
+        *why = failure.loaded
+                   ? QCoreApplication::translate("MicrophoneControl",
+                                                 "Microphone mute is not available: the audio "
+                                                 "module %1 belongs to another version of this "
+                                                 "program")
+                         .arg(failure.detail)
+                   : QCoreApplication::translate("MicrophoneControl",
+                                                 "Microphone mute is not available: the audio "
+                                                 "module %1 cannot be loaded (%2)")
+                         .arg(Plugin::fileName(QString::fromLatin1(MicrophoneModule::BaseName)),
+                              failure.detail);
     return nullptr;
 }
 

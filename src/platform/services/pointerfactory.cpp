@@ -11,8 +11,6 @@
 #include <QCoreApplication>
 #include <QStandardPaths>
 
-#include <dlfcn.h>
-
 namespace
 {
 
@@ -55,28 +53,20 @@ const char *missingSchemaReason(GSettingsDesktop desktop)
 const GSettingsModule::Functions *loadGSettingsModule(const QStringList &candidates,
                                                       PointerReason *why)
 {
-    // Every place is tried, so that the reason says where the module was looked for.
-    const Plugin::Opened opened = Plugin::open(candidates, false);
-    PointerReason reason;
-    if (!opened.handle) {
-        reason = {QT_TRANSLATE_NOOP("PointerSettings",
-                                    "The GSettings module cannot be loaded (%1); pointer settings "
-                                    "are left unchanged"),
-                  QString(opened.error).replace(QLatin1Char('\n'), QLatin1String("; "))};
-    } else {
-        // dlsym hands back an object pointer; the module exports a function.
-        const auto entry = reinterpret_cast<GSettingsModule::EntryFunc>(
-            ::dlsym(opened.handle, GSettingsModule::EntrySymbol));
-        if (const GSettingsModule::Functions *functions =
-                entry ? entry(GSettingsModule::Version) : nullptr)
-            return functions;
-        reason = {QT_TRANSLATE_NOOP("PointerSettings",
-                                    "The GSettings module %1 belongs to another version of this "
-                                    "program; pointer settings are left unchanged"),
-                  opened.path};
-    }
+    Plugin::ModuleFailure failure;
+    if (const GSettingsModule::Functions *functions =
+            Plugin::callModule<const GSettingsModule::Functions>(
+                candidates, GSettingsModule::EntrySymbol, GSettingsModule::Version, failure))
+        return functions;
     if (why)
-        *why = reason;
+        *why = {failure.loaded ? QT_TRANSLATE_NOOP("PointerSettings",
+                                                   "The GSettings module %1 belongs to another "
+                                                   "version of this program; pointer settings "
+                                                   "are left unchanged")
+                               : QT_TRANSLATE_NOOP("PointerSettings",
+                                                   "The GSettings module cannot be loaded (%1); "
+                                                   "pointer settings are left unchanged"),
+                failure.detail};
     return nullptr;
 }
 
