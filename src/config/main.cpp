@@ -10,6 +10,7 @@
 #include "shared/common/programdata.h"
 #include "shared/lang/uilanguage.h"
 #include "shared/session/profilesession.h"
+#include "ui/fontlistreader.h"
 #include "ui/messagedialog.h"
 #include "ui/skin.h"
 

@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QFile>
 #include <QFont>
-#include <QFontDatabase>
 #include <QPainter>
 #include <QResource>
 #include <QStyle>
@@ -55,16 +54,6 @@ const QPixmap &CachedPicture::at(QSize size, qreal dpr)
         m_pixels.deviceIndependentSize() != QSizeF(size))
         m_pixels = picture(m_name, size, dpr);
     return m_pixels;
-}
-
-// Every function of the font database may be called from any thread; the
-// window's first use of a font waits on the database's own lock until the
-// list is read.
-FontListReader::FontListReader() : m_thread([] { QFontDatabase::families(); }) {}
-
-FontListReader::~FontListReader()
-{
-    m_thread.join();
 }
 
 QIcon icon(const QString &name)

@@ -6,8 +6,6 @@
 #include <QPixmap>
 #include <QString>
 
-#include <thread>
-
 class QApplication;
 class QWidget;
 
@@ -38,22 +36,6 @@ public:
 private:
     QString m_name;
     QPixmap m_pixels;
-};
-
-// Reads the desktop's font list on a worker thread while the program sets
-// itself up, so the first text a window measures finds it read instead of
-// waiting for it. Needs the application object; waits for the thread when
-// it goes.
-class FontListReader
-{
-public:
-    FontListReader();
-    ~FontListReader();
-    FontListReader(const FontListReader &) = delete;
-    FontListReader &operator=(const FontListReader &) = delete;
-
-private:
-    std::thread m_thread;
 };
 
 } // namespace Skin
