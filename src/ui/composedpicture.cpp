@@ -65,6 +65,12 @@ QByteArray keptFile(const QByteArray &context, const QImage &beneath, const QIma
     return out;
 }
 
+qsizetype keptSize(const QByteArray &context, const QRect &pixels)
+{
+    return Magic.size() + qsizetype(sizeof(quint32)) + context.size() +
+           2 * qsizetype(pixels.width()) * 4 * pixels.height();
+}
+
 // Where the pixels made start in `kept`, when it holds `context` and the
 // pixels beneath equal those at `pixels` in `image`; -1 otherwise.
 qsizetype madeOffset(const QByteArray &kept, const QByteArray &context, const QImage &image,
@@ -73,7 +79,7 @@ qsizetype madeOffset(const QByteArray &kept, const QByteArray &context, const QI
     const qsizetype header = Magic.size() + qsizetype(sizeof(quint32));
     const qsizetype row = qsizetype(pixels.width()) * 4;
     const qsizetype plane = row * pixels.height();
-    if (kept.size() != header + context.size() + 2 * plane || !kept.startsWith(Magic))
+    if (kept.size() != keptSize(context, pixels) || !kept.startsWith(Magic))
         return -1;
     quint32 length = 0;
     std::memcpy(&length, kept.constData() + Magic.size(), sizeof length);
@@ -119,17 +125,19 @@ void ComposedPicture::draw(QPainter &painter, const QRect &rect)
 QByteArray ComposedPicture::context(const QPainter &painter, const QImage &image,
                                     const QRect &pixels) const
 {
-    QFile svg(m_svgPath);
-    if (!svg.open(QIODevice::ReadOnly))
-        return {};
+    if (m_svgDigest.isEmpty()) {
+        QFile svg(m_svgPath);
+        if (!svg.open(QIODevice::ReadOnly))
+            return {};
+        m_svgDigest = QCryptographicHash::hash(svg.readAll(), QCryptographicHash::Sha256).toHex();
+    }
     QCryptographicHash fonts(QCryptographicHash::Sha256);
     for (const QString &family : QFontDatabase::families())
         fonts.addData(
             QByteArrayView(reinterpret_cast<const char *>(family.utf16()), family.size() * 2));
     const QFont &font = painter.font();
     const QTransform transform = painter.deviceTransform();
-    return QByteArray("qt ") + qVersion() + " svg " +
-           QCryptographicHash::hash(svg.readAll(), QCryptographicHash::Sha256).toHex() + " fonts " +
+    return QByteArray("qt ") + qVersion() + " svg " + m_svgDigest + " fonts " +
            fonts.result().toHex() + " font " + font.toString().toUtf8() + " (" +
            font.families().join(QLatin1Char(',')).toUtf8() + ") hints " +
            QByteArray::number(int(painter.renderHints())) + " format " +
@@ -150,8 +158,11 @@ void ComposedPicture::paint(QPainter &painter, const QRect &rect, const QRegion 
         return;
     }
 
+    // Only a file of the very size is read.
     QFile file(m_cacheFile);
-    const QByteArray kept = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    const QByteArray kept =
+        file.open(QIODevice::ReadOnly) && file.size() == keptSize(context, pixels) ? file.readAll()
+                                                                                   : QByteArray();
     const qsizetype offset = madeOffset(kept, context, *image, pixels);
     if (offset >= 0) {
         // Device pixels one for one: undo the pixel ratio, then copy.

@@ -48,6 +48,7 @@ private:
 
     QString m_svgPath;
     QString m_cacheFile;
+    mutable QByteArray m_svgDigest;           // read on the first use
     std::unique_ptr<QSvgRenderer> m_renderer; // made on the first drawing
     bool m_copied = false;
 };
