@@ -14,7 +14,7 @@ packages=(
   qt6-translations-l10n
   # device, storage, audio, desktop
   libudev-dev libsqlite3-dev sqlite3 libpulse-dev
-  libx11-dev libxtst-dev libxi-dev libglib2.0-dev
+  libx11-dev libxtst-dev libxi-dev libglib2.0-dev libfontconfig-dev
   # tests
   libgtest-dev libgmock-dev xvfb xauth x11-xserver-utils pulseaudio pulseaudio-utils
   dbus-daemon python3 python3-jsonschema

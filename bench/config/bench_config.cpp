@@ -4,7 +4,10 @@
 // with qxcfg's time split into process start, setup, the window's
 // construction and its first paint.
 // Each run is a new process with private user folders; a stand-in monitor
-// answers so qxcfg starts nothing else.
+// answers so qxcfg starts nothing else. A private session bus stands in for
+// the desktop's: without one, every Qt program that makes a label on X11
+// spends some 15 ms having D-Bus try to start a bus for it (the
+// accessibility bridge asks for one), which no desktop user sees.
 #include "platform/ipc/windowmessenger.h"
 
 #include <QCoreApplication>
@@ -12,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -148,11 +152,34 @@ int main(int argc, char **argv)
     monitor.listen(QStringLiteral("TQXMonMain"), QStringLiteral("QX_MONITOR_EX"), {},
                    [](quint32, qint64, qint64) -> qint64 { return 0; });
 
+    QProcess bus;
+    bus.setProcessEnvironment(environment);
+    bus.start(QStringLiteral("dbus-daemon"),
+              {QStringLiteral("--session"), QStringLiteral("--nofork"),
+               QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
+    QByteArray busAddress;
+    while (bus.waitForReadyRead(5000) && !busAddress.contains('\n'))
+        busAddress += bus.readAllStandardOutput();
+    busAddress = busAddress.trimmed();
+    if (busAddress.isEmpty()) {
+        std::printf("(no private session bus: dbus-daemon did not start; D-Bus may try to "
+                    "start one in every run)\n");
+        environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    } else {
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                           QString::fromLocal8Bit(busAddress));
+    }
+
     std::printf("qxcfg cold start to first painted frame (%d runs each)\n", Runs);
     QProcessEnvironment offscreen = environment;
     offscreen.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     measure("offscreen", offscreen);
 
+    const auto endBus = qScopeGuard([&bus] {
+        bus.terminate();
+        if (!bus.waitForFinished(5000))
+            bus.kill();
+    });
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) {
         std::printf("  xcb        skipped: Xvfb is not installed\n");
         return 0;

@@ -19,6 +19,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTextStream>
 #include <QUrl>
 
@@ -94,21 +95,36 @@ int main(int argc, char **argv)
 {
     const qint64 startedNs = clockNs();
     StartupTrace::mark("main");
+    Skin::FontListReader fontList;
     QApplication app(argc, argv);
-    const Skin::FontListReader fontList;
+    const Skin::FontListReader::Reading fontListReading(fontList);
     StartupTrace::mark("application");
     QApplication::setApplicationName(QStringLiteral("qxcfg"));
     QApplication::setApplicationVersion(QStringLiteral(QX_VERSION));
 
     QCommandLineParser parser;
-    parser.addHelpOption();
-    parser.addVersionOption();
+    const QCommandLineOption helpOption = parser.addHelpOption();
+    const QCommandLineOption versionOption = parser.addVersionOption();
     const QCommandLineOption deviceOption(
         QStringLiteral("device"),
         QCoreApplication::translate("qxcfg", "Mouse backend: hid (default), sim or sim:SOCKET."),
         QStringLiteral("backend"));
     parser.addOption(deviceOption);
-    parser.process(app);
+    // Answered here rather than by the parser's own exit(), so the font
+    // reader's thread ends before the program does.
+    if (!parser.parse(QCoreApplication::arguments())) {
+        std::fprintf(stderr, "qxcfg: %s\n", qPrintable(parser.errorText()));
+        return 1;
+    }
+    if (parser.isSet(helpOption) || parser.isSet(QStringLiteral("help-all"))) {
+        std::fputs(qPrintable(parser.helpText()), stdout);
+        return 0;
+    }
+    if (parser.isSet(versionOption)) {
+        std::printf("%s %s\n", qPrintable(QCoreApplication::applicationName()),
+                    qPrintable(QCoreApplication::applicationVersion()));
+        return 0;
+    }
 
     ProgramStart start;
     TuiLanguage language(&app);
@@ -154,6 +170,10 @@ int main(int argc, char **argv)
     services.mainPage.hookLibrary = platform.hookLibrary;
     services.mainPage.pointerSettings = platform.pointerSettings;
     services.runningApplications = runningApplications(std::move(platform.focusWatcher));
+    if (const QString cache =
+            QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+        !cache.isEmpty())
+        services.mainPage.pictureCache = QDir(cache).filePath(QStringLiteral("vantor-mouse"));
     services.mainPage.pointerNotice =
         noticeTextLater(platformNotices, PlatformNotice::Topic::PointerSettings);
     services.hidFilter = config.hidFilter();

@@ -1,15 +1,18 @@
-// The desktop's font list, read early on a worker thread.
+// The desktop's fonts, read early on a worker thread.
 #pragma once
 
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace Skin
 {
 
-// Reads the desktop's font list on a worker thread while the program sets
-// itself up, so the first text a window measures finds it read instead of
-// waiting for it. Needs the application object; waits for the thread when
-// it goes.
+// Reads the desktop's fonts on a worker thread while the program sets itself
+// up, so the first text a window measures finds them read instead of waiting
+// for them. Made before the application object: the thread loads the font
+// configuration and the font cache at once (most of the work, and Qt only
+// finds it loaded), then reads Qt's font list while a Reading lives.
 class FontListReader
 {
 public:
@@ -18,7 +21,29 @@ public:
     FontListReader(const FontListReader &) = delete;
     FontListReader &operator=(const FontListReader &) = delete;
 
+    // Made right after the application object: the font list is read now,
+    // and the thread is waited for when this goes, before the application
+    // object does.
+    class Reading
+    {
+    public:
+        explicit Reading(FontListReader &reader);
+        ~Reading();
+        Reading(const Reading &) = delete;
+        Reading &operator=(const Reading &) = delete;
+
+    private:
+        FontListReader &m_reader;
+    };
+
 private:
+    enum class Go { Wait, Read, Stop };
+    void release(Go go);
+    void finish();
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    Go m_go = Go::Wait;
     std::thread m_thread;
 };
 

@@ -10,11 +10,13 @@
 #include "shared/records/assignment.h"
 #include "shared/records/catalogue.h"
 #include "shared/session/profilesession.h"
+#include "ui/composedpicture.h"
 #include "ui/skin.h"
 
 #include <QButtonGroup>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QDir>
 #include <QEasingCurve>
 #include <QEvent>
 #include <QFrame>
@@ -23,6 +25,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -48,25 +51,30 @@ QLabel *label(const char *role, QWidget *parent)
     return l;
 }
 
-// The mouse with its numbered buttons, stretched over the widget. Drawn
-// straight onto the page like a QSvgWidget, without the library that brings.
+// The mouse with its numbered buttons, stretched over the widget. Its pixels
+// are kept where the services say, so a later start copies them rather than
+// drawing the picture and its numbers again.
 class MousePicture : public QWidget
 {
 public:
-    explicit MousePicture(QWidget *parent)
-        : QWidget(parent), m_picture(Skin::imagePath(QStringLiteral("mousebuttons")), this)
+    MousePicture(QWidget *parent, const QString &cacheFolder)
+        : QWidget(parent),
+          m_picture(Skin::imagePath(QStringLiteral("mousebuttons")),
+                    cacheFolder.isEmpty()
+                        ? QString()
+                        : QDir(cacheFolder).filePath(QStringLiteral("mousebuttons.pixels")))
     {
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintEvent(QPaintEvent *event) override
     {
         QPainter painter(this);
-        m_picture.render(&painter);
+        m_picture.paint(painter, rect(), event->region());
     }
 
 private:
-    QSvgRenderer m_picture;
+    Skin::ComposedPicture m_picture;
 };
 
 // The double-click test: a picture larger than its 50 x 50 box that turns
@@ -135,7 +143,7 @@ MainPage::MainPage(const PageContext &context, QObject *parent)
     auto *layout = new QHBoxLayout(page);
     layout->setContentsMargins(10, 10, 10, 10);
     layout->setSpacing(8);
-    auto *picture = new MousePicture(page);
+    auto *picture = new MousePicture(page, m_context.mainPage.pictureCache);
     picture->setObjectName(QStringLiteral("ImageMouse"));
     picture->setFixedSize(180, 270);
     layout->addWidget(picture, 0, Qt::AlignVCenter);

@@ -33,6 +33,9 @@ struct MainPageServices {
     std::function<int(TMACROKEYINFOLIST &list, int &index, const QString &macroPath,
                       bool &needUpdate)>
         macroManager;
+    // Where the mouse picture keeps the pixels it drew, so the next start
+    // copies them; empty: it is drawn every time.
+    QString pictureCache;
 };
 
 struct PageContext {
