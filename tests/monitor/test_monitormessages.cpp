@@ -34,9 +34,9 @@ namespace
 using qxtest::waitUntil;
 
 // What a monitor needs besides its services: profiles in a registry and a
-// documents folder of its own, and no languages. Another program of the same
-// user shares both (environment()); no other test sees them, so every test
-// starts without profile files, also when several run in one process.
+// documents folder of its own (no test loads the files another test of the
+// process saved), and no languages. Another program of the same user shares
+// both through environment().
 struct MonitorParts {
     TDM::Environment environment() const
     {
