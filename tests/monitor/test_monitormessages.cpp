@@ -19,7 +19,6 @@
 #include "shared/session/applysequence.h"
 #include "shared/session/profilesession.h"
 #include "sim/siminprocessbackend.h"
-#include "testhome.h"
 #include "waituntil.h"
 
 #include <QCoreApplication>
@@ -34,22 +33,24 @@ namespace
 
 using qxtest::waitUntil;
 
-// What a monitor needs besides its services: profiles in a registry of its
-// own and no languages.
+// What a monitor needs besides its services: profiles in a registry and a
+// documents folder of its own (no test loads the files another test of the
+// process saved), and no languages. Another program of the same user shares
+// both through environment().
 struct MonitorParts {
-    static TDM::Environment environment()
+    TDM::Environment environment() const
     {
         TDM::Environment env;
         env.osDefaultLang = [] {
             return QStringLiteral("0409");
         };
-        env.documentsFolder = qxtest::processDocuments();
+        env.documentsFolder = dir.filePath(QStringLiteral("Documents"));
         return env;
     }
+    QTemporaryDir dir;
     FakeRegistryStore registry;
     ProfileSession session{registry, environment()};
     ProgramConfig config;
-    QTemporaryDir dir;
     TuiLanguage language{dir.filePath(QStringLiteral("none.local")), nullptr};
 };
 
@@ -148,7 +149,7 @@ TEST(MonitorArrivals, EachConnectionComparesTheMouseOnceAndSaysWhenItDiffers)
     // Applied by another program, then connected again: nothing to say.
     {
         MouseLink link(createInProcessSimBackend(mouse), QStringList());
-        ProfileSession other(parts.registry, MonitorParts::environment());
+        ProfileSession other(parts.registry, parts.environment());
         other.setMouse(&link);
         QuietHost host;
         ApplyState state;
@@ -171,9 +172,9 @@ std::optional<quint32> storedProfileId(FakeRegistryStore &registry)
 
 // Another program's session on the same store puts "Mute(Microphone)" on
 // button entry 2 and saves.
-void muteOnButton2(FakeRegistryStore &registry)
+void muteOnButton2(MonitorParts &parts)
 {
-    ProfileSession other(registry, MonitorParts::environment());
+    ProfileSession other(parts.registry, parts.environment());
     ASSERT_EQ(other.editCurrentProfile([](TMouseProfileInfo &profile) {
         profile.ConfigInfo.ButtonFuncInfo[2].FunctionIndex = RowMicrophoneMute;
         return SessionResult::Done;
@@ -187,7 +188,7 @@ TEST(MonitorProfiles, ADeviceEventActsOnWhatAnotherProgramSaved)
     MonitorController monitor(parts.session, parts.language, parts.config, {});
     ASSERT_NE(parts.session.currentProfile().ConfigInfo.ButtonFuncInfo[2].FunctionIndex,
               RowMicrophoneMute);
-    muteOnButton2(parts.registry);
+    muteOnButton2(parts);
 
     // No message came; the key press alone finds the set stale.
     std::vector<int> actions;
@@ -202,7 +203,7 @@ TEST(MonitorProfiles, TheReloadMessageReloadsAndStoresTheProfileId)
 {
     MonitorParts parts;
     MonitorController monitor(parts.session, parts.language, parts.config, {});
-    muteOnButton2(parts.registry);
+    muteOnButton2(parts);
 
     monitor.reloadProfiles(1);
     EXPECT_EQ(parts.session.currentProfile().ConfigInfo.ButtonFuncInfo[2].FunctionIndex,
@@ -223,7 +224,7 @@ TEST(MonitorProfiles, WhileAnotherProgramHoldsTheStoreTheMonitorKeepsServingAndC
     std::vector<qint64> dispatched;
     QObject::connect(&monitor, &MonitorController::actionDispatched,
                      [&](int, qint64 wParam) { dispatched.push_back(wParam); });
-    muteOnButton2(parts.registry);
+    muteOnButton2(parts);
     parts.registry.setHeldElsewhere(true);
 
     // Two profile toggles and a key press arrive while another program
@@ -308,7 +309,7 @@ TEST(MonitorMessages, AnotherUserIsTurnedAway)
         << listening.monitor.errorString().toStdString();
     MonitorParts &parts = listening.parts;
     const std::vector<qint64> &dispatched = listening.dispatched;
-    muteOnButton2(parts.registry); // a reload would take this in
+    muteOnButton2(parts); // a reload would take this in
     const std::optional<quint32> profileIdBefore = storedProfileId(parts.registry);
 
     using WindowMessageFrame::Kind;
