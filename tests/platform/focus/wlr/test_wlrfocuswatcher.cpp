@@ -1,5 +1,8 @@
-// The wlroots watcher against a real compositor (tests/support/swaysession.h).
-#include "platform/focus/wlr/wlrfocuswatcher.h"
+// The wlroots watcher, from its module as the programs load it, against a
+// real compositor (tests/support/swaysession.h).
+#include "platform/focus/focuswatcher.h"
+#include "platform/focus/wlrfocusmodule.h"
+#include "platform/services/adapterfactories.h"
 
 #include "swaysession.h"
 #include "waituntil.h"
@@ -9,10 +12,19 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cstdlib>
 
 namespace
 {
+
+constexpr const char *WlrFocusModuleFile = QX_BIN_DIR "/libqxwlrfocus.so";
+
+std::unique_ptr<FocusWatcher> createWlrFocusWatcher()
+{
+    return loadWlrFocusModule({QString::fromUtf8(WlrFocusModuleFile)});
+}
 
 QStringList idsOf(const QList<FocusedApplication> &applications)
 {
@@ -114,6 +126,7 @@ TEST(WlrFocusWatcher, StartSaysWhyWithoutACompositor)
     // The compositor's socket is not there: connecting fails with a reason.
     ::setenv("WAYLAND_DISPLAY", "qxtest-no-such-display", 1);
     const auto watcher = createWlrFocusWatcher();
+    EXPECT_EQ(watcher->name(), QStringLiteral("wlroots"));
     QString error;
     EXPECT_FALSE(watcher->start(&error));
     EXPECT_FALSE(error.isEmpty());
@@ -122,6 +135,24 @@ TEST(WlrFocusWatcher, StartSaysWhyWithoutACompositor)
     EXPECT_TRUE(error.contains(QStringLiteral("WAYLAND_DISPLAY"))) << error.toStdString();
     EXPECT_TRUE(watcher->current().isEmpty());
     EXPECT_TRUE(watcher->runningApplications().isEmpty());
+}
+
+TEST(WlrFocusModule, AnswersOnlyItsOwnVersion)
+{
+    void *handle = ::dlopen(WlrFocusModuleFile, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr) << ::dlerror();
+    const auto create =
+        reinterpret_cast<WlrFocusModule::CreateFunc>(::dlsym(handle, WlrFocusModule::CreateSymbol));
+    ASSERT_NE(create, nullptr);
+    std::unique_ptr<FocusWatcher> watcher(create(WlrFocusModule::Version));
+    ASSERT_NE(watcher, nullptr);
+    EXPECT_EQ(watcher->name(), QStringLiteral("wlroots"));
+    watcher.reset();
+    EXPECT_EQ(create(WlrFocusModule::Version - 1), nullptr);
+    EXPECT_EQ(create(WlrFocusModule::Version + 1), nullptr);
+    // The backend's own code stays inside the module.
+    EXPECT_EQ(::dlsym(handle, "_Z21createWlrFocusWatcherv"), nullptr);
+    ::dlclose(handle);
 }
 
 } // namespace
