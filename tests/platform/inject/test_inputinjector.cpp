@@ -6,14 +6,13 @@
 #include "platform/inject/xtestmodule.h"
 #include "platform/services/adapterfactories.h"
 
+#include "moduleentry.h"
 #include "unusablemodules.h"
 
 #include <gtest/gtest.h>
 
 #include <X11/XF86keysym.h>
 #include <X11/keysym.h>
-
-#include <dlfcn.h>
 
 #include <cstdlib>
 #include <optional>
@@ -266,54 +265,23 @@ TEST(XTestModule, AModuleThatCannotServeLeavesAnUnavailableX11InjectorThatSaysWh
 {
     const qxtest::UnusableModules unusable(QStringLiteral("libqxxtest.so"));
     ASSERT_TRUE(unusable.isValid());
-    const QString &missing = unusable.missing();
-    const QString &notALibrary = unusable.notALibrary();
-    const QString other = QStringLiteral(QX_OTHER_MODULES);
-    struct Case {
-        const char *what;
-        QStringList candidates;
-        QString reasonStart;
-        QStringList reasonNames; // every one must be in the reason
-    };
-    const QString cannotLoad = QStringLiteral("The XTest module cannot be loaded (");
-    const QString otherVersion = QStringLiteral("The XTest module ");
-    const Case cases[] = {
-        {"no file anywhere",
-         {missing, QStringLiteral("libqxxtest-absent.so")},
-         cannotLoad,
-         {missing, QStringLiteral("libqxxtest-absent.so")}},
-        {"a file that is no library", {notALibrary}, cannotLoad, {notALibrary}},
-        // Loads, but has no entry point of ours.
-        {"a library of something else",
-         {QStringLiteral("libm.so.6")},
-         otherVersion,
-         {QStringLiteral("libm.so.6"), QStringLiteral("another version")}},
-        {"a module of another version",
-         {missing, other},
-         otherVersion,
-         {other, QStringLiteral("another version")}},
-    };
-    for (const Case &c : cases) {
+    const qxtest::ModuleReasonTexts texts = {QStringLiteral("The XTest module cannot be loaded ("),
+                                             QStringLiteral("The XTest module "),
+                                             QStringLiteral("; macros cannot be played")};
+    for (const qxtest::UnusableModule &c : unusable.cases(QStringLiteral(QX_OTHER_MODULES))) {
         SCOPED_TRACE(c.what);
         const auto injector = loadXTestModule(c.candidates);
         ASSERT_TRUE(injector);
         EXPECT_EQ(injector->name(), QStringLiteral("x11"));
         expectEveryCallFails(*injector);
-        const QString reason = injector->unavailableReason();
-        EXPECT_TRUE(reason.startsWith(c.reasonStart)) << reason.toStdString();
-        EXPECT_TRUE(reason.endsWith(QStringLiteral("; macros cannot be played")))
-            << reason.toStdString();
-        for (const QString &name : c.reasonNames)
-            EXPECT_TRUE(reason.contains(name))
-                << name.toStdString() << " / " << reason.toStdString();
-        EXPECT_FALSE(reason.contains(QLatin1Char('\n')));
+        qxtest::expectModuleReason(injector->unavailableReason(), c, texts);
     }
 
     // The first candidate that loads serves: the real injector, which only
     // finds on first use that no server listens on its display.
     EnvironmentGuard env;
     env.set("DISPLAY", ":64999");
-    const auto injector = loadXTestModule({missing, QString::fromUtf8(XTestModuleFile)});
+    const auto injector = loadXTestModule({unusable.missing(), QString::fromUtf8(XTestModuleFile)});
     expectEveryCallFails(*injector);
     EXPECT_TRUE(injector->unavailableReason().contains(QStringLiteral(":64999")))
         << injector->unavailableReason().toStdString();
@@ -321,20 +289,9 @@ TEST(XTestModule, AModuleThatCannotServeLeavesAnUnavailableX11InjectorThatSaysWh
 
 TEST(XTestModule, AnswersOnlyItsOwnVersion)
 {
-    void *handle = ::dlopen(XTestModuleFile, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(handle, nullptr) << ::dlerror();
-    const auto create =
-        reinterpret_cast<XTestModule::CreateFunc>(::dlsym(handle, XTestModule::CreateSymbol));
-    ASSERT_NE(create, nullptr);
-    std::unique_ptr<InputInjector> injector(create(XTestModule::Version));
-    ASSERT_NE(injector, nullptr);
-    EXPECT_EQ(injector->name(), QStringLiteral("x11"));
-    injector.reset();
-    EXPECT_EQ(create(XTestModule::Version - 1), nullptr);
-    EXPECT_EQ(create(XTestModule::Version + 1), nullptr);
-    // The backend's own code stays inside the module.
-    EXPECT_EQ(::dlsym(handle, "_Z22createX11InputInjectorv"), nullptr);
-    ::dlclose(handle);
+    qxtest::expectModuleAnswersOnlyItsVersion<InputInjector>(
+        XTestModuleFile, XTestModule::CreateSymbol, XTestModule::Version,
+        "_Z22createX11InputInjectorv", QStringLiteral("x11"));
 }
 
 TEST(UinputInjector, ANodeThatCannotServeMakesItUnavailableWithTheReason)

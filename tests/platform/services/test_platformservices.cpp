@@ -143,47 +143,18 @@ TEST(PlatformServices, AWlrFocusModuleThatCannotServeLeavesAWatcherThatSaysWhy)
 {
     const qxtest::UnusableModules unusable(QStringLiteral("libqxwlrfocus.so"));
     ASSERT_TRUE(unusable.isValid());
-    const QString &missing = unusable.missing();
-    const QString &notALibrary = unusable.notALibrary();
-    const QString other = QStringLiteral(QX_OTHER_MODULES);
-    struct Case {
-        const char *what;
-        QStringList candidates;
-        QString reasonStart;
-        QStringList reasonNames; // every one must be in the reason
-    };
-    const QString cannotLoad = QStringLiteral("The wlroots focus module cannot be loaded (");
-    const QString otherVersion = QStringLiteral("The wlroots focus module ");
-    const Case cases[] = {
-        {"no file anywhere",
-         {missing, QStringLiteral("libqxwlrfocus-absent.so")},
-         cannotLoad,
-         {missing, QStringLiteral("libqxwlrfocus-absent.so")}},
-        {"a file that is no library", {notALibrary}, cannotLoad, {notALibrary}},
-        // Loads, but has no entry point of ours.
-        {"a library of something else",
-         {QStringLiteral("libm.so.6")},
-         otherVersion,
-         {QStringLiteral("libm.so.6"), QStringLiteral("another version")}},
-        {"a module of another version",
-         {missing, other},
-         otherVersion,
-         {other, QStringLiteral("another version")}},
-    };
-    for (const Case &c : cases) {
+    const qxtest::ModuleReasonTexts texts = {
+        QStringLiteral("The wlroots focus module cannot be loaded ("),
+        QStringLiteral("The wlroots focus module "),
+        QStringLiteral("; the focused application cannot be followed")};
+    for (const qxtest::UnusableModule &c : unusable.cases(QStringLiteral(QX_OTHER_MODULES))) {
         SCOPED_TRACE(c.what);
         const auto watcher = loadWlrFocusModule(c.candidates);
         ASSERT_NE(watcher, nullptr);
         EXPECT_EQ(watcher->name(), QStringLiteral("none"));
         QString reason;
         EXPECT_FALSE(watcher->start(&reason));
-        EXPECT_TRUE(reason.startsWith(c.reasonStart)) << reason.toStdString();
-        EXPECT_TRUE(reason.endsWith(QStringLiteral("; the focused application cannot be followed")))
-            << reason.toStdString();
-        for (const QString &name : c.reasonNames)
-            EXPECT_TRUE(reason.contains(name))
-                << name.toStdString() << " / " << reason.toStdString();
-        EXPECT_FALSE(reason.contains(QLatin1Char('\n')));
+        qxtest::expectModuleReason(reason, c, texts);
         EXPECT_TRUE(watcher->current().isEmpty());
         EXPECT_TRUE(watcher->runningApplications().isEmpty());
     }

@@ -4,6 +4,7 @@
 #include "platform/focus/wlrfocusmodule.h"
 #include "platform/services/adapterfactories.h"
 
+#include "moduleentry.h"
 #include "swaysession.h"
 #include "waituntil.h"
 
@@ -11,8 +12,6 @@
 #include <QProcess>
 
 #include <gtest/gtest.h>
-
-#include <dlfcn.h>
 
 #include <cstdlib>
 
@@ -139,20 +138,9 @@ TEST(WlrFocusWatcher, StartSaysWhyWithoutACompositor)
 
 TEST(WlrFocusModule, AnswersOnlyItsOwnVersion)
 {
-    void *handle = ::dlopen(WlrFocusModuleFile, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(handle, nullptr) << ::dlerror();
-    const auto create =
-        reinterpret_cast<WlrFocusModule::CreateFunc>(::dlsym(handle, WlrFocusModule::CreateSymbol));
-    ASSERT_NE(create, nullptr);
-    std::unique_ptr<FocusWatcher> watcher(create(WlrFocusModule::Version));
-    ASSERT_NE(watcher, nullptr);
-    EXPECT_EQ(watcher->name(), QStringLiteral("wlroots"));
-    watcher.reset();
-    EXPECT_EQ(create(WlrFocusModule::Version - 1), nullptr);
-    EXPECT_EQ(create(WlrFocusModule::Version + 1), nullptr);
-    // The backend's own code stays inside the module.
-    EXPECT_EQ(::dlsym(handle, "_Z21createWlrFocusWatcherv"), nullptr);
-    ::dlclose(handle);
+    qxtest::expectModuleAnswersOnlyItsVersion<FocusWatcher>(
+        WlrFocusModuleFile, WlrFocusModule::CreateSymbol, WlrFocusModule::Version,
+        "_Z21createWlrFocusWatcherv", QStringLiteral("wlroots"));
 }
 
 } // namespace
