@@ -134,12 +134,22 @@ else
   fail "one GSettings module, in lib*/vantor-mouse (found: ${gsettings[*]:-none})"
 fi
 modules+=("${gsettings[@]}")
-# GIO comes with the GSettings module only.
-for program in "${programs[@]}"; do
-  if ldd "$root/bin/$program" >"$work/ldd.txt" 2>&1 && ! grep -q 'libgio-2\.0' "$work/ldd.txt"; then
-    pass "$program does not link GIO"
+for module in libqxxtest.so libqxwlrfocus.so; do
+  mapfile -t found < <(cd "$root" && find . -name "$module" | sed 's|^\./||')
+  if [ "${#found[@]}" = 1 ] && [[ "${found[0]}" == lib*/vantor-mouse/"$module" ]]; then
+    pass "$module lies in the private library folder ${found[0]%/*}"
   else
-    fail "$program does not link GIO" "$work/ldd.txt"
+    fail "one $module, in lib*/vantor-mouse (found: ${found[*]:-none})"
+  fi
+  modules+=("${found[@]}")
+done
+# GIO, libXtst and libwayland-client come with their modules only.
+for program in "${programs[@]}"; do
+  if ldd "$root/bin/$program" >"$work/ldd.txt" 2>&1 &&
+    ! grep -Eq 'libgio-2\.0|libXtst|libwayland-client' "$work/ldd.txt"; then
+    pass "$program does not link GIO, libXtst or libwayland-client"
+  else
+    fail "$program does not link GIO, libXtst or libwayland-client" "$work/ldd.txt"
   fi
 done
 # Installed programs carry no run path (the build tree's is removed on install).

@@ -64,6 +64,7 @@ fi
 arch="$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-multiarch)"
 for path in usr/bin/{qxcfg,qxmon,qxctl,qxmouse-sim} "usr/lib/$arch/vantor-mouse/libuiHook.so" \
   "usr/lib/$arch/vantor-mouse/libqxpulse.so" "usr/lib/$arch/vantor-mouse/libqxgsettings.so" \
+  "usr/lib/$arch/vantor-mouse/libqxxtest.so" "usr/lib/$arch/vantor-mouse/libqxwlrfocus.so" \
   usr/share/vantor-mouse/{config.ini,ui.local,manuals/manual-en.html} \
   usr/lib/udev/rules.d/60-vantor-mouse.rules usr/lib/udev/rules.d/61-vantor-mouse-uinput.rules \
   etc/xdg/autostart/qxmon.desktop \

@@ -3,7 +3,9 @@
 // the microphone module, which only the monitor asks for; the window and the
 // command line start without them. GIO comes with the GSettings module, which
 // only the window loads, and only on a desktop that keeps its pointer
-// settings in GSettings.
+// settings in GSettings. libXtst comes with the XTest module, which the
+// window never asks for; libwayland-client and libffi with the wlroots focus
+// module, which it loads only in a wlroots session.
 #include "platform/ipc/windowmessenger.h"
 #include "waituntil.h"
 
@@ -25,6 +27,11 @@ const QString AudioModule = QStringLiteral("libqxpulse.so");
 const QString AudioLibrary = QStringLiteral("libpulse.so.0");
 const QString GSettingsModule = QStringLiteral("libqxgsettings.so");
 const QString GioLibrary = QStringLiteral("libgio-2.0.so.0");
+const QString XTestModule = QStringLiteral("libqxxtest.so");
+const QString XTestLibrary = QStringLiteral("libXtst.so.6");
+const QString WlrFocusModule = QStringLiteral("libqxwlrfocus.so");
+const QString WaylandLibrary = QStringLiteral("libwayland-client.so.0");
+const QString FfiLibrary = QStringLiteral("libffi.so.8");
 
 class ProgramLibraries : public ::testing::Test
 {
@@ -85,7 +92,7 @@ protected:
     qint64 m_pid = 0;
 };
 
-TEST_F(ProgramLibraries, WindowAndCommandLineStartWithoutTheAudioLibrariesOrGio)
+TEST_F(ProgramLibraries, WindowAndCommandLineStartWithoutTheModulesTheyDoNotNeed)
 {
     standInForMonitor();
     struct Case {
@@ -110,26 +117,47 @@ TEST_F(ProgramLibraries, WindowAndCommandLineStartWithoutTheAudioLibrariesOrGio)
         EXPECT_TRUE(names.contains(c.loadedAtTheEnd)) << "the loader's log was not read";
         EXPECT_FALSE(names.contains(AudioLibrary));
         EXPECT_FALSE(names.contains(AudioModule));
-        EXPECT_FALSE(names.contains(GSettingsModule));
-        EXPECT_FALSE(names.contains(GioLibrary));
+        for (const QString &unneeded : {GSettingsModule, GioLibrary, XTestModule, XTestLibrary,
+                                        WlrFocusModule, WaylandLibrary, FfiLibrary})
+            EXPECT_FALSE(names.contains(unneeded)) << unneeded.toStdString();
     }
 }
 
-TEST_F(ProgramLibraries, WindowOnGnomeLoadsTheGSettingsModuleFromItsFolder)
+TEST_F(ProgramLibraries, WindowLoadsAModuleFromItsFolderWhenTheSessionAsksForIt)
 {
     standInForMonitor();
-    // The memory backend keeps any write away from a real dconf database.
-    start(QStringLiteral("qxcfg"), {},
-          {QStringLiteral("QXCFG_QUIT_AFTER_FIRST_FRAME=1"),
-           QStringLiteral("XDG_CURRENT_DESKTOP=GNOME"), QStringLiteral("QXMOUSE_POINTER="),
-           QStringLiteral("GSETTINGS_BACKEND=memory")});
-    ASSERT_TRUE(m_process.waitForFinished(60000));
-    EXPECT_EQ(m_process.exitCode(), 0);
-    const QSet<QString> names = loaded();
-    EXPECT_TRUE(names.contains(GSettingsModule))
-        << QStringList(names.values()).join(QLatin1Char(' ')).toStdString();
-    EXPECT_TRUE(names.contains(GioLibrary));
-    EXPECT_FALSE(names.contains(AudioModule));
+    struct Case {
+        const char *what;
+        QStringList environment;
+        QString module;
+        QString library; // one the module brings
+    };
+    const Case cases[] = {
+        // The memory backend keeps any write away from a real dconf database.
+        {"GNOME",
+         {QStringLiteral("XDG_CURRENT_DESKTOP=GNOME"), QStringLiteral("QXMOUSE_POINTER="),
+          QStringLiteral("GSETTINGS_BACKEND=memory")},
+         GSettingsModule,
+         GioLibrary},
+        // No compositor is needed: the window starts its watcher only when it
+        // first lists the running applications.
+        {"a wlroots focus watcher",
+         {QStringLiteral("XDG_CURRENT_DESKTOP="), QStringLiteral("QXMOUSE_FOCUS=wlr")},
+         WlrFocusModule,
+         WaylandLibrary},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        start(QStringLiteral("qxcfg"), {},
+              QStringList{QStringLiteral("QXCFG_QUIT_AFTER_FIRST_FRAME=1")} + c.environment);
+        ASSERT_TRUE(m_process.waitForFinished(60000));
+        EXPECT_EQ(m_process.exitCode(), 0);
+        const QSet<QString> names = loaded();
+        EXPECT_TRUE(names.contains(c.module))
+            << QStringList(names.values()).join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(names.contains(c.library));
+        EXPECT_FALSE(names.contains(AudioModule));
+    }
 }
 
 TEST_F(ProgramLibraries, MonitorLoadsTheAudioModuleFromItsFolder)

@@ -70,6 +70,13 @@ std::unique_ptr<MicrophoneControl> loadMicrophoneModule(const QStringList &candi
 // isAvailable() and unavailableReason().
 std::unique_ptr<InputInjector> createInputInjector(QString *why);
 
+// The XTest injector from the first of candidates (module files) that loads
+// (createInputInjector takes it from Plugin::searchPaths, and only when it
+// chooses XTest). Never null: when none loads or the one that did belongs to
+// another version, an unavailable "x11" injector whose reason (translated)
+// names the loader's reasons or the module.
+std::unique_ptr<InputInjector> loadXTestModule(const QStringList &candidates);
+
 // The one place where the backend of this desktop is chosen. Null when this
 // desktop's pointer settings cannot be changed; *why (if given) then holds the
 // explanation to show the user once. Callers skip the pointer settings in that
@@ -93,3 +100,10 @@ const GSettingsModule::Functions *loadGSettingsModule(const QStringList &candida
 // QXMOUSE_FOCUS = x11 or none overrides the choice (tests, a desktop that
 // misreports itself). Where no watcher works, start() fails with the reason.
 std::unique_ptr<FocusWatcher> createFocusWatcher(const QString &kwinScript = {});
+
+// The wlroots watcher from the first of candidates (module files) that loads
+// (createFocusWatcher takes it from Plugin::searchPaths, and only when it
+// chooses wlroots). Never null: when none loads or the one that did belongs
+// to another version, a watcher whose start() fails with the reason, naming
+// the loader's reasons or the module.
+std::unique_ptr<FocusWatcher> loadWlrFocusModule(const QStringList &candidates);

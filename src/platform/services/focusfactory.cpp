@@ -1,8 +1,9 @@
 #include "platform/focus/focuswatcher.h"
 #include "platform/focus/gnome/gnomefocuswatcher.h"
 #include "platform/focus/kwin/kwinfocuswatcher.h"
-#include "platform/focus/wlr/wlrfocuswatcher.h"
+#include "platform/focus/wlrfocusmodule.h"
 #include "platform/focus/x11/x11focuswatcher.h"
+#include "platform/plugin/pluginfiles.h"
 #include "platform/services/adapterfactories.h"
 
 #include <QCoreApplication>
@@ -45,6 +46,12 @@ bool desktopIs(const char *name)
     return desktops.contains(QLatin1String(name), Qt::CaseInsensitive);
 }
 
+std::unique_ptr<FocusWatcher> createWlr()
+{
+    return loadWlrFocusModule(
+        Plugin::searchPaths(Plugin::fileName(QString::fromLatin1(WlrFocusModule::BaseName))));
+}
+
 std::unique_ptr<FocusWatcher> createKWin(const QString &script)
 {
     if (script.isEmpty())
@@ -63,7 +70,7 @@ std::unique_ptr<FocusWatcher> createWaylandFocusWatcher(const QString &kwinScrip
         return createKWin(kwinScript);
     if (desktopIs("GNOME"))
         return createGnomeFocusWatcher();
-    return createWlrFocusWatcher();
+    return createWlr();
 }
 
 bool isWaylandSession()
@@ -74,6 +81,23 @@ bool isWaylandSession()
 
 } // namespace
 
+std::unique_ptr<FocusWatcher> loadWlrFocusModule(const QStringList &candidates)
+{
+    Plugin::ModuleFailure failure;
+    if (FocusWatcher *watcher = Plugin::callModule<FocusWatcher>(
+            candidates, WlrFocusModule::CreateSymbol, WlrFocusModule::Version, failure))
+        return std::unique_ptr<FocusWatcher>(watcher);
+    return std::make_unique<UnavailableFocusWatcher>(
+        failure.loaded
+            ? QT_TRANSLATE_NOOP("FocusWatcher", "The wlroots focus module %1 belongs to another "
+                                                "version of this program; the focused application "
+                                                "cannot be followed")
+            : QT_TRANSLATE_NOOP("FocusWatcher",
+                                "The wlroots focus module cannot be loaded (%1); the "
+                                "focused application cannot be followed"),
+        failure.detail);
+}
+
 std::unique_ptr<FocusWatcher> createFocusWatcher(const QString &kwinScript)
 {
     const QString choice = qEnvironmentVariable("QXMOUSE_FOCUS");
@@ -83,7 +107,7 @@ std::unique_ptr<FocusWatcher> createFocusWatcher(const QString &kwinScript)
     if (choice == QLatin1String("x11"))
         return createX11FocusWatcher();
     if (choice == QLatin1String("wlr"))
-        return createWlrFocusWatcher();
+        return createWlr();
     if (choice == QLatin1String("kwin"))
         return createKWin(kwinScript);
     if (choice == QLatin1String("gnome"))

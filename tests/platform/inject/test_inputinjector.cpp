@@ -1,9 +1,13 @@
-// The virtual-key to keysym table, the choice of backend by session and the
-// uinput backend where it cannot work.
+// The virtual-key to keysym table, the choice of backend by session, the XTest
+// module and the uinput backend where they cannot work.
 #include "platform/inject/inputinjector.h"
 #include "platform/inject/uinput/uinputinjector.h"
 #include "platform/inject/x11/x11keymap.h"
+#include "platform/inject/xtestmodule.h"
 #include "platform/services/adapterfactories.h"
+
+#include "moduleentry.h"
+#include "unusablemodules.h"
 
 #include <gtest/gtest.h>
 
@@ -253,6 +257,41 @@ TEST(InputInjectorFactory, AnXDisplayThatCannotBeOpenedMakesTheX11InjectorUnavai
     EXPECT_TRUE(why.isEmpty());
     expectEveryCallFails(*injector);
     EXPECT_TRUE(injector->unavailableReason().contains(QStringLiteral(":64999")));
+}
+
+constexpr const char *XTestModuleFile = QX_BIN_DIR "/libqxxtest.so";
+
+TEST(XTestModule, AModuleThatCannotServeLeavesAnUnavailableX11InjectorThatSaysWhy)
+{
+    const qxtest::UnusableModules unusable(QStringLiteral("libqxxtest.so"));
+    ASSERT_TRUE(unusable.isValid());
+    const qxtest::ModuleReasonTexts texts = {QStringLiteral("The XTest module cannot be loaded ("),
+                                             QStringLiteral("The XTest module "),
+                                             QStringLiteral("; macros cannot be played")};
+    for (const qxtest::UnusableModule &c : unusable.cases(QStringLiteral(QX_OTHER_MODULES))) {
+        SCOPED_TRACE(c.what);
+        const auto injector = loadXTestModule(c.candidates);
+        ASSERT_TRUE(injector);
+        EXPECT_EQ(injector->name(), QStringLiteral("x11"));
+        expectEveryCallFails(*injector);
+        qxtest::expectModuleReason(injector->unavailableReason(), c, texts);
+    }
+
+    // The first candidate that loads serves: the real injector, which only
+    // finds on first use that no server listens on its display.
+    EnvironmentGuard env;
+    env.set("DISPLAY", ":64999");
+    const auto injector = loadXTestModule({unusable.missing(), QString::fromUtf8(XTestModuleFile)});
+    expectEveryCallFails(*injector);
+    EXPECT_TRUE(injector->unavailableReason().contains(QStringLiteral(":64999")))
+        << injector->unavailableReason().toStdString();
+}
+
+TEST(XTestModule, AnswersOnlyItsOwnVersion)
+{
+    qxtest::expectModuleAnswersOnlyItsVersion<InputInjector>(
+        XTestModuleFile, XTestModule::CreateSymbol, XTestModule::Version,
+        "_Z22createX11InputInjectorv", QStringLiteral("x11"));
 }
 
 TEST(UinputInjector, ANodeThatCannotServeMakesItUnavailableWithTheReason)

@@ -46,48 +46,19 @@ TEST(PointerSettings, AGSettingsModuleThatCannotServeIsExplained)
 {
     const qxtest::UnusableModules unusable(QStringLiteral("libqxgsettings.so"));
     ASSERT_TRUE(unusable.isValid());
-    const QString &missing = unusable.missing();
-    const QString &notALibrary = unusable.notALibrary();
-    const QString other = QStringLiteral(QX_OTHER_GSETTINGS_MODULE);
-    struct Case {
-        const char *what;
-        QStringList candidates;
-        QString reasonStart;
-        QStringList reasonNames; // every one must be in the reason
-    };
-    const QString cannotLoad = QStringLiteral("The GSettings module cannot be loaded (");
-    const QString otherVersion = QStringLiteral("The GSettings module ");
-    const Case cases[] = {
-        {"no file anywhere",
-         {missing, QStringLiteral("libqxgsettings-absent.so")},
-         cannotLoad,
-         {missing, QStringLiteral("libqxgsettings-absent.so")}},
-        {"a file that is no library", {notALibrary}, cannotLoad, {notALibrary}},
-        // Loads, but has no entry point of ours.
-        {"a library of something else",
-         {QStringLiteral("libm.so.6")},
-         otherVersion,
-         {QStringLiteral("libm.so.6"), QStringLiteral("another version")}},
-        {"a module of another version",
-         {missing, other},
-         otherVersion,
-         {other, QStringLiteral("another version")}},
-    };
+    const qxtest::ModuleReasonTexts texts = {
+        QStringLiteral("The GSettings module cannot be loaded ("),
+        QStringLiteral("The GSettings module "),
+        QStringLiteral("; pointer settings are left unchanged")};
     ::unsetenv("XDG_CURRENT_DESKTOP");
     for (const char *desktop : {"gnome", "cinnamon", "mate"}) {
         ::setenv("QXMOUSE_POINTER", desktop, 1);
-        for (const Case &c : cases) {
+        for (const qxtest::UnusableModule &c :
+             unusable.cases(QStringLiteral(QX_OTHER_GSETTINGS_MODULE))) {
             SCOPED_TRACE(std::string(desktop) + ": " + c.what);
             PointerReason why;
             EXPECT_EQ(createPointerSettingsAdapter(c.candidates, &why), nullptr);
-            const QString reason = why.text();
-            EXPECT_TRUE(reason.startsWith(c.reasonStart)) << reason.toStdString();
-            EXPECT_TRUE(reason.endsWith(QStringLiteral("; pointer settings are left unchanged")))
-                << reason.toStdString();
-            for (const QString &name : c.reasonNames)
-                EXPECT_TRUE(reason.contains(name))
-                    << name.toStdString() << " / " << reason.toStdString();
-            EXPECT_FALSE(reason.contains(QLatin1Char('\n')));
+            qxtest::expectModuleReason(why.text(), c, texts);
         }
     }
 
@@ -95,7 +66,7 @@ TEST(PointerSettings, AGSettingsModuleThatCannotServeIsExplained)
     ::unsetenv("QXMOUSE_POINTER");
     ::setenv("XDG_CURRENT_DESKTOP", "KDE", 1);
     PointerReason why;
-    const auto kde = createPointerSettingsAdapter({missing}, &why);
+    const auto kde = createPointerSettingsAdapter({unusable.missing()}, &why);
     ::unsetenv("XDG_CURRENT_DESKTOP");
     ASSERT_NE(kde, nullptr) << why.text().toStdString();
     EXPECT_EQ(kde->name(), QStringLiteral("kde"));

@@ -7,6 +7,8 @@
 #include "platform/services/adapterfactories.h"
 #include "platform/services/platformservices.h"
 
+#include "unusablemodules.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -135,6 +137,27 @@ TEST(PlatformServices, TheFocusWatcherFollowsTheSessionOrItsOverride)
          {"DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "XDG_CURRENT_DESKTOP"})
         qunsetenv(name);
     qputenv("QXMOUSE_FOCUS", "none");
+}
+
+TEST(PlatformServices, AWlrFocusModuleThatCannotServeLeavesAWatcherThatSaysWhy)
+{
+    const qxtest::UnusableModules unusable(QStringLiteral("libqxwlrfocus.so"));
+    ASSERT_TRUE(unusable.isValid());
+    const qxtest::ModuleReasonTexts texts = {
+        QStringLiteral("The wlroots focus module cannot be loaded ("),
+        QStringLiteral("The wlroots focus module "),
+        QStringLiteral("; the focused application cannot be followed")};
+    for (const qxtest::UnusableModule &c : unusable.cases(QStringLiteral(QX_OTHER_MODULES))) {
+        SCOPED_TRACE(c.what);
+        const auto watcher = loadWlrFocusModule(c.candidates);
+        ASSERT_NE(watcher, nullptr);
+        EXPECT_EQ(watcher->name(), QStringLiteral("none"));
+        QString reason;
+        EXPECT_FALSE(watcher->start(&reason));
+        qxtest::expectModuleReason(reason, c, texts);
+        EXPECT_TRUE(watcher->current().isEmpty());
+        EXPECT_TRUE(watcher->runningApplications().isEmpty());
+    }
 }
 
 } // namespace

@@ -1,6 +1,10 @@
-// The wlroots watcher against a real compositor (tests/support/swaysession.h).
-#include "platform/focus/wlr/wlrfocuswatcher.h"
+// The wlroots watcher, from its module as the programs load it, against a
+// real compositor (tests/support/swaysession.h).
+#include "platform/focus/focuswatcher.h"
+#include "platform/focus/wlrfocusmodule.h"
+#include "platform/services/adapterfactories.h"
 
+#include "moduleentry.h"
 #include "swaysession.h"
 #include "waituntil.h"
 
@@ -13,6 +17,13 @@
 
 namespace
 {
+
+constexpr const char *WlrFocusModuleFile = QX_BIN_DIR "/libqxwlrfocus.so";
+
+std::unique_ptr<FocusWatcher> createWlrFocusWatcher()
+{
+    return loadWlrFocusModule({QString::fromUtf8(WlrFocusModuleFile)});
+}
 
 QStringList idsOf(const QList<FocusedApplication> &applications)
 {
@@ -114,6 +125,7 @@ TEST(WlrFocusWatcher, StartSaysWhyWithoutACompositor)
     // The compositor's socket is not there: connecting fails with a reason.
     ::setenv("WAYLAND_DISPLAY", "qxtest-no-such-display", 1);
     const auto watcher = createWlrFocusWatcher();
+    EXPECT_EQ(watcher->name(), QStringLiteral("wlroots"));
     QString error;
     EXPECT_FALSE(watcher->start(&error));
     EXPECT_FALSE(error.isEmpty());
@@ -122,6 +134,13 @@ TEST(WlrFocusWatcher, StartSaysWhyWithoutACompositor)
     EXPECT_TRUE(error.contains(QStringLiteral("WAYLAND_DISPLAY"))) << error.toStdString();
     EXPECT_TRUE(watcher->current().isEmpty());
     EXPECT_TRUE(watcher->runningApplications().isEmpty());
+}
+
+TEST(WlrFocusModule, AnswersOnlyItsOwnVersion)
+{
+    qxtest::expectModuleAnswersOnlyItsVersion<FocusWatcher>(
+        WlrFocusModuleFile, WlrFocusModule::CreateSymbol, WlrFocusModule::Version,
+        "_Z21createWlrFocusWatcherv", QStringLiteral("wlroots"));
 }
 
 } // namespace
