@@ -158,11 +158,17 @@ void ComposedPicture::paint(QPainter &painter, const QRect &rect, const QRegion 
         return;
     }
 
-    // Only a file of the very size is read.
+    // Only a file of the very size is looked at, mapped rather than read:
+    // its pages come straight from the file cache. The file is only ever
+    // replaced, never rewritten in place, so the mapping stays whole.
     QFile file(m_cacheFile);
+    const qsizetype size = keptSize(context, pixels);
+    const uchar *mapped = file.open(QIODevice::ReadOnly) && file.size() == size
+                              ? file.map(0, size, QFileDevice::MapPrivateOption)
+                              : nullptr;
     const QByteArray kept =
-        file.open(QIODevice::ReadOnly) && file.size() == keptSize(context, pixels) ? file.readAll()
-                                                                                   : QByteArray();
+        mapped ? QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), size)
+               : QByteArray();
     const qsizetype offset = madeOffset(kept, context, *image, pixels);
     if (offset >= 0) {
         // Device pixels one for one: undo the pixel ratio, then copy.
