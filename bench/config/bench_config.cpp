@@ -98,26 +98,31 @@ void measure(const char *platform, QProcessEnvironment environment)
         {Bin + QStringLiteral("/bench_bare_window"), {}, "bare Qt window"},
         {Bin + QStringLiteral("/bench_bare_window"), {QStringLiteral("--text")}, "bare + 1 text"},
     };
-    double medians[3] = {0, 0, 0};
-    for (int p = 0; p < 3; ++p) {
-        // Warm the file cache once.
-        startToFirstFrame(programs[p].path, programs[p].arguments, environment);
-        std::vector<double> samples;
-        std::vector<double> parts[4];
-        for (int i = 0; i < Runs; ++i) {
+    // The three take turns, run by run, so that the machine's drift from
+    // one minute to the next weighs on all of them alike and the ratios stay
+    // comparable.
+    for (const auto &program : programs)
+        startToFirstFrame(program.path, program.arguments, environment); // warm the file cache
+    std::vector<double> samples[3];
+    std::vector<double> parts[4];
+    for (int i = 0; i < Runs; ++i) {
+        for (int p = 0; p < 3; ++p) {
             const Start start =
                 startToFirstFrame(programs[p].path, programs[p].arguments, environment);
             if (start.total < 0)
                 continue;
-            samples.push_back(start.total);
+            samples[p].push_back(start.total);
             for (int k = 0; k < 4; ++k)
                 if (start.parts[k] >= 0)
                     parts[k].push_back(start.parts[k]);
         }
-        medians[p] = median(samples);
+    }
+    double medians[3] = {0, 0, 0};
+    for (int p = 0; p < 3; ++p) {
+        medians[p] = median(samples[p]);
         std::printf("  %-10s %-18s median %7.1f ms over %zu runs\n", platform, programs[p].label,
-                    medians[p], samples.size());
-        if (!parts[0].empty())
+                    medians[p], samples[p].size());
+        if (p == 0 && !parts[0].empty())
             std::printf("  %-10s   split (medians): process start %.1f, setup %.1f, "
                         "construction %.1f, first paint %.1f ms\n",
                         platform, median(parts[0]), median(parts[1]), median(parts[2]),
