@@ -12,8 +12,8 @@ namespace Skin
 
 // Every function of the font database may be called from any thread; the
 // window's first use of a font waits on the database's own lock until the
-// list is read. Fontconfig loads its configuration once per process, under
-// its own lock, whoever asks first.
+// list is read. Fontconfig keeps one configuration per process: loaded here
+// first, Qt finds it loaded.
 FontListReader::FontListReader()
     : m_thread([this] {
 #ifdef QX_HAVE_FONTCONFIG
