@@ -1,5 +1,7 @@
 #include "ui/composedpicture.h"
 
+#include "shared/common/privatefiles.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -10,7 +12,6 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QRegion>
-#include <QSaveFile>
 #include <QSvgRenderer>
 #include <QThreadPool>
 #include <QtEndian>
@@ -98,9 +99,7 @@ qsizetype madeOffset(const QByteArray &kept, const QByteArray &context, const QI
 void keep(const QString &file, const QByteArray &bytes)
 {
     QDir().mkpath(QFileInfo(file).absolutePath());
-    QSaveFile out(file);
-    if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size())
-        out.commit();
+    PrivateFiles::writeFile(file, bytes, nullptr);
 }
 
 } // namespace

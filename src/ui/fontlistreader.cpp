@@ -19,25 +19,22 @@ FontListReader::FontListReader()
 #ifdef QX_HAVE_FONTCONFIG
           FcInit();
 #endif
-          std::unique_lock lock(m_mutex);
-          m_changed.wait(lock, [this] { return m_go != Go::Wait; });
-          if (m_go != Go::Read)
-              return;
-          lock.unlock();
-          QFontDatabase::families();
+          // Going wins over reading when both are asked.
+          if (waitForAny(m_stop, m_read) == WaitResult::Second)
+              QFontDatabase::families();
       })
 {
 }
 
 FontListReader::~FontListReader()
 {
-    release(Go::Stop);
+    m_stop.raise();
     finish();
 }
 
 FontListReader::Reading::Reading(FontListReader &reader) : m_reader(reader)
 {
-    m_reader.release(Go::Read);
+    m_reader.m_read.raise();
 }
 
 FontListReader::Reading::~Reading()
@@ -49,17 +46,6 @@ void FontListReader::finish()
 {
     if (m_thread.joinable())
         m_thread.join();
-}
-
-void FontListReader::release(Go go)
-{
-    {
-        const std::lock_guard lock(m_mutex);
-        if (m_go != Go::Wait)
-            return;
-        m_go = go;
-    }
-    m_changed.notify_one();
 }
 
 } // namespace Skin

@@ -1,8 +1,8 @@
 // The desktop's fonts, read early on a worker thread.
 #pragma once
 
-#include <condition_variable>
-#include <mutex>
+#include "platform/wait/waitevent.h"
+
 #include <thread>
 
 namespace Skin
@@ -37,13 +37,10 @@ public:
     };
 
 private:
-    enum class Go { Wait, Read, Stop };
-    void release(Go go);
     void finish();
 
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    Go m_go = Go::Wait;
+    WaitEvent m_stop; // the reader goes without a Reading
+    WaitEvent m_read; // a Reading exists
     std::thread m_thread;
 };
 
